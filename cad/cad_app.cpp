@@ -537,7 +537,8 @@ void CadApp::tickScript() {
             }
             waiting_ = false;
         } else if (a.kind == ScriptAction::waitPrompt || a.kind == ScriptAction::waitLink ||
-                   a.kind == ScriptAction::waitEnv || a.kind == ScriptAction::waitPolled) {
+                   a.kind == ScriptAction::waitEnv || a.kind == ScriptAction::waitPolled ||
+                   a.kind == ScriptAction::waitGroups) {
             if (!waiting_) {
                 waiting_ = true;
                 waitforStart_ = now;
@@ -546,6 +547,8 @@ void CadApp::tickScript() {
             bool there = false;
             if (a.kind == ScriptAction::waitPolled) {
                 there = hook_.busyAnswers() > busyAnswersBefore_;
+            } else if (a.kind == ScriptAction::waitGroups) {
+                there = cli_.undoDepth() == a.number;
             } else if (a.kind == ScriptAction::waitLink) {
                 there = hook_.linked();
             } else if (a.kind == ScriptAction::waitEnv) {
@@ -561,7 +564,9 @@ void CadApp::tickScript() {
                 journal_.write("script-timeout", a.kind == ScriptAction::waitLink     ? "waitlink"
                                                  : a.kind == ScriptAction::waitEnv    ? "waitenv " + a.text
                                                  : a.kind == ScriptAction::waitPolled ? "waitpolled"
-                                                                                      : "waitprompt");
+                                                 : a.kind == ScriptAction::waitGroups
+                                                     ? "waitgroups " + std::to_string(a.number)
+                                                     : "waitprompt");
             }
             waiting_ = false;
         } else {

@@ -338,6 +338,13 @@ TEST(CadScript, ParsesActionsAndRefusesUnknownOnes) {
     EXPECT_EQ((*s)[0].kind, ScriptAction::giveUp);
     EXPECT_EQ((*s)[0].number, 45000);
     EXPECT_FALSE(parseScript("giveup\n", &error));
+    s = parseScript("waitgroups 0\nwaitgroups 2\n", &error);
+    ASSERT_TRUE(s) << error;
+    EXPECT_EQ((*s)[0].kind, ScriptAction::waitGroups);
+    EXPECT_EQ((*s)[0].number, 0);
+    EXPECT_EQ((*s)[1].number, 2);
+    for (const char* bad : {"waitgroups\n", "waitgroups -1\n", "waitgroups one\n", "waitgroups 1 2\n"})
+        EXPECT_FALSE(parseScript(bad, &error)) << bad;
 }
 
 TEST(CadJournal, EscapesRoundTrip) {

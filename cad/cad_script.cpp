@@ -90,14 +90,17 @@ std::optional<std::vector<ScriptAction>> parseScript(std::string_view utf8, std:
                 done = true;
             }
         if (!done) {
-            if (word == "wait" || word == "timeout" || word == "giveup" || word == "vanish") {
+            if (word == "wait" || word == "timeout" || word == "giveup" || word == "vanish" ||
+                word == "waitgroups") {
                 auto n = number();
                 if (!n)
-                    return fail("a number of milliseconds expected");
+                    return fail(word == "waitgroups" ? "a number of groups expected"
+                                                     : "a number of milliseconds expected");
                 a.kind = word == "wait"      ? ScriptAction::wait
                          : word == "timeout" ? ScriptAction::timeout
                          : word == "giveup"  ? ScriptAction::giveUp
-                                             : ScriptAction::vanish;
+                         : word == "vanish"  ? ScriptAction::vanish
+                                             : ScriptAction::waitGroups;
                 a.number = *n;
             } else if (word == "waitfor" || word == "type" || word == "string") {
                 a.kind = word == "waitfor" ? ScriptAction::waitFor

@@ -18,6 +18,9 @@
 //   waitenv <name> [<text>] wait until the environment value <name> is <text>
 //                          (empty when none): the companion took or set it (at
 //                          most the waitfor time-out)
+//   waitgroups <n>         wait until <n> undo groups are open (UNDO BEGIN
+//                          without its END): a command's end that a refused
+//                          END delayed (at most the waitfor time-out)
 //   string <text>          answer to a string prompt (queued until one comes)
 //   point <x,y[,z]>        answer to a point prompt (queued until one comes)
 //   cancel                 answer a prompt with Esc (or cancel the running command)
@@ -49,6 +52,7 @@ struct ScriptAction {
         waitLink,
         waitEnv,
         waitPolled,
+        waitGroups,
         type,
         menu,
         string,
@@ -66,7 +70,7 @@ struct ScriptAction {
     };
     Kind kind;
     std::string text; // CP1250 (waitenv: the name, a blank, the value)
-    long number = 0;  // ms for wait, timeout, giveup and vanish
+    long number = 0;  // ms for wait, timeout, giveup and vanish; waitgroups' count
     int line = 0;
 };
 

@@ -1,10 +1,13 @@
 #include "dispatch/command_frame.h"
 
 #include "common/resbuf.h"
+#include "common/text_fill.h"
 #include "dispatch/command_host.h"
 #include "dispatch/command_registry.h"
 #include "dispatch/path_text.h"
+#include "dispatch/resource_library.h"
 #include "dxf/command_state.h"
+#include "dxf/exchange.h"
 #include "dxf/input_db.h"
 #include "dxf/layer_keys.h"
 #include "host/acad_env.h"
@@ -26,6 +29,7 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <utility>
 
 double drawingInitStamp = 0;
 std::string currentLayerName;
@@ -39,6 +43,14 @@ namespace {
 constexpr std::uint32_t kFrameRegistryBase = 0x10000;
 constexpr unsigned kPointsHiddenText = 1104;
 constexpr unsigned kCmdLineMessage = 0x0401;
+// "%s": the step that was to end an undo group, refused twice (checked).
+constexpr unsigned kFrameEndRefusedText = 1478;
+// How long a command's texts may keep the CAD busy before its group is read.
+constexpr int kFrameTextsWaitMs = 30000;
+
+// Whether the CAD had an undo group open before the frame began its own;
+// nothing when not read (no CAD command line, or no answer).
+std::optional<bool> groupOpenBeforeFrame;
 
 std::map<std::uint32_t, CommandBodyFn>& bodies() {
     static std::map<std::uint32_t, CommandBodyFn> map;
@@ -146,11 +158,46 @@ bool snapshotDrawingState() {
     return ok;
 }
 
-void closeCommandUndo() {
-    if (commandUndoOpen) {
-        commandUndoOpen = false;
-        sendCommandText("_.UNDO _END ");
+// Waits until the CAD has run what was sent before.
+void waitForFrameTexts() {
+    if (AcadBusyHandshake() != busyCleared)
+        WaitBusyCleared(kFrameTextsWaitMs);
+}
+
+void openCommandUndo() {
+    groupOpenBeforeFrame.reset();
+    // Without the CAD's command line nothing sent is run: nothing to read back;
+    // a CAD that does not answer UNDOCTL has nothing to wait for either.
+    // Otherwise the group is read once the CAD has run what was sent before:
+    // a group still to be ended would pass for the user's.
+    if (CommandLineHasClient() && cadUndoGroupOpen().has_value()) {
+        waitForFrameTexts();
+        groupOpenBeforeFrame = cadUndoGroupOpen();
     }
+    commandUndoOpen = true;
+    sendCommandText("_.UNDO _BEGIN ");
+}
+
+// Ends the frame's group. Where the CAD had none open before it, the end is
+// read back: one refused goes once more, refused twice the user hears it.
+// A group open before (the user's own) is not the frame's to end.
+void closeCommandUndo() {
+    if (!commandUndoOpen)
+        return;
+    commandUndoOpen = false;
+    const std::optional<bool> before = std::exchange(groupOpenBeforeFrame, std::nullopt);
+    sendCommandText("_.UNDO _END ");
+    if (before != std::optional<bool>(false))
+        return;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        waitForFrameTexts();
+        if (cadUndoGroupOpen() != std::optional<bool>(true))
+            return;
+        if (attempt == 0)
+            sendCommandText("_.UNDO _END ");
+    }
+    const std::string text = withDetail(libraryText(kFrameEndRefusedText), "%s", "_.UNDO _END");
+    plat::messageBox(acadMainWindow, text.c_str(), QueryAppTitle().c_str(), plat::MB_OK | plat::MB_ICONERROR);
 }
 
 void drawingChangeCheck() {
@@ -262,8 +309,7 @@ void StrCommand::command(std::uint32_t n) {
             std::string name = registeredCommandText(id, 0);
             transparent = name.size() > 5 && endsWithNoCase(name, "_TRPT");
             if (!transparent && !plat::fs::equalsNoCase(registeredCommandExport(id), "acltRunMenuString")) {
-                commandUndoOpen = true;
-                sendCommandText("_.UNDO _BEGIN ");
+                openCommandUndo();
                 undoStarted = true;
             }
         }

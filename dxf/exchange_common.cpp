@@ -338,8 +338,15 @@ int insertIntoDrawing(const char* firstPath, const char* lastPath, bool unitsFla
         timingLine("VORNEX => DXF %.3f sec.", (ticks() - started) * 0.001);
     double sent = ticks();
     // A group open before (the user's own) hides whether the insert's own end took.
-    const std::optional<bool> groupBefore =
-        ownGroup && host.busyHandshake ? cadUndoGroupOpen() : std::optional<bool>();
+    // One seen open may be one whose end the CAD has yet to run (a group's end
+    // sent just before, a refused one sent again): it is read again once the
+    // CAD has run what was sent. None open, or no answer: nothing to wait for.
+    std::optional<bool> groupBefore;
+    if (ownGroup && host.busyHandshake) {
+        groupBefore = cadUndoGroupOpen();
+        if (groupBefore == true)
+            groupBefore = cadThrough() ? cadUndoGroupOpen() : std::nullopt;
+    }
     char seedBefore[4076] = "";
     bool seedRead = checkable && readSeed(seedBefore);
     if (seedRead && pieces.beforeTakesHandles) {

@@ -184,7 +184,102 @@ void exchangeOneLine() {
     DXF_EOF_BIN(1);
 }
 
+// A CAD that runs what it was sent only when the BUSY handshake asks it to
+// catch up, as a busy CAD does: UNDOCTL shows its groups as they stand
+// after what it has run; a group end of the plan's number is refused.
+namespace slowCad {
+int open = 0;                     // undo groups open in the CAD
+std::vector<std::string> waiting; // sent, not yet run
+int endsRun = 0, refusedEnd = 0;
+std::vector<std::string> printed;
+
+void runWaiting() {
+    for (const std::string& text : waiting) {
+        std::string word, last;
+        for (char c : text + "\n") {
+            if (c != '\n' && c != ' ') {
+                word += char(std::tolower(static_cast<unsigned char>(c)));
+                continue;
+            }
+            if (word.empty())
+                continue;
+            if (last == "_undo" && word == "_begin")
+                ++open;
+            if (last == "_undo" && word == "_end" && ++endsRun != refusedEnd && open > 0)
+                --open;
+            last = word;
+            word.clear();
+        }
+    }
+    waiting.clear();
+}
+
+int undoCtl(const char* name, char* buffer) {
+    if (std::string(name) != "UNDOCTL")
+        return dxftest::getCadVarText(name, buffer);
+    std::snprintf(buffer, 4076, "%d", 1 | (open > 0 ? 8 : 0));
+    return resultOk;
+}
+} // namespace slowCad
+
 } // namespace
+
+// The insert's own group end is read back from UNDOCTL and, refused, sent
+// once more; a group seen open before the insert is read again once the CAD
+// has run what was sent before it (a group's end among it), and one that
+// stays open (the user's own) leaves the insert's end unchecked. Where no
+// group is open the insert waits on the CAD no more than it did unchecked.
+TEST(BinaryExchange, TheInsertsRefusedGroupEndIsSentAgainOnceTheCadRanWhatCameBefore) {
+    struct Row {
+        const char* name;
+        int open;            // groups open in the CAD before
+        const char* waiting; // sent before the insert, not yet run; null: nothing
+        int refusedEnd;      // the group end refused, counted from the first run
+        int sentAgain;       // the insert's group ends sent once more
+        int openAfter;       // groups open once the CAD ran everything
+        int handshakesAtMost;
+    };
+    const Row rows[] = {
+        {"nothing refused", 0, nullptr, 0, 0, 0, 1},
+        {"the insert's end refused", 0, nullptr, 1, 1, 0, 2},
+        {"phase 1's end still to run, the insert's refused", 1, "_UNDO\n_END\n", 2, 1, 0, 3},
+        {"phase 1's two ends still to run, nothing refused", 2, "_UNDO\n_END\n_UNDO\n_END\n", 0, 0, 0, 2},
+        {"the user's group open, the insert's end refused", 1, nullptr, 1, 0, 2, 2},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Fixture f;
+        slowCad::open = r.open;
+        slowCad::waiting.clear();
+        if (r.waiting)
+            slowCad::waiting.emplace_back(r.waiting);
+        slowCad::endsRun = 0;
+        slowCad::refusedEnd = r.refusedEnd;
+        slowCad::printed.clear();
+        DxfCadServices host = cadServiceTable();
+        host.getVarText = slowCad::undoCtl;
+        host.sendCommand = [](const char* text) -> int {
+            sent.emplace_back(text);
+            slowCad::waiting.emplace_back(text);
+            return resultOk;
+        };
+        host.busyHandshake = [] {
+            slowCad::runWaiting();
+            return ++handshakes, 1;
+        };
+        host.printLine = [](const char* text) { slowCad::printed.emplace_back(text); };
+        setCadServices(host);
+        exchangeOneLine();
+        slowCad::runWaiting();
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent[0], std::string("_undo\n_begin\n") + insertB + "_undo\n_end\n");
+        EXPECT_EQ(std::count(sent.begin() + 1, sent.end(), std::string("_undo\n_end\n")), r.sentAgain);
+        EXPECT_EQ(sent.size(), 1u + std::size_t(r.sentAgain));
+        EXPECT_EQ(slowCad::open, r.openAfter);
+        EXPECT_LE(handshakes, r.handshakesAtMost);
+        EXPECT_TRUE(slowCad::printed.empty());
+    }
+}
 
 TEST(BinaryExchange, UnitsAndUcsPiecesInTheirOrder) {
     Fixture f;

@@ -22,7 +22,9 @@ inline const char* const kRiserSectionEntry = ":\xD8\x65z kanalizac\xED:VXDRENIX
 
 // The CAD's user of a riser section: the drawing stamped as initialised in
 // millimetres at 1:50, the registry command picked, everything selected,
-// `basePoint` answering the base point's prompt, the sheet's defaults.
+// `basePoint` answering the base point's prompt, the sheet's defaults. The
+// user closes the CAD at the command's end: its group's end seen and no
+// group open any more (an end the CAD refused goes once more).
 inline std::string riserSectionUser(const std::string& basePoint = "point 40000,0\n") {
     return "waitlink\n"
            "type _USERR1\\n1511.2002\\n_USERR5\\n1000\\n_USERI1\\n50\\n\n"
@@ -33,6 +35,7 @@ inline std::string riserSectionUser(const std::string& basePoint = "point 40000,
            "waitprompt\n" +
            basePoint +
            "waitfor _.undo _end\n"
+           "waitgroups 0\n"
            "close\n";
 }
 

@@ -38,7 +38,9 @@ using e2e::faults::faultBeforeTheCompanion;
 using e2e::faults::stepsOf;
 
 // One of the two commands: its registry line, the user's script up to the
-// command's end, the sample drawing and its maker, the sheet's cancel.
+// command's end (its group's end seen and no group open any more: an end
+// the CAD refused goes once more), the sample drawing and its maker, the
+// sheet's cancel.
 struct Command {
     const char* name;
     const char* registryLine;
@@ -59,6 +61,7 @@ const Command& water() {
                            "string _ALL\n"
                            "string \n"
                            "waitfor _.undo _end\n"
+                           "waitgroups 0\n"
                            "close\n",
                            "make_water_networks.py",
                            "water_house.dxf",
@@ -328,6 +331,50 @@ TEST(DrenixGiveBack, AnUndoTheCadRefusedIsSentAgain) {
         };
         EXPECT_EQ(undone(o), undone(ref)) << journalOf(o);
         EXPECT_EQ(o.boxes, ref.boxes) << shown(o.boxes);
+    }
+}
+
+// The CAD's count of open undo groups when the session ended.
+std::string groupsLeftOpen(const Outcome& o) {
+    std::string open = "0";
+    for (const auto& [kind, text] : o.journal)
+        if (kind == "undo-groups")
+            open = text;
+    return open;
+}
+
+// The command frame's end of its undo group, the command's last step,
+// refused: UNDOCTL shows the group still open and the end goes once more, so
+// the drawing holds the clean run's result, no group is left open, the user
+// hears nothing more and meets the command's end (no wait of the script ran out).
+TEST(DrenixFrameEnd, TheFramesRefusedGroupEndIsSentAgain) {
+    for (const Command* command : {&water(), &riser()}) {
+        SCOPED_TRACE(command->name);
+        Plan clean;
+        clean.command = command;
+        const Outcome ref = runOnce(clean);
+        ASSERT_FALSE(ref.before.empty());
+        ASSERT_NE(ref.after, ref.before) << "nothing made\n" << journalOf(ref);
+        ASSERT_EQ(groupsLeftOpen(ref), "0") << journalOf(ref);
+        // The command's last end of a group is the frame's.
+        const std::vector<std::string> steps = stepsOf(ref.journal)["RefuseCommand"];
+        long last = 0;
+        for (std::size_t i = 0; i < steps.size(); ++i)
+            if (plat::text::asciiUpper(steps[i]).rfind("_.UNDO _END", 0) == 0)
+                last = long(i) + 1;
+        ASSERT_GT(last, 0) << journalOf(ref);
+        Plan refused = clean;
+        refused.fault = {"RefuseCommand", last};
+        const Outcome o = runOnce(refused);
+        const bool seen = std::any_of(o.journal.begin(), o.journal.end(), [](const auto& e) {
+            return e.first == "fault" && plat::text::asciiUpper(e.second).rfind("REFUSE _.UNDO", 0) == 0;
+        });
+        ASSERT_TRUE(seen) << journalOf(o);
+        EXPECT_EQ(o.after, ref.after) << difference(ref.after, o.after) << journalOf(o);
+        EXPECT_EQ(groupsLeftOpen(o), "0") << journalOf(o);
+        EXPECT_EQ(o.boxes, ref.boxes) << shown(o.boxes);
+        for (const auto& [kind, text] : o.journal)
+            EXPECT_NE(kind, "script-timeout") << text << "\n" << journalOf(o);
     }
 }
 

@@ -118,11 +118,8 @@ std::string groupsLeftOpen(const Outcome& o) {
 // (the outer refused, or the inner, which takes the outer with it) and the
 // end of the module's own insert group. UNDOCTL shows the group still open,
 // the end goes once more: the drawing is as before, no group is left open,
-// and the user hears no more than in the clean run. Disabled: on a loaded
-// machine (the sanitizer build among many tests) a group is still left open
-// now and then; the insert's check may read UNDOCTL before the CAD has run
-// phase 1's ends. Run by hand with --gtest_also_run_disabled_tests.
-TEST(DescriptionFaults, DISABLED_ARefusedUndoGroupEndIsSeenAndSentAgain) {
+// and the user hears no more than in the clean run.
+TEST(DescriptionFaults, ARefusedUndoGroupEndIsSeenAndSentAgain) {
     Plan p;
     p.command = &kCommands[1];
     p.cancel = true;

@@ -5,6 +5,7 @@
 
 #include "platform/fs/path.h"
 #include "platform/msgbox/msgbox.h"
+#include "platform/text/number.h"
 #include "tests/e2e/drawing_content_testing.h"
 #include "tests/e2e/fault_plan_testing.h"
 #include "tests/e2e/zovov_session_testing.h"
@@ -111,8 +112,9 @@ struct Outcome {
 // given back, however many groups its exchanges opened) and, where the
 // companion checks that give-back, its check done after it (or a second
 // check done: the U sent again), or phase 2's binary output inserted and its
-// handshake done with nothing taken back and no insert of phase 2 failed (a
-// failed insert is followed by the undos). The give-back's check is an export
+// handshake done with nothing taken back, no insert of phase 2 failed (a
+// failed insert is followed by the undos) and the insert's own undo group
+// ended (an end the CAD refused goes once more). The give-back's check is an export
 // of the whole drawing to DXFCHK.DXF in an undo group of its own, which is
 // neither counted as opened nor its undo as a give-back; it comes where
 // phase 1 wrote the picked objects to DXFIN.DXF, after the give-back's U.
@@ -120,6 +122,8 @@ inline bool commandOver(const std::vector<std::pair<std::string, std::string>>& 
     bool phaseTwo = false, inserted = false, faulted = false, pickedWritten = false;
     bool giveBackSent = false, checkUnderWay = false, checkWaited = false, checkedAfterUndo = false;
     int opened = 0, undone = 0, checks = 0;
+    // The open groups before phase 2's last UNDO BEGIN ahead of its binary insert: none begun, -1.
+    long long beforeInsertGroup = -1;
     std::vector<bool> groups; // the undo groups on the CAD's stack since `from`: true for a check's
     std::string depth = "0";
     auto upper = [](std::string t) {
@@ -189,9 +193,13 @@ inline bool commandOver(const std::vector<std::pair<std::string, std::string>>& 
             phaseTwo = true;
         if (!phaseTwo)
             continue;
+        if (!inserted && t.rfind("_UNDO _BEGIN", 0) == 0)
+            beforeInsertGroup = plat::text::parseInteger(depth).value_or(0);
         if (t.find("DXFOUTB.DXF") != std::string::npos)
             inserted = true;
-        if (inserted && !faulted && undone == 0 && t.find("BUSY 0") != std::string::npos)
+        const bool groupEnded =
+            beforeInsertGroup < 0 || plat::text::parseInteger(depth).value_or(0) <= beforeInsertGroup;
+        if (inserted && !faulted && undone == 0 && groupEnded && t.find("BUSY 0") != std::string::npos)
             return true;
     }
     return false;
