@@ -607,7 +607,9 @@ std::string drawingCheckExport(const std::string& workFolder) {
 // what was sent; true without a check file (the CAD taken at its word).
 bool pickedInDrawing(const std::unordered_set<std::string>& picked, void (*send)(const char* text)) {
     const std::string check = workFolder + "\\" + eraseCheckFileName;
-    plat::fs::deleteFile(check);
+    // A file that stays (read-only, left from before) would pass for this drawing.
+    if (!clearWorkFile(eraseCheckFileName))
+        return true;
     // A group open before the check (the user's own) is not the check's to end.
     waitForCad();
     const std::optional<bool> openBefore = undoGroupOpen();

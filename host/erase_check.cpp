@@ -32,6 +32,12 @@ std::string eraseCheckPath() {
     return workFolder + "\\" + eraseCheckFileName;
 }
 
+bool clearWorkFile(const char* name) {
+    const std::string path = workFolder + "\\" + name;
+    plat::fs::deleteFile(path);
+    return !plat::fs::isFile(path);
+}
+
 bool readWorkFile(dxfDBase& db, const char* name) {
     const std::string path = workFolder + "\\" + name;
     return plat::fs::isFile(path) && readDxf(&db, plat::fs::resolve(path).string().c_str()) == 0;
@@ -66,7 +72,12 @@ EraseSeen eraseTook(const std::string& erase, const std::function<std::unordered
                     const std::function<void(const std::string&)>& send, CheckPath path) {
     const std::string check = eraseCheckPath();
     for (int attempt = 0; attempt < 2; ++attempt) {
-        plat::fs::deleteFile(check);
+        // A check file that stays (read-only, left from before) would be read
+        // as this erase's: the erase then goes unchecked.
+        if (!clearWorkFile(eraseCheckFileName)) {
+            send(attempt == 0 ? erase : std::string(kEraseRetry));
+            return EraseSeen::unchecked;
+        }
         send((attempt == 0 ? erase : std::string(kEraseRetry)) + checkExport(path));
         dxfDBase left;
         const bool read = readWorkFile(left, eraseCheckFileName);

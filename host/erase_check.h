@@ -17,6 +17,9 @@ inline constexpr const char* eraseCheckFileName = "DXFCHK.DXF";
 // Its path, as a message that it did not come names it.
 std::string eraseCheckPath();
 
+// Deletes a file of the work folder that the CAD is to write anew; false
+// when a file of that name stays (read-only), which would pass for the new one.
+bool clearWorkFile(const char* name);
 // Reads a file of the work folder; false when it is not there or not read.
 bool readWorkFile(dxfDBase& db, const char* name);
 // Whether an object of a drawing read lies on a locked layer (the CAD's erase leaves it).

@@ -695,7 +695,9 @@ int exportSelection(int mode) {
         script += "_FILEDIA\n1\n";
     if (highlight)
         script += "_HIGHLIGHT\n1\n";
-    removeFile(windowsPath);
+    // A file that stays (read-only, left from before) would pass for the selection.
+    if (!clearWorkFile(dxfInFileName))
+        return resultFailed;
     if (acltCommand(typeString | acltNeverNewline, script.c_str(), acltPausedNoCancel) != resultOk) {
         removeFile(windowsPath);
         return resultFailed;

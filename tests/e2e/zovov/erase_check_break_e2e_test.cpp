@@ -144,17 +144,11 @@ const BreakRow kBreakRows[] = {
     {"erase refused twice, Storno", 2, true, Left::nothing, "_erase _p", true},
     {"erase refused, the retry's check unwritten", 0, false, Left::nothing, "_erase _p", false, true},
     {"erase refused, the retry's check unwritten, edit", 1, false, Left::nothing, "_erase _p", false, true},
-    {"erase refused, the retry's check unwritten, Storno", 2, true, Left::nothing, "_erase _p", false, true},
-};
-
-// Rows that lose the invariant: a check file left read-only by an earlier
-// run cannot be cleared, the CAD's write of the new one fails, and the stale
-// one is read as the erase's check.
-const BreakRow kBrokenRows[] = {
-    // The picked text and leader line stay beside the drawn description, and nobody is told.
+    {"erase refused, the retry's check unwritten, Storno", 2, true, Left::nothing, "_erase _p", false,
+     true}, // A check file left read-only by an earlier run cannot be cleared: the erase goes unchecked, not
+            // read from it.
     {"stale empty check file, read-only, check unwritten, erase refused", 0, false, Left::emptyReadOnly,
      "_erase _p", false, false, false, true},
-    // The old description's leader and lines stay beside the one laid out anew, and nobody is told.
     {"stale empty check file, read-only, check unwritten, erase refused, edit", 1, false, Left::emptyReadOnly,
      "_erase _p", false, false, false, true},
 };
@@ -251,15 +245,6 @@ TEST_P(EraseCheckBreak, TheDrawingIsWholeOrTheResult) {
 
 INSTANTIATE_TEST_SUITE_P(EraseCheckBreak, EraseCheckBreak,
                          ::testing::Range(std::size_t(0), std::size(kBreakRows)));
-
-class EraseCheckBroken : public ::testing::TestWithParam<std::size_t> {};
-
-TEST_P(EraseCheckBroken, TheDrawingIsWholeOrTheResult) {
-    runBreakRow(kBrokenRows[GetParam()]);
-}
-
-INSTANTIATE_TEST_SUITE_P(DISABLED_EraseCheckBroken, EraseCheckBroken,
-                         ::testing::Range(std::size_t(0), std::size(kBrokenRows)));
 
 } // namespace
 } // namespace descriptionFaultsE2e
