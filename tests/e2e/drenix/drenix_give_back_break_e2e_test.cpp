@@ -30,9 +30,11 @@ const Command& riserBaseCancelled() {
 std::string upperHead(const std::string& step) {
     return plat::text::asciiUpper(step.substr(0, step.find(' ')));
 }
+// An UNDO with `option`, as the module or the user sends it (`_.undo`, `_undo`).
 bool isUndo(const std::string& step, const char* option) {
-    const std::string u = plat::text::asciiUpper(step);
-    return upperHead(step) == "_.UNDO" && u.find(option) != std::string::npos;
+    std::string head = upperHead(step);
+    head.erase(0, head.find_first_not_of("_."));
+    return head == "UNDO" && plat::text::asciiUpper(step).find(option) != std::string::npos;
 }
 
 // The module's group ended for its read of UNDOCTL before the hand-over's erase:
@@ -109,12 +111,12 @@ Case make(const char* name, const Command& command, std::function<std::string(co
     return c;
 }
 
-// The depth of groups the CAD journalled last before the user's own last group end.
-std::string depthAtUsersEnd(const Outcome& o) {
-    long usersEnd = -1;
-    for (long i = 0; i < long(o.journal.size()); ++i)
+// The depth of groups the CAD journalled last before the first of the user's own `ends` group ends.
+std::string depthAtUsersEnd(const Outcome& o, int ends) {
+    long usersEnd = long(o.journal.size());
+    for (long i = long(o.journal.size()) - 1; i >= 0 && ends > 0; --i)
         if (o.journal[std::size_t(i)].first == "cmd" && isUndo(o.journal[std::size_t(i)].second, "_END"))
-            usersEnd = i;
+            usersEnd = i, --ends;
     std::string depth = "0";
     for (long i = 0; i < usersEnd; ++i)
         if (o.journal[std::size_t(i)].first == "undo-groups")
@@ -154,7 +156,7 @@ TEST_P(GiveBackBreak, KeepsWhatTheUserDrewAndClaimsOnlyWhatIsSeen) {
             << journalOf(o);
     }
     if (c.userDepth > 0) {
-        EXPECT_EQ(depthAtUsersEnd(o), std::to_string(c.userDepth)) << journalOf(o);
+        EXPECT_EQ(depthAtUsersEnd(o, c.userDepth), std::to_string(c.userDepth)) << journalOf(o);
     }
     // Said back or unchanged: the drawing is the one before, apart from what the user drew.
     std::vector<std::string> after;
@@ -197,8 +199,8 @@ std::vector<Case> holding() {
         // A CAD without UNDOCTL: the give-back's check export cannot be written, or the result not read.
         make("WaterOlderCadStornoCheckExportFails", water(), checkExportAfterUndoFails,
              [](Row& r) { r.older = r.cancel = true; }),
-        make("RiserOlderCadStornoCheckExportFails", riser(), checkExportAfterUndoFails,
-             [](Row& r) { r.older = r.cancel = true; }),
+        make("RiserOlderCadOutputTakenCheckExportFails", riser(), checkExportAfterUndoFails,
+             [](Row& r) { r.older = r.outTaken = true; }),
         make("WaterOlderCadReadFails", water(), readFails, [](Row& r) { r.older = true; }),
         make("RiserOlderCadReadFails", riser(), readFails, [](Row& r) { r.older = true; }),
         // The command twice inside one group of the user's.
