@@ -206,8 +206,7 @@ std::vector<Case> breaking() {
         // The user's group, DXFOUTB.DXF a folder: the picked objects and the user's own line stay erased.
         make("WaterUsersGroupOutputTakenOk", water(), nullptr,
              [](Row& r) { r.usersGroup = r.outTaken = true; }),
-        // The riser in the user's group, DXFOUTB.DXF a folder: the picked objects and the user's line stay
-        // erased.
+        // The riser in the user's group, DXFOUTB.DXF a folder: the picked objects and the user's line lost.
         make("RiserUsersGroupOutputTakenOk", riser(), nullptr,
              [](Row& r) { r.usersGroup = r.outTaken = true; }),
     };
