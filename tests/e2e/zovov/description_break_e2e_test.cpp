@@ -1,0 +1,164 @@
+// The description commands with two things going wrong at once: a refused
+// step on an older CAD or inside the user's own undo group, the give-back's
+// undo refused inside that group, a refused step with the picked objects on
+// a locked layer. Each row is run against a clean run with the same inputs:
+// the drawing ends as that run's result or as it was before the command,
+// every other object kept, by content; no group of the command's stays open;
+// the command's end comes; a drawing left as it was after OK is explained.
+
+#include "tests/e2e/zovov/description_faults_testing.h"
+
+namespace descriptionFaultsE2e {
+namespace {
+
+void olderCad(Session& s) {
+    std::ofstream(s.in_.cadProgram.parent_path() / "vxcad.ini", std::ios::app) << "OlderCad=1\n";
+}
+
+const char* const kGroupOpen = "type _UNDO\\n_BEGIN\\n\n";
+const char* const kGroupEnd = "type _UNDO\\n_END\\n\n";
+
+// The layers the picked text and leader line lie on, locked or frozen.
+constexpr const char* kLayerState = R"(
+import ezdxf, sys
+doc = ezdxf.readfile(sys.argv[1])
+for name in sys.argv[3].split(','):
+    layer = doc.layers.get(name) if doc.layers.has_entry(name) else doc.layers.add(name)
+    if sys.argv[2] == 'lock':
+        layer.lock()
+    else:
+        layer.freeze()
+doc.saveas(sys.argv[1])
+)";
+
+struct Refusal {
+    const char* step = nullptr; // lower case, the whole step
+    int occurrence = 1;
+};
+
+struct BreakRow {
+    const char* name;
+    std::size_t command; // of kCommands
+    bool cancel;
+    bool groupOpen;
+    bool older;
+    Refusal first, second;
+    const char* layerState = nullptr; // "lock" or "freeze" of layers 0 and POPISY
+};
+
+const BreakRow kHoldingRows[] = {
+    {"group open, older CAD", 0, false, true, true, {}, {}},
+    {"group open, older CAD, Storno", 2, true, true, true, {}, {}},
+    {"group open, older CAD, edit", 1, false, true, true, {}, {}},
+    {"group open, older CAD, erase refused", 0, false, true, true, {"_erase _p"}, {}},
+    {"group open, give-back undo refused", 0, true, true, false, {"_u"}, {}},
+    {"group open, give-back undo refused twice", 2, true, true, false, {"_u", 1}, {"_u", 2}},
+    {"group open, edit, give-back undo refused", 1, true, true, false, {"_u"}, {}},
+    {"older CAD, give-back undo refused", 0, true, false, true, {"_u"}, {}},
+    {"older CAD, erase and give-back undo refused", 2, false, false, true, {"_erase _p"}, {"_u"}},
+    {"group open, group refused, give-back undo refused", 0, false, true, false, {"_undo _begin"}, {"_u"}},
+    {"layers locked, erase refused", 0, false, false, false, {"_erase _p"}, {}, "lock"},
+    {"layers locked, Storno", 2, true, false, false, {}, {}, "lock"},
+    {"layers locked, group open, erase refused", 2, false, true, false, {"_erase _p"}, {}, "lock"},
+    {"layers frozen, erase refused", 0, false, false, false, {"_erase _p"}, {}, "freeze"},
+};
+
+// The RefuseCommand count of a step of the clean run `ref` that is the
+// whole step (a prefix would take _ucs or _undo for _u).
+long stepOf(const Outcome& ref, const Refusal& r) {
+    if (!r.step)
+        return 0;
+    const std::vector<std::string> steps = stepsOf(ref.journal)["RefuseCommand"];
+    int seen = 0;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        std::string s = steps[i];
+        std::transform(s.begin(), s.end(), s.begin(), [](char ch) { return char(std::tolower(ch)); });
+        const bool whole = std::string(r.step) == "_u" ? s == "_u" || s == "u" : s.rfind(r.step, 0) == 0;
+        if (whole && ++seen == r.occurrence)
+            return long(i) + 1;
+    }
+    return -1;
+}
+
+// Undo groups the CAD holds open at the end: the journal's last count.
+std::string groupsLeft(const Outcome& o) {
+    std::string depth = "0";
+    for (const auto& [kind, text] : o.journal)
+        if (kind == "undo-groups")
+            depth = text;
+    return depth;
+}
+
+void runBreakRow(const BreakRow& row) {
+    SCOPED_TRACE(std::string(row.name) + " " + kCommands[row.command].name +
+                 (row.cancel ? " Storno" : " OK"));
+    // The drawing as the command meets it: after the layers are set.
+    std::vector<std::string> met;
+    Plan p;
+    p.command = &kCommands[row.command];
+    p.cancel = row.cancel;
+    p.seed = 20261215u;
+    if (row.groupOpen) {
+        p.userBefore = kGroupOpen;
+        p.userAfter = kGroupEnd;
+    }
+    p.prepare = [&row, &met](Session& s) {
+        if (row.older)
+            olderCad(s);
+        if (row.layerState)
+            e2e::runPython({"-c", kLayerState, s.drawing_.string(), row.layerState, "0,POPISY"});
+        met = withoutStamps(lines(e2e::runPython({"-c", kContent, s.drawing_.string()})));
+    };
+    const Outcome ref = runOnce(p);
+    const std::vector<std::string> refMet = met;
+    ASSERT_TRUE(ref.endSeen) << journalOf(ref);
+    const long first = stepOf(ref, row.first), second = stepOf(ref, row.second);
+    ASSERT_GE(first, 0) << "no step " << row.first.step << "\n" << journalOf(ref);
+    ASSERT_GE(second, 0) << "no step " << row.second.step << "\n" << journalOf(ref);
+    if (first > 0)
+        p.fault = {"RefuseCommand", first};
+    if (second > 0) {
+        if (first > 0)
+            p.faultAgain = second;
+        else
+            p.fault = {"RefuseCommand", second};
+    }
+    const Outcome o = runOnce(p);
+    EXPECT_TRUE(o.endSeen) << journalOf(o);
+    EXPECT_EQ(met, refMet);
+    EXPECT_EQ(extras(o.after), extras(met)) << difference(met, o.after);
+    const bool whole = o.after == met, result = o.after == ref.after;
+    EXPECT_TRUE(whole || result) << "against the clean run's result:\n"
+                                 << difference(ref.after, o.after) << "against the drawing before:\n"
+                                 << difference(met, o.after) << shown(o.boxes) << journalOf(o);
+    if (whole && !result && !row.cancel) {
+        EXPECT_FALSE(o.boxes.empty()) << "the drawing stayed as it was and nobody was told\n" << journalOf(o);
+    }
+    // The user's group is ended by the user; nothing of the command's is left.
+    EXPECT_EQ(groupsLeft(o), "0") << journalOf(o);
+    const auto faults =
+        std::count_if(o.journal.begin(), o.journal.end(), [](const auto& e) { return e.first == "fault"; });
+    EXPECT_EQ(faults, long(first > 0) + long(second > 0)) << journalOf(o);
+    EXPECT_EQ(o.reports, "");
+    std::printf("row %s: %s%s\n", row.name,
+                whole    ? "as before"
+                : result ? "the result"
+                         : "NEITHER",
+                o.boxes.empty() ? "" : " (told)");
+}
+
+class BreakHolds : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(BreakHolds, TheDrawingIsWholeOrTheResult) {
+    const BreakRow& row = kHoldingRows[GetParam()];
+    const char* only = std::getenv("VX_FAULT_CASES");
+    if (only && !std::regex_search(row.name, std::regex(only)))
+        GTEST_SKIP() << "not among VX_FAULT_CASES";
+    runBreakRow(row);
+}
+
+INSTANTIATE_TEST_SUITE_P(DescriptionBreak, BreakHolds,
+                         ::testing::Range(std::size_t(0), std::size(kHoldingRows)));
+
+} // namespace
+} // namespace descriptionFaultsE2e
