@@ -11,12 +11,12 @@
 namespace descriptionFaultsE2e {
 namespace {
 
-void olderCad(Session& s) {
+void olderCadFirst(Session& s) {
     std::ofstream(s.in_.cadProgram.parent_path() / "vxcad.ini", std::ios::app) << "OlderCad=1\n";
 }
 
-const char* const kGroupOpen = "type _UNDO\\n_BEGIN\\n\n";
-const char* const kGroupEnd = "type _UNDO\\n_END\\n\n";
+const char* const kUsersGroupBegun = "type _UNDO\\n_BEGIN\\n\n";
+const char* const kUsersGroupEnded = "type _UNDO\\n_END\\n\n";
 
 // The layers the picked text and leader line lie on, locked or frozen.
 constexpr const char* kLayerState = R"(
@@ -99,12 +99,12 @@ void runBreakRow(const BreakRow& row) {
     p.cancel = row.cancel;
     p.seed = 20261215u;
     if (row.groupOpen) {
-        p.userBefore = kGroupOpen;
-        p.userAfter = kGroupEnd;
+        p.userBefore = kUsersGroupBegun;
+        p.userAfter = kUsersGroupEnded;
     }
     p.prepare = [&row, &met](Session& s) {
         if (row.older)
-            olderCad(s);
+            olderCadFirst(s);
         if (row.layerState)
             e2e::runPython({"-c", kLayerState, s.drawing_.string(), row.layerState, "0,POPISY"});
         met = withoutStamps(lines(e2e::runPython({"-c", kContent, s.drawing_.string()})));
