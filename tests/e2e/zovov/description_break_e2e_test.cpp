@@ -44,7 +44,11 @@ struct BreakRow {
     bool older;
     Refusal first, second;
     const char* layerState = nullptr; // "lock" or "freeze" of layers 0 and POPISY
+    bool drawsInGroup = false;        // the user draws a line of his own in his group first
 };
+
+// The user's own line, drawn inside his group before he picks.
+const char* const kUsersLine = "type _LINE\\n20000,20000\\n21000,21000\\n\\n\n";
 
 const BreakRow kHoldingRows[] = {
     {"group open, older CAD", 0, false, true, true, {}, {}},
@@ -61,8 +65,8 @@ const BreakRow kHoldingRows[] = {
      {"_-insert *c:/users/user/appdata/local/temp/vxtmp/dxfoutb.dxf"},
      {}},
     {"older CAD, give-back undo refused", 0, true, false, true, {"_u"}, {}},
-    {"older CAD, erase and give-back undo refused", 2, false, false, true, {"_erase _p"}, {"_u"}},
-    {"group open, group refused, give-back undo refused", 0, false, true, false, {"_undo _begin"}, {"_u"}},
+    {"older CAD, both erases refused", 2, false, false, true, {"_erase _p", 1}, {"_erase _p", 2}},
+    {"group open, group and erase refused", 0, false, true, false, {"_undo _begin", 2}, {"_erase _p"}},
     {"layers locked, erase refused", 0, false, false, false, {"_erase _p"}, {}, "lock"},
     {"layers locked, Storno", 2, true, false, false, {}, {}, "lock"},
     {"layers locked, group open, erase refused", 2, false, true, false, {"_erase _p"}, {}, "lock"},
@@ -71,6 +75,8 @@ const BreakRow kHoldingRows[] = {
 const BreakRow kBrokenRows[] = {
     // Nothing can be picked on a frozen layer: the command gives back, the drawing stays, the user is not
     // told.
+    {"user's line in his group, Storno", 2, true, true, false, {}, {}, nullptr, true},
+    {"user's line in his group, erase refused", 0, false, true, false, {"_erase _p"}, {}, nullptr, true},
     {"layers frozen", 0, false, false, false, {}, {}, "freeze"},
     {"layers frozen, erase refused", 0, false, false, false, {"_erase _p"}, {}, "freeze"},
 };
@@ -117,6 +123,8 @@ void runBreakRow(const BreakRow& row) {
     if (row.groupOpen) {
         p.userBefore = kUsersGroupBegun;
         p.userAfter = kUsersGroupEnded;
+        if (row.drawsInGroup)
+            p.userBefore += kUsersLine;
     }
     p.prepare = [&row, &met](Session& s) {
         if (row.older)
@@ -162,6 +170,15 @@ void runBreakRow(const BreakRow& row) {
                                  << difference(met, o.after) << shown(o.boxes) << journalOf(o);
     if (whole && !result && !row.cancel) {
         EXPECT_FALSE(o.boxes.empty()) << "the drawing stayed as it was and nobody was told\n" << journalOf(o);
+    }
+    if (row.drawsInGroup) {
+        // The user's line is his, not the command's: it stays whatever the command gives back.
+        const auto users = [](const std::vector<std::string>& c) {
+            return std::count_if(c.begin(), c.end(),
+                                 [](const std::string& l) { return l.find("21000") != std::string::npos; });
+        };
+        EXPECT_EQ(users(ref.after), users(met) + 1) << difference(met, ref.after) << journalOf(ref);
+        EXPECT_EQ(users(o.after), users(met) + 1) << difference(met, o.after) << journalOf(o);
     }
     // The user's group is ended by the user; nothing of the command's is left.
     EXPECT_EQ(groupsLeft(o), "0") << journalOf(o);
