@@ -70,14 +70,15 @@ const BreakRow kHoldingRows[] = {
     {"layers locked, erase refused", 0, false, false, false, {"_erase _p"}, {}, "lock"},
     {"layers locked, Storno", 2, true, false, false, {}, {}, "lock"},
     {"layers locked, group open, erase refused", 2, false, true, false, {"_erase _p"}, {}, "lock"},
+    {"user's line in his group, erase refused", 0, false, true, false, {"_erase _p"}, {}, nullptr, true},
 };
 
 const BreakRow kBrokenRows[] = {
-    // Nothing can be picked on a frozen layer: the command gives back, the drawing stays, the user is not
-    // told.
+    // The give-back's undo takes the user's whole group: his own line, drawn in it before, is lost.
     {"user's line in his group, Storno", 2, true, true, false, {}, {}, nullptr, true},
-    {"user's line in his group, erase refused", 0, false, true, false, {"_erase _p"}, {}, nullptr, true},
+    // Nothing picked on a frozen layer: the command gives back and the user is not told why.
     {"layers frozen", 0, false, false, false, {}, {}, "freeze"},
+    // As above, with the erase refused besides.
     {"layers frozen, erase refused", 0, false, false, false, {"_erase _p"}, {}, "freeze"},
 };
 
@@ -168,7 +169,12 @@ void runBreakRow(const BreakRow& row) {
     EXPECT_TRUE(whole || result) << "against the clean run's result:\n"
                                  << difference(ref.after, o.after) << "against the drawing before:\n"
                                  << difference(met, o.after) << shown(o.boxes) << journalOf(o);
-    if (whole && !result && !row.cancel) {
+    if (!row.cancel) {
+        EXPECT_TRUE(ref.after != refMet || !ref.boxes.empty())
+            << "the clean run left the drawing as it was and nobody was told\n"
+            << journalOf(ref);
+    }
+    if (whole && !row.cancel) {
         EXPECT_FALSE(o.boxes.empty()) << "the drawing stayed as it was and nobody was told\n" << journalOf(o);
     }
     if (row.drawsInGroup) {
