@@ -76,7 +76,8 @@ const BreakRow kHoldingRows[] = {
 const BreakRow kBrokenRows[] = {
     // The give-back's undo takes the user's whole group: his own line, drawn in it before, is lost.
     {"user's line in his group, Storno", 2, true, true, false, {}, {}, nullptr, true},
-    // Nothing picked on a frozen layer: the command gives back and the user is not told why.
+    // Nothing picked on a frozen layer: the command gives back and the user is not told why (by design, as
+    // a selection without a text or a line ends silently; the drawing is whole).
     {"layers frozen", 0, false, false, false, {}, {}, "freeze"},
     // As above, with the erase refused besides.
     {"layers frozen, erase refused", 0, false, false, false, {"_erase _p"}, {}, "freeze"},
