@@ -161,49 +161,6 @@ void runEndRow(const EndRow& row) {
         EXPECT_EQ(groupsLeftOpen(o), "0") << journalOf(o);
     }
     if (row.usersGroup) {
-        p.userBefore = "type _UNDO\\n_BEGIN\\n\n";
-        p.userAfter = "type _UNDO\\n_END\\n\n";
-    }
-    if (row.older)
-        p.prepare = olderCad;
-    const Outcome ref = runOnce(p);
-    ASSERT_TRUE(ref.endSeen) << journalOf(ref);
-    ASSERT_EQ(groupsLeftOpen(ref), "0") << journalOf(ref);
-    p.fault = {"RefuseCommand", countOf(ref, row.first, row.occurrence)};
-    ASSERT_GT(p.fault.second, 0) << "no such step\n" << journalOf(ref);
-    if (row.second) {
-        const Outcome once = runOnce(p);
-        p.faultAgain = countOf(once, row.second, row.secondOccurrence, row.secondAfterRefusal);
-        ASSERT_GT(p.faultAgain, p.fault.second) << journalOf(once);
-    }
-    const Outcome o = runOnce(p);
-    EXPECT_TRUE(o.endSeen) << journalOf(o);
-    const auto faults =
-        std::count_if(o.journal.begin(), o.journal.end(), [](const auto& e) { return e.first == "refused"; });
-    EXPECT_EQ(faults, row.second ? 2 : 1) << journalOf(o);
-    EXPECT_EQ(o.before, ref.before);
-    EXPECT_EQ(extras(o.after), extras(o.before)) << difference(o.before, o.after);
-    EXPECT_TRUE(o.after == o.before || o.after == ref.after)
-        << "against the clean run's result:\n"
-        << difference(ref.after, o.after) << "against the drawing before:\n"
-        << difference(o.before, o.after) << shown(o.boxes) << journalOf(o);
-    if (o.after == o.before && ref.after != ref.before) {
-        EXPECT_GT(o.boxes.size(), ref.boxes.size()) << "the drawing stayed as it was and nobody was told\n"
-                                                    << journalOf(o);
-    }
-    // A group left open is one the user was told of; none is left without it.
-    if (groupsLeftOpen(o) != "0") {
-        EXPECT_TRUE(toldGroupLeftOpen(o.boxes)) << "a group left open, untold\n"
-                                                << shown(o.boxes) << journalOf(o);
-    }
-    const bool twice = row.second && row.secondAfterRefusal;
-    if (!twice) {
-        EXPECT_EQ(groupsLeftOpen(o), "0") << journalOf(o);
-        EXPECT_EQ(o.boxes, ref.boxes) << shown(o.boxes) << journalOf(o);
-    } else {
-        EXPECT_TRUE(toldGroupLeftOpen(o.boxes)) << shown(o.boxes) << journalOf(o);
-    }
-    if (row.usersGroup) {
         EXPECT_FALSE(usersGroupClosedEarly(o)) << "the user's own group closed by the command\n"
                                                << journalOf(o);
     }
