@@ -1,5 +1,5 @@
-// The undo groups of the description commands (combined and single leader,
-// OK and Storno) when the CAD refuses their begins and ends in ways the
+// The undo groups of the description commands (combined leader, edit, single
+// leader; OK and Storno) when the CAD refuses their begins and ends in ways the
 // fault matrices do not make: an end refused twice (the end and its resend),
 // a begin refused together with a later end, an end refused while the
 // user's own group is open, an end refused on a CAD without UNDOCTL. Each
@@ -89,6 +89,8 @@ const EndRow kRows[] = {
     {"single OK end 3", 2, false, false, false, kEnd, 3, nullptr, 0, false},
     {"single Storno end 1", 2, true, false, false, kEnd, 1, nullptr, 0, false},
     {"single Storno end 2", 2, true, false, false, kEnd, 2, nullptr, 0, false},
+    {"edit OK end 1", 1, false, false, false, kEnd, 1, nullptr, 0, false},
+    {"edit OK end 2", 1, false, false, false, kEnd, 2, nullptr, 0, false},
     // An end of phase 1 refused, then one of the pair sent again: the other closes the group.
     {"combined OK end 1 twice", 0, false, false, false, kEnd, 1, kEnd, 1, true},
     {"combined Storno end 2 twice", 0, true, false, false, kEnd, 2, kEnd, 1, true},
