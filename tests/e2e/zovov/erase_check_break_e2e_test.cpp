@@ -48,7 +48,7 @@ void leave(Session& s, Left what) {
     }
 }
 
-struct BreakRow {
+struct CheckRow {
     const char* name;
     std::size_t command; // of kCommands
     bool cancel;
@@ -116,7 +116,7 @@ std::string lastUndoDepth(const Outcome& o) {
     return depth;
 }
 
-const BreakRow kBreakRows[] = {
+const CheckRow kCheckRows[] = {
     {"stale empty check file, read-only", 0, false, Left::emptyReadOnly},
     {"stale empty check file, read-only, erase refused", 0, false, Left::emptyReadOnly, "_erase _p"},
     {"stale empty check file, read-only, erase refused, Storno", 2, true, Left::emptyReadOnly, "_erase _p"},
@@ -153,7 +153,7 @@ const BreakRow kBreakRows[] = {
      "_erase _p", false, false, false, true},
 };
 
-void runBreakRow(const BreakRow& row) {
+void runCheckRow(const CheckRow& row) {
     SCOPED_TRACE(std::string(row.name) + " " + kCommands[row.command].name +
                  (row.cancel ? " Storno" : " OK"));
     Plan clean;
@@ -240,11 +240,11 @@ void runBreakRow(const BreakRow& row) {
 class EraseCheckBreak : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(EraseCheckBreak, TheDrawingIsWholeOrTheResult) {
-    runBreakRow(kBreakRows[GetParam()]);
+    runCheckRow(kCheckRows[GetParam()]);
 }
 
 INSTANTIATE_TEST_SUITE_P(EraseCheckBreak, EraseCheckBreak,
-                         ::testing::Range(std::size_t(0), std::size(kBreakRows)));
+                         ::testing::Range(std::size_t(0), std::size(kCheckRows)));
 
 } // namespace
 } // namespace descriptionFaultsE2e
