@@ -57,13 +57,6 @@ const BreakRow kHoldingRows[] = {
     {"group open, older CAD, erase refused", 0, false, true, true, {"_erase _p"}, {}},
     {"group open, give-back undo refused", 0, true, true, false, {"_u"}, {}},
     {"group open, group end and give-back undo refused", 2, true, true, false, {"_undo _end"}, {"_u"}},
-    {"group open, edit, give-back insert refused",
-     1,
-     true,
-     true,
-     false,
-     {"_-insert *c:/users/user/appdata/local/temp/vxtmp/dxfoutb.dxf"},
-     {}},
     {"older CAD, give-back undo refused", 0, true, false, true, {"_u"}, {}},
     {"older CAD, both erases refused", 2, false, false, true, {"_erase _p", 1}, {"_erase _p", 2}},
     {"group open, group and erase refused", 0, false, true, false, {"_undo _begin", 2}, {"_erase _p"}},
@@ -74,6 +67,17 @@ const BreakRow kHoldingRows[] = {
 };
 
 const BreakRow kBrokenRows[] = {
+    // Inside the user's group the failed insert's own U and phase 1's are one step: the first takes the
+    // user's
+    // whole group, the second the user's step before it (here the _USERR1 typed ahead); the command's end
+    // unseen.
+    {"group open, edit, give-back insert refused",
+     1,
+     true,
+     true,
+     false,
+     {"_-insert *c:/users/user/appdata/local/temp/vxtmp/dxfoutb.dxf"},
+     {}},
     // The give-back's undo takes the user's whole group: his own line, drawn in it before, is lost.
     {"user's line in his group, Storno", 2, true, true, false, {}, {}, nullptr, true},
     // Nothing picked on a frozen layer: the command gives back and the user is not told why (by design, as
