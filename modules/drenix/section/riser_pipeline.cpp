@@ -519,7 +519,7 @@ RiserOutcome runSection(const std::vector<const resbuf_16*>& picked, const Riser
         return abandon(RiserOutcome::drawingFailed, moduleText(textDrawingFailed), true);
     // A section the host could not write is not drawn: the picked objects are
     // asked back, and the message names the file rather than a drawing it did not check.
-    if (finish(1) < 0) {
+    if (finishOutput() < 0) {
         abandon(RiserOutcome::drawingFailed, {});
         tellOutputUnwritten(back);
         return RiserOutcome::drawingFailed;

@@ -1,6 +1,9 @@
 #include "modules/drenix/shared/drenix_app.h"
 
 #include "common/resbuf.h"
+#include "common/text_fill.h"
+#include "platform/fs/files.h"
+#include "platform/fs/path.h"
 #include "platform/module/module.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/text/ascii.h"
@@ -9,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <unordered_set>
 
@@ -114,6 +118,7 @@ namespace {
 constexpr int textPickedNotHandedOver = 165; // names DXFIN.DXF
 constexpr int textUndoRefused = 166;
 constexpr int textNotWrittenBack = 175;
+constexpr int textCopyNotInserted = 177;  // names the kept copy
 constexpr long long undoCtlGroupOpen = 8; // UNDOCTL: a group is open
 
 // The undo groups around the command's own, as the hand-over saw them
@@ -127,6 +132,12 @@ GroupsAround groupsAround = GroupsAround::unseen;
 // The handles of the objects the erase took (upper case), from the picked
 // objects the module loaded; empty when none came through.
 std::unordered_set<std::string> pickedHandles;
+// Inside the user's group: the content of every record the erase took, and
+// the CAD's own export of the picked objects, kept for a way back that needs
+// no output file (its path, empty when there is none).
+using Contents = std::map<std::string, int>;
+Contents pickedContent;
+std::string keptExport;
 
 // UNDOCTL's open-group bit; nothing when the CAD does not answer it.
 std::optional<bool> undoGroupOpen() {
@@ -173,38 +184,257 @@ std::unordered_set<std::string> inputHandles() {
     return out;
 }
 
-// Whether the drawing holds every picked object, seen in the drawing: the
-// whole of it exported and loaded through the selection service (which
-// replaces the loaded picked objects). The export goes in an undo group of
-// its own, so that an undo sent after it never takes a step of the user's.
-// Nothing when there is nothing to look for or the export did not come.
-std::optional<bool> pickedInDrawing() {
+// A record's content as a comparable text: its groups but those that name
+// other objects (handles, owners, reactors), which an insert gives anew.
+std::string contentOf(const resbuf_16* record) {
+    std::string out;
+    char number[64];
+    for (const resbuf_16* g = record; g; g = g->next) {
+        const int code = g->code;
+        if (code == 5 || code == 102 || code == 105 || (code >= 320 && code <= 369) || code == 390 ||
+            code == 1005)
+            continue;
+        out += std::to_string(code) + '=';
+        switch (dxfGroupKind(code)) {
+        case kindText: {
+            std::string text = g->value.text ? g->value.text : "";
+            // An anonymous block (*U12) takes a new number wherever it is inserted.
+            if (code == 2 && text.size() > 1 && text[0] == '*')
+                text.erase(text.find_first_of("0123456789") == std::string::npos
+                               ? text.size()
+                               : text.find_first_of("0123456789"));
+            out += text;
+            break;
+        }
+        case kindInt32:
+        case kindInt16:
+        case kindInt16Aux:
+        case kindBool:
+            out += std::to_string(g->value.i32);
+            break;
+        case kindInt64:
+            out += std::to_string(g->value.i64);
+            break;
+        case kindReal:
+            std::snprintf(number, sizeof number, "%.10g", g->value.real);
+            out += number;
+            break;
+        case kindPoint:
+            std::snprintf(number, sizeof number, "%.10g,%.10g,%.10g", g->value.point[0], g->value.point[1],
+                          g->value.point[2]);
+            out += number;
+            break;
+        default:
+            break;
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+// The content of every record the input database holds, each with its count.
+Contents inputContent() {
+    Contents out;
+    auto next = service<export2d::slotAltEntNext>();
+    for (const resbuf_16* entity = next ? next(1) : nullptr; entity; entity = next(0))
+        ++out[contentOf(entity)];
+    return out;
+}
+
+// The whole drawing exported and loaded through the selection service
+// (which replaces the loaded picked objects). The export goes in an undo
+// group of its own, so that an undo sent after it never takes a step of the
+// user's. An export that did not come changed nothing: it is asked once more.
+bool drawingLoaded() {
     auto send = service<export2d::slotSendCommand>();
-    if (pickedHandles.empty() || !send)
-        return std::nullopt;
-    // An export that did not come changed nothing: it is asked once more.
+    if (!send)
+        return false;
     int exported = resultFailed;
     for (int attempt = 0; attempt < 2 && exported != resultOk; ++attempt) {
         send("_UNDO\n_BEGIN\n");
         exported = selectWithPrompt(nullptr, 3, 3, nullptr);
         send("_UNDO\n_END\n");
     }
-    if (exported != resultOk)
+    return exported == resultOk;
+}
+
+// Whether the drawing holds every picked object, seen in the drawing.
+// Nothing when there is nothing to look for or the export did not come.
+std::optional<bool> pickedInDrawing() {
+    if (pickedHandles.empty() || !drawingLoaded())
         return std::nullopt;
     const std::unordered_set<std::string> held = inputHandles();
     return std::all_of(pickedHandles.begin(), pickedHandles.end(),
                        [&](const std::string& h) { return held.count(h) > 0; });
 }
 
+// A file of the user's temporary folder (Windows path).
+std::string tempFile(const char* name) {
+    return plat::fs::shellFolderPath(plat::fs::ShellFolder::Temp) + "\\" + name;
+}
+const char* const keptExportName = "DRENIXIN.DXF"; // the CAD's export of the picked objects
+const char* const keptCopyName = "DRENIXZP.DXF";   // that export less what the erase left
+
+void dropKeptExport() {
+    plat::fs::deleteFile(tempFile(keptExportName));
+    plat::fs::deleteFile(tempFile(keptCopyName));
+    keptExport.clear();
+    pickedContent.clear();
+}
+
+std::string forwardSlashes(std::string path) {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+// Inside the user's group the picked objects may have to come back without
+// an undo and without the output file: the CAD exports them (text DXF) to a
+// file of the module's own before the erase.
+void keepExport() {
+    auto send = service<export2d::slotSendCommand>();
+    auto getVar = service<export2d::slotGetVarStr>();
+    const std::string path = tempFile(keptExportName);
+    // The path goes between quotes into a script: nothing in it may end the text or the line.
+    if (!send || path.find_first_of("\"\r\n") != std::string::npos)
+        return;
+    // A file left from before would pass for the picked objects.
+    plat::fs::deleteFile(path);
+    if (plat::fs::exists(path))
+        return;
+    const char* fileDia = getVar ? getVar("FILEDIA") : nullptr;
+    const bool dialogs = fileDia && plat::text::parseInteger(fileDia) == 1;
+    std::string script = dialogs ? "_FILEDIA\n0\n" : "";
+    script += "_DXFOUT\n\"" + forwardSlashes(path) + "\"\n_O\n_P\n\n16\n";
+    if (dialogs)
+        script += "_FILEDIA\n1\n";
+    send(script.c_str());
+    keptExport = path;
+}
+
+std::string trimmed(const std::string& line) {
+    const size_t from = line.find_first_not_of(" \t\r");
+    const size_t to = line.find_last_not_of(" \t\r");
+    return from == std::string::npos ? std::string() : line.substr(from, to - from + 1);
+}
+
+// A text DXF less the entities whose handles `keep` does not hold (their
+// attributes, vertices and ends go with them); `kept` and `dropped` count the
+// entities. Nothing when the text is no DXF (its lines not in pairs).
+std::optional<std::string> keptEntities(const std::string& dxf, const std::unordered_set<std::string>& keep,
+                                        int& kept, int& dropped) {
+    struct Pair {
+        std::string code, value, text;
+    };
+    std::vector<Pair> pairs;
+    for (size_t at = 0; at < dxf.size();) {
+        const size_t codeEnd = dxf.find('\n', at);
+        if (codeEnd == std::string::npos) {
+            if (!trimmed(dxf.substr(at)).empty())
+                return std::nullopt;
+            break;
+        }
+        const size_t valueEnd = std::min(dxf.find('\n', codeEnd + 1), dxf.size());
+        pairs.push_back({trimmed(dxf.substr(at, codeEnd - at)),
+                         trimmed(dxf.substr(codeEnd + 1, valueEnd - codeEnd - 1)),
+                         dxf.substr(at, valueEnd - at) + "\n"});
+        at = valueEnd + 1;
+    }
+    kept = dropped = 0;
+    std::string out;
+    bool inEntities = false, ownerKept = false;
+    for (size_t i = 0; i < pairs.size();) {
+        const Pair& p = pairs[i];
+        if (!inEntities) {
+            out += p.text;
+            ++i;
+            if (p.code == "0" && p.value == "SECTION" && i < pairs.size() && pairs[i].code == "2" &&
+                plat::text::asciiUpper(pairs[i].value) == "ENTITIES") {
+                out += pairs[i++].text;
+                inEntities = true;
+            }
+            continue;
+        }
+        if (p.code != "0")
+            return std::nullopt;
+        if (p.value == "ENDSEC") {
+            out += p.text;
+            inEntities = false;
+            ++i;
+            continue;
+        }
+        size_t end = i + 1;
+        while (end < pairs.size() && pairs[end].code != "0")
+            ++end;
+        const std::string type = plat::text::asciiUpper(p.value);
+        if (type != "ATTRIB" && type != "VERTEX" && type != "SEQEND") {
+            auto handle = std::find_if(pairs.begin() + long(i) + 1, pairs.begin() + long(end),
+                                       [](const Pair& g) { return g.code == "5"; });
+            ownerKept =
+                handle != pairs.begin() + long(end) && keep.count(plat::text::asciiUpper(handle->value));
+            ++(ownerKept ? kept : dropped);
+        }
+        for (; i < end; ++i)
+            if (ownerKept)
+                out += pairs[i].text;
+    }
+    return out;
+}
+
+// The kept export inserted exploded at the world origin (less what the
+// erase left, written to a file of its own), seen by content: the drawing
+// afterwards holds what it held before and every record the erase took.
+// An insert that put nothing in goes once more. False when no copy was
+// kept, or the drawing does not show it back.
+bool insertKeptCopy() {
+    auto send = service<export2d::slotSendCommand>();
+    if (keptExport.empty() || pickedContent.empty() || !send)
+        return false;
+    const std::optional<std::string> dxf = plat::fs::readFile(keptExport);
+    int kept = 0, dropped = 0;
+    const std::optional<std::string> copy =
+        dxf ? keptEntities(*dxf, pickedHandles, kept, dropped) : std::nullopt;
+    if (!copy || kept == 0)
+        return false;
+    std::string path = keptExport;
+    if (dropped > 0) {
+        path = tempFile(keptCopyName);
+        if (!plat::fs::writeFileAtomic(path, *copy))
+            return false;
+    }
+    if (!drawingLoaded())
+        return false;
+    const Contents before = inputContent();
+    Contents expected = before;
+    for (const auto& [content, count] : pickedContent)
+        expected[content] += count;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        send(("_UCS\n_W\n_-INSERT\n\"*" + forwardSlashes(path) + "\"\n0,0,0\n1\n0\n_UCS\n_P\n").c_str());
+        if (!drawingLoaded())
+            return false;
+        const Contents after = inputContent();
+        if (after == expected)
+            return true;
+        if (after != before)
+            return false;
+    }
+    return false;
+}
+
 // The picked objects written back through the output file, as the module
 // holds them: the give-back that takes nothing else. A failure the host saw
-// put nothing in, so the write goes once more.
+// put nothing in, so the write goes once more. Without the output file the
+// CAD's own export of them, kept before the erase, goes in instead.
 TakeBack writeBackSelection() {
     auto giveBack = service<export2d::slotDxfEofBin>();
     for (int attempt = 0; giveBack && attempt < 2; ++attempt)
         if (giveBack(-1) == resultOk)
             return TakeBack::written;
-    messageBox(moduleText(textNotWrittenBack), plat::MB_OK | plat::MB_ICONERROR);
+    const bool copyKept = !keptExport.empty();
+    if (insertKeptCopy())
+        return TakeBack::written;
+    const std::string text = copyKept ? withDetail(moduleText(textCopyNotInserted), "%s", keptExport)
+                                      : moduleText(textNotWrittenBack);
+    messageBox(text, plat::MB_OK | plat::MB_ICONERROR);
     return TakeBack::refused;
 }
 } // namespace
@@ -216,6 +446,7 @@ bool handOverSelection(const char* prompt) {
 bool loadSelection(const char* prompt) {
     groupsAround = GroupsAround::unseen;
     pickedHandles.clear();
+    dropKeptExport();
     if (selectWithPrompt(prompt, 2, 0, nullptr) != resultOk)
         return false;
     // Mode 5 loads what the erase would take (objects on locked layers left
@@ -230,10 +461,16 @@ bool loadSelection(const char* prompt) {
 bool eraseSelection(const char* prompt) {
     groupsAround = seeGroupsAround();
     pickedHandles.clear();
+    dropKeptExport();
+    if (groupsAround == GroupsAround::usersGroup)
+        keepExport();
     const bool erased = selectWithPrompt(prompt, 0, 4, nullptr) == resultOk;
     pickedHandles = inputHandles();
+    if (!keptExport.empty())
+        pickedContent = inputContent();
     if (erased)
         return true;
+    dropKeptExport();
     // Nothing more to pick: the export, its load or the erase failed. The
     // erase may have run before the wait for it gave up on the CAD; the undo
     // of the command's group takes it back, and takes nothing else then.
@@ -249,8 +486,11 @@ TakeBack takeBackSelection() {
     auto send = service<export2d::slotSendCommand>();
     if (!send)
         return TakeBack::taken; // a host that sends no command took nothing through one
-    if (groupsAround == GroupsAround::usersGroup)
-        return writeBackSelection();
+    if (groupsAround == GroupsAround::usersGroup) {
+        const TakeBack back = writeBackSelection();
+        dropKeptExport();
+        return back;
+    }
     // The command's group holds the selection's erase: U ends the open group
     // and takes it back whole. The frame's end of the group comes after it,
     // so that whoever waits for that end sees the drawing given back. A
@@ -274,6 +514,30 @@ TakeBack takeBackSelection() {
     }
     messageBox(moduleText(textUndoRefused), plat::MB_OK | plat::MB_ICONERROR);
     return TakeBack::refused;
+}
+
+int finishOutput() {
+    auto finish = service<export2d::slotDxfEofBin>();
+    auto getVar = service<export2d::slotGetVarStr>();
+    if (!finish)
+        return resultRejected;
+    // The host sees an insert that did not take by the CAD's next handle. A
+    // CAD that does not answer it is seen in the drawing: an insert that
+    // took brought objects of handles the drawing did not hold before. The
+    // exports replace the loaded picked objects, which only a write back
+    // (inside the user's group) needs.
+    std::optional<std::unordered_set<std::string>> before;
+    if (groupsAround != GroupsAround::usersGroup && !(getVar && getVar("HANDSEED")) && drawingLoaded())
+        before = inputHandles();
+    const int result = finish(1);
+    if (result == resultOk)
+        dropKeptExport();
+    if (result != resultOk || !before || !drawingLoaded())
+        return result;
+    const std::unordered_set<std::string> after = inputHandles();
+    const bool added =
+        std::any_of(after.begin(), after.end(), [&](const std::string& h) { return !before->count(h); });
+    return added ? result : resultError;
 }
 
 void tellOutputUnwritten(TakeBack back) {

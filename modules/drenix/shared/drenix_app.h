@@ -112,7 +112,9 @@ bool eraseSelection(const char* prompt);
 // picked objects seen in the drawing again. With a group of the user's open
 // around the command's (seen before the erase) an undo would take the user's
 // work too: the picked objects are written back through the output file
-// instead. `taken`: seen back by the undo. `written`: written back, the
+// instead, or, where that cannot be written, the CAD's own export of them
+// (made before the erase, less what the erase left) is inserted and seen back
+// by content. `taken`: seen back by the undo. `written`: written back, the
 // host saw the write go in. `refused`: the CAD refused the undo twice, or
 // the write back failed twice, and the user has been told that the drawing
 // is not as before the command. `unchecked`: the undo was sent, but neither
@@ -120,6 +122,12 @@ bool eraseSelection(const char* prompt);
 // let a message say the objects are back.
 enum class TakeBack { taken, written, refused, unchecked };
 TakeBack takeBackSelection();
+// Finishes the binary output (DXF_EOF_BIN, mode 1) and gives its result. On
+// a CAD that does not say whether it read the file (no handle seed), outside
+// the user's undo group, the drawing is exported before and after the insert:
+// an insert that brought no new object answers resultError, as one the host
+// saw fail.
+int finishOutput();
 // Says that DXFOUTB.DXF could not be written, and whether the selection was
 // taken back, written back or its undo only sent; says nothing more after a
 // refused give-back.

@@ -419,7 +419,7 @@ int runPlumbingCalc() {
     beginOutput();
     calc.writeBack();
     auto finish = service<export2d::slotDxfEofBin>();
-    if (finish && finish(1) < 0) {
+    if (finish && finishOutput() < 0) {
         // Nothing went in: the picked objects come back in place of the result,
         // which the message says only once the undo was seen to take.
         tellOutputUnwritten(takeBackSelection());

@@ -149,6 +149,10 @@ TEST_P(GiveBackBreak, KeepsWhatTheUserDrewAndClaimsOnlyWhatIsSeen) {
                         [&](const char* said) { return box.find(said) != std::string::npos; })) {
             EXPECT_EQ(after, o.before) << box << "\n" << difference(o.before, after) << journalOf(o);
         }
+    // No result can go in without its output file: the picked objects are back, whatever was said.
+    if (c.row.outTaken) {
+        EXPECT_EQ(after, o.before) << difference(o.before, after) << journalOf(o);
+    }
 }
 
 std::vector<Case> holding() {
@@ -187,6 +191,26 @@ std::vector<Case> holding() {
              [](Row& r) { r.usersGroup = r.twice = true; }),
         make("WaterTwiceInUsersGroupStorno", water(), nullptr,
              [](Row& r) { r.usersGroup = r.twice = r.cancel = true; }),
+        // The split group's end refused: the command's group reads as the user's, the begin after it
+        // nests one more, which the frame's end, seeing a group still open, ends once more.
+        make("WaterSplitEndRefused", water(), splitEndRefused, [](Row&) {}),
+        make("RiserSplitEndRefused", riser(), splitEndRefused, [](Row&) {}),
+        // No UNDOCTL (no handle seed either), the result's read fails: the drawing shows no new object,
+        // the U gives the picked objects back and the message names DXFOUTB.DXF.
+        make("WaterOlderCadReadFails", water(), readFails,
+             [](Row& r) { r.older = true, r.toldOf = "DXFOUTB.DXF"; }),
+        make("RiserOlderCadReadFails", riser(), readFails,
+             [](Row& r) { r.older = true, r.toldOf = "DXFOUTB.DXF"; }),
+        // The user's group, DXFOUTB.DXF a folder: the CAD's own export of the picked objects, made
+        // before the erase, goes back in (less what a locked layer kept) and is seen back by content.
+        make("WaterUsersGroupOutputTakenOk", water(), nullptr,
+             [](Row& r) { r.usersGroup = r.outTaken = true; }),
+        make("RiserUsersGroupOutputTakenOk", riser(), nullptr,
+             [](Row& r) { r.usersGroup = r.outTaken = true; }),
+        make("RiserUsersGroupLockedOutputTakenOk", riser(), nullptr,
+             [](Row& r) { r.usersGroup = r.outTaken = true, r.extrasSeed = "7"; }),
+        make("WaterUsersGroupNestedOutputTakenStorno", water(), nullptr,
+             [](Row& r) { r.usersGroup = r.nested = r.outTaken = r.cancel = true; }),
     };
     for (Case& c : out)
         c.lockedPicked = c.row.extrasSeed == "7";
@@ -195,20 +219,10 @@ std::vector<Case> holding() {
 
 std::vector<Case> breaking() {
     return {
-        // The split group's end refused: the module begins again on top and leaves one of its groups open.
-        make("WaterSplitEndRefused", water(), splitEndRefused, [](Row&) {}),
-        // The riser's split group end refused: one of its groups stays open after the command.
-        make("RiserSplitEndRefused", riser(), splitEndRefused, [](Row&) {}),
-        // No UNDOCTL, the result's read fails: no U goes, the picked objects stay erased, nothing is told.
-        make("WaterOlderCadReadFails", water(), readFails, [](Row& r) { r.older = true; }),
-        // The riser on a CAD without UNDOCTL, its read failing: the picked objects stay erased, untold.
-        make("RiserOlderCadReadFails", riser(), readFails, [](Row& r) { r.older = true; }),
-        // The user's group, DXFOUTB.DXF a folder: the picked objects and the user's own line stay erased.
-        make("WaterUsersGroupOutputTakenOk", water(), nullptr,
-             [](Row& r) { r.usersGroup = r.outTaken = true; }),
-        // The riser in the user's group, DXFOUTB.DXF a folder: the picked objects and the user's line lost.
-        make("RiserUsersGroupOutputTakenOk", riser(), nullptr,
-             [](Row& r) { r.usersGroup = r.outTaken = true; }),
+        // The split group's end refused inside the user's group: UNDOCTL reads the same whether the
+        // end took (the user's group open) or not (the command's), so the begin after it nests one
+        // more group, which stays open; telling them apart needs the frame's reading before its begin.
+        make("WaterUsersGroupSplitEndRefused", water(), splitEndRefused, [](Row& r) { r.usersGroup = true; }),
     };
 }
 

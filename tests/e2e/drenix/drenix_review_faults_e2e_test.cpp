@@ -163,8 +163,7 @@ std::vector<Generated> generated() {
                 g.row.cancel = command == &water() && ending == 1;
                 g.row.outTaken = ending == (command == &water() ? 2u : 1u);
                 g.row.extrasSeed = std::to_string(random() % 100000);
-                // Nothing to refuse where there is no way back.
-                if (ending != 0 && !(g.row.usersGroup && g.row.outTaken)) {
+                if (ending != 0) {
                     const unsigned pick = 1 + unsigned(random() % 3);
                     g.pick = pick;
                     g.row.faults = [pick](const AllSteps& s) { return giveBackStepRefused(s, pick); };
@@ -186,13 +185,7 @@ class GeneratedGiveBack : public ::testing::TestWithParam<Generated> {};
 TEST_P(GeneratedGiveBack, TakesNothingElseAndClaimsOnlyWhatIsSeen) {
     const Generated& g = GetParam();
     Outcome o;
-    // In the user's group with no output file to write to, the picked objects have no way back that
-    // takes nothing else: they stay out, and the user hears it.
-    const bool noWayBack = g.row.usersGroup && g.row.outTaken;
-    if (noWayBack)
-        o = runOnce(g.row, "");
-    else
-        ASSERT_NO_FATAL_FAILURE(checkHolds(g.row, &o));
+    ASSERT_NO_FATAL_FAILURE(checkHolds(g.row, &o));
     Row plain = g.row;
     plain.faults = nullptr;
     plain.older = plain.usersGroup = false;
@@ -200,15 +193,15 @@ TEST_P(GeneratedGiveBack, TakesNothingElseAndClaimsOnlyWhatIsSeen) {
     std::vector<std::string> after;
     std::copy_if(o.after.begin(), o.after.end(), std::back_inserter(after),
                  [](const std::string& l) { return !isUsersLine(l); });
-    // Where there is no way back the user's line, picked with everything, stays out with the rest.
-    EXPECT_EQ(after.size() + (g.row.usersGroup && !noWayBack ? 1 : 0), o.after.size()) << "the user's line\n"
-                                                                                       << journalOf(o);
-    const bool whole = after == expected.after;
-    const bool toldMissing = std::any_of(o.boxes.begin(), o.boxes.end(), [](const std::string& b) {
-        return b.find(kSaidMissing) != std::string::npos;
-    });
-    EXPECT_TRUE(whole || after == o.before || (noWayBack && toldMissing))
+    // The user's line, picked with everything, is back with the rest.
+    EXPECT_EQ(after.size() + (g.row.usersGroup ? 1 : 0), o.after.size()) << "the user's line\n"
+                                                                         << journalOf(o);
+    EXPECT_TRUE(after == expected.after || after == o.before)
         << difference(expected.after, after) << journalOf(o);
+    // No result goes in without its output file.
+    if (g.row.outTaken) {
+        EXPECT_EQ(after, o.before) << difference(o.before, after) << journalOf(o);
+    }
     // Said back or unchanged: the picked objects are back.
     for (const std::string& box : o.boxes)
         if (std::any_of(std::begin(kSaidBack), std::end(kSaidBack),

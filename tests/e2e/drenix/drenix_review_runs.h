@@ -64,10 +64,12 @@ inline const Command& riser() {
     return c;
 }
 
-// One pick of the command, the whole drawing selected, up to its end.
-inline std::string onePick(const Command& c) {
+// One pick of the command, the whole drawing selected, up to its end: its
+// group's end seen and only the user's `usersGroups` left open (an end the
+// CAD refused goes once more).
+inline std::string onePick(const Command& c, int usersGroups) {
     return std::string("pick ") + c.pick + "\nwaitprompt\nstring _ALL\nstring \n" + c.answers +
-           "waitfor _.undo _end\n";
+           "waitfor _.undo _end\nwaitgroups " + std::to_string(usersGroups) + "\n";
 }
 
 const char* const kScale = "type _USERR1\\n1511.2002\\n_USERR5\\n1000\\n_USERI1\\n50\\n\n";
@@ -114,9 +116,10 @@ inline Outcome runOnce(const Row& r, const std::string& faults) {
         user += "type _.UNDO\\n_BEGIN\\n_LINE\\n1,1\\n2,3\\n\\n\n";
     if (r.nested)
         user += "type _.UNDO\\n_BEGIN\\n_LINE\\n4,4\\n5,6\\n\\n\n";
-    user += onePick(*r.command);
+    const int usersGroups = r.usersGroup ? (r.nested ? 2 : 1) : 0;
+    user += onePick(*r.command, usersGroups);
     if (r.twice)
-        user += onePick(*r.command);
+        user += onePick(*r.command, usersGroups);
     if (r.nested)
         user += "type _.UNDO\\n_END\\n\n";
     if (r.usersGroup)
@@ -292,8 +295,7 @@ inline Row row(const char* name, const Command& command, std::function<std::stri
     return r;
 }
 
-// What the messages say, as their records hold it (UTF-8): the picked objects missing; back or unchanged.
-const char* const kSaidMissing = "chyb\xC4\x9Bj\xC3\xAD";
+// What the messages say, as their records hold it (UTF-8): the picked objects back or the drawing unchanged.
 const char* const kSaidBack[] = {"vr\xC3\xA1"
                                  "ceny",
                                  "zaps\xC3\xA1"
