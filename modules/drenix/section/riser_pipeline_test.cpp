@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <fstream>
 #include <functional>
@@ -67,6 +68,10 @@ class RiserPipeline : public SampleCatalogue {
         for (const char* file : {"TZB_LIN.DAT", "TZB_SET.DAT", "TZB.INI"})
             fs::copy_file(vxtest::buildDir() / "data" / "tzb" / "DAT" / file, dat / file);
         input.basePoint = {40000, 0};
+        // The CAD shows its next handle, by which the host sees whether it read the output.
+        export2d::setSlot<export2d::slotGetVarStr>(fake_host::table.slots, [](const char* name) {
+            return std::strcmp(name, "HANDSEED") == 0 ? "2A" : fake_host::getVarStr(name);
+        });
     }
     void TearDown() override {
         for (resbuf_16* l : extra)
