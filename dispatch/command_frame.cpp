@@ -21,6 +21,7 @@
 #include "host/host_lookup.h"
 #include "host/input_services.h"
 #include "host/menuwork.h"
+#include "host/module_api.h"
 #include "host/process_state.h"
 #include "platform/fs/path.h"
 #include "platform/ini/profile.h"
@@ -45,12 +46,8 @@ constexpr unsigned kPointsHiddenText = 1104;
 constexpr unsigned kCmdLineMessage = 0x0401;
 // "%s": the step that was to end an undo group, refused twice (checked).
 constexpr unsigned kFrameEndRefusedText = 1478;
-// How long a command's texts may keep the CAD busy before its group is read.
-constexpr int kFrameTextsWaitMs = 30000;
-
-// Whether the CAD had an undo group open before the frame began its own;
-// nothing when not read (no CAD command line, or no answer).
-std::optional<bool> groupOpenBeforeFrame;
+// "%s": the step that was to end an undo group, sent to a CAD that cannot show whether it took.
+constexpr unsigned kFrameEndUncheckedText = 1486;
 
 std::map<std::uint32_t, CommandBodyFn>& bodies() {
     static std::map<std::uint32_t, CommandBodyFn> map;
@@ -158,47 +155,34 @@ bool snapshotDrawingState() {
     return ok;
 }
 
-// Waits until the CAD has run what was sent before.
-void waitForFrameTexts() {
-    if (AcadBusyHandshake() != busyCleared)
-        WaitBusyCleared(kFrameTextsWaitMs);
-}
-
 void openCommandUndo() {
-    groupOpenBeforeFrame.reset();
-    // Without the CAD's command line nothing sent is run: nothing to read back;
-    // a CAD that does not answer UNDOCTL has nothing to wait for either.
-    // Otherwise the group is read once the CAD has run what was sent before:
-    // a group still to be ended would pass for the user's.
-    if (CommandLineHasClient() && cadUndoGroupOpen().has_value()) {
-        waitForFrameTexts();
-        groupOpenBeforeFrame = cadUndoGroupOpen();
-    }
-    commandUndoOpen = true;
-    sendCommandText("_.UNDO _BEGIN ");
+    beginCommandUndoGroup(sendCommandText);
 }
 
-// Ends the frame's group. Where the CAD had none open before it, the end is
-// read back: one refused goes once more, refused twice the user hears it.
-// A group open before (the user's own) is not the frame's to end.
 void closeCommandUndo() {
-    if (!commandUndoOpen)
-        return;
-    commandUndoOpen = false;
-    const std::optional<bool> before = std::exchange(groupOpenBeforeFrame, std::nullopt);
-    sendCommandText("_.UNDO _END ");
-    if (before != std::optional<bool>(false))
-        return;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        waitForFrameTexts();
-        if (cadUndoGroupOpen() != std::optional<bool>(true))
-            return;
-        if (attempt == 0)
-            sendCommandText("_.UNDO _END ");
-    }
-    const std::string text = withDetail(libraryText(kFrameEndRefusedText), "%s", "_.UNDO _END");
+    endCommandUndoGroup(sendCommandText);
+}
+
+void tellGroupEnd(unsigned textId) {
+    const std::string text = withDetail(libraryText(textId), "%s", "_UNDO _END");
     plat::messageBox(acadMainWindow, text.c_str(), QueryAppTitle().c_str(), plat::MB_OK | plat::MB_ICONERROR);
 }
+
+// The ends of the command's undo groups noted on the way are told once the
+// command is over, before it is signalled done: a modal box in the middle
+// would stand before the module's dialog.
+struct GroupEndsTold {
+    GroupEndsTold() { groupEndsToTell = {}; }
+    ~GroupEndsTold() {
+        const GroupEndsToTell ends = std::exchange(groupEndsToTell, {});
+        if (ends.leftOpen > 0)
+            tellGroupEnd(kFrameEndRefusedText);
+        if (ends.unchecked > 0)
+            tellGroupEnd(kFrameEndUncheckedText);
+    }
+    GroupEndsTold(const GroupEndsTold&) = delete;
+    GroupEndsTold& operator=(const GroupEndsTold&) = delete;
+};
 
 void drawingChangeCheck() {
     if (drawingInitStamp != initStamp)
@@ -274,6 +258,7 @@ void StrCommand::command(std::uint32_t n) {
         return;
     hostBusy = 1;
     FrameExit exit;
+    GroupEndsTold groupEnds;
     ucsFollowGuard ucsFollow;
     createdLayers.clear(); // the drawing may have changed since the last command
     WriteAcadEnvStr("CMDN", "0");

@@ -5,6 +5,7 @@
 #include "dispatch/module_commands.h"
 #include "dispatch/resource_library.h"
 #include "dxf/cad_services.h"
+#include "dxf/command_state.h"
 #include "dxf/dxf_read.h"
 #include "dxf/exchange.h"
 #include "dxf/input_db.h"
@@ -575,8 +576,16 @@ bool endPhaseOneGroups(const RoundTripRow& row, void (*send)(const char* text)) 
     const char* ends = phaseOneGroupEnds(row);
     send(ends);
     // A group open before phase 1 (the user's own) stays open after its ends.
-    if (row.groupOpenBefore != std::optional<bool>(false))
+    if (row.groupOpenBefore == std::optional<bool>(true))
         return true;
+    if (!row.groupOpenBefore) {
+        // A CAD that does not answer UNDOCTL shows neither phase 1's groups
+        // nor the user's own: an end sent again could close the user's, so
+        // none goes, and the user hears that the ends could not be checked.
+        if (CommandLineHasClient() && !undoGroupOpen())
+            ++groupEndsToTell.unchecked;
+        return true;
+    }
     for (int attempt = 0; attempt < 2; ++attempt) {
         waitForCad();
         if (undoGroupOpen() != std::optional<bool>(true))

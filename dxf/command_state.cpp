@@ -3,3 +3,4 @@
 int drawingUnits = 0;
 double drawingScale = 0;
 bool commandUndoOpen = false;
+GroupEndsToTell groupEndsToTell;

@@ -365,17 +365,14 @@ int insertIntoDrawing(const char* firstPath, const char* lastPath, bool unitsFla
         timingLine("DXF => ACLT %.3f sec.", (ticks() - sent) * 0.001);
     // Read back, the insert's group still open (its end refused) would take
     // the user's next commands in: its end goes once more, and a second
-    // refusal is told.
+    // refusal is noted for the frame, which tells the user once the command is over.
     const bool checked = groupBefore == false;
     if (host.busyHandshake && !checked)
         host.busyHandshake();
     const bool through = checked && cadThrough();
     for (int attempt = 0; through && cadUndoGroupOpen() == true; ++attempt) {
         if (attempt == 1) {
-            if (host.printLine)
-                host.printLine(
-                    "Program CAD odmítl i při druhém pokusu krok _UNDO _END vkládání; skupina kroků "
-                    "Zpět zůstala otevřená. Ukončete ji příkazem _UNDO _END.");
+            ++groupEndsToTell.leftOpen;
             break;
         }
         if (host.sendCommand)

@@ -186,11 +186,11 @@ void exchangeOneLine() {
 
 // A CAD that runs what it was sent only when the BUSY handshake asks it to
 // catch up, as a busy CAD does: UNDOCTL shows its groups as they stand
-// after what it has run; a group end of the plan's number is refused.
+// after what it has run; the group ends of the plan's numbers are refused.
 namespace slowCad {
 int open = 0;                     // undo groups open in the CAD
 std::vector<std::string> waiting; // sent, not yet run
-int endsRun = 0, refusedEnd = 0;
+int endsRun = 0, refusedEnd = 0, refusedAgain = 0;
 std::vector<std::string> printed;
 
 void runWaiting() {
@@ -205,7 +205,8 @@ void runWaiting() {
                 continue;
             if (last == "_undo" && word == "_begin")
                 ++open;
-            if (last == "_undo" && word == "_end" && ++endsRun != refusedEnd && open > 0)
+            if (last == "_undo" && word == "_end" && ++endsRun != refusedEnd && endsRun != refusedAgain &&
+                open > 0)
                 --open;
             last = word;
             word.clear();
@@ -225,10 +226,12 @@ int undoCtl(const char* name, char* buffer) {
 } // namespace
 
 // The insert's own group end is read back from UNDOCTL and, refused, sent
-// once more; a group seen open before the insert is read again once the CAD
-// has run what was sent before it (a group's end among it), and one that
-// stays open (the user's own) leaves the insert's end unchecked. Where no
-// group is open the insert waits on the CAD no more than it did unchecked.
+// once more; refused again, its group stays open and is noted for the frame
+// to tell the user (nothing on the command line). A group seen open before
+// the insert is read again once the CAD has run what was sent before it (a
+// group's end among it), and one that stays open (the user's own) leaves the
+// insert's end unchecked. Where no group is open the insert waits on the CAD
+// no more than it did unchecked.
 TEST(BinaryExchange, TheInsertsRefusedGroupEndIsSentAgainOnceTheCadRanWhatCameBefore) {
     struct Row {
         const char* name;
@@ -238,6 +241,8 @@ TEST(BinaryExchange, TheInsertsRefusedGroupEndIsSentAgainOnceTheCadRanWhatCameBe
         int sentAgain;       // the insert's group ends sent once more
         int openAfter;       // groups open once the CAD ran everything
         int handshakesAtMost;
+        int refusedAgain = 0; // a second group end refused (0: none)
+        unsigned told = 0;    // groups noted left open
     };
     const Row rows[] = {
         {"nothing refused", 0, nullptr, 0, 0, 0, 1},
@@ -245,6 +250,9 @@ TEST(BinaryExchange, TheInsertsRefusedGroupEndIsSentAgainOnceTheCadRanWhatCameBe
         {"phase 1's end still to run, the insert's refused", 1, "_UNDO\n_END\n", 2, 1, 0, 3},
         {"phase 1's two ends still to run, nothing refused", 2, "_UNDO\n_END\n_UNDO\n_END\n", 0, 0, 0, 2},
         {"the user's group open, the insert's end refused", 1, nullptr, 1, 0, 2, 2},
+        {"the insert's end and its resend refused", 0, nullptr, 1, 1, 1, 2, 2, 1},
+        {"phase 1's end still to run, the insert's and its resend refused", 1, "_UNDO\n_END\n", 2, 1, 1, 3, 3,
+         1},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -255,7 +263,9 @@ TEST(BinaryExchange, TheInsertsRefusedGroupEndIsSentAgainOnceTheCadRanWhatCameBe
             slowCad::waiting.emplace_back(r.waiting);
         slowCad::endsRun = 0;
         slowCad::refusedEnd = r.refusedEnd;
+        slowCad::refusedAgain = r.refusedAgain;
         slowCad::printed.clear();
+        groupEndsToTell = {};
         DxfCadServices host = cadServiceTable();
         host.getVarText = slowCad::undoCtl;
         host.sendCommand = [](const char* text) -> int {
@@ -278,7 +288,9 @@ TEST(BinaryExchange, TheInsertsRefusedGroupEndIsSentAgainOnceTheCadRanWhatCameBe
         EXPECT_EQ(slowCad::open, r.openAfter);
         EXPECT_LE(handshakes, r.handshakesAtMost);
         EXPECT_TRUE(slowCad::printed.empty());
+        EXPECT_EQ(groupEndsToTell.leftOpen, r.told);
     }
+    groupEndsToTell = {};
 }
 
 TEST(BinaryExchange, UnitsAndUcsPiecesInTheirOrder) {

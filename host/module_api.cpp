@@ -34,8 +34,10 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -274,11 +276,58 @@ bool MoveRotateLast(const double* base, const char* movePrompt, const char* rota
     return false;
 }
 
-void CloseUndoGroup() {
-    if (commandUndoOpen) {
-        commandUndoOpen = false;
-        alt_send("_.UNDO _END ");
+namespace {
+
+// How long what was sent before may keep the CAD busy before its group is read.
+constexpr int kSentTextsWaitMs = 30000;
+
+// Whether the CAD had an undo group open before the frame began its own;
+// nothing when not read (no CAD command line, or no answer).
+std::optional<bool> groupOpenBeforeCommand;
+
+// Waits until the CAD has run what was sent before.
+void waitForSentTexts() {
+    if (AcadBusyHandshake() != busyCleared)
+        WaitBusyCleared(kSentTextsWaitMs);
+}
+
+} // namespace
+
+void beginCommandUndoGroup(void (*send)(const char* text)) {
+    groupOpenBeforeCommand.reset();
+    // Without the CAD's command line nothing sent is run: nothing to read back;
+    // a CAD that does not answer UNDOCTL has nothing to wait for either.
+    // Otherwise the group is read once the CAD has run what was sent before:
+    // a group still to be ended would pass for the user's.
+    if (CommandLineHasClient() && cadUndoGroupOpen(acltGetVarText).has_value()) {
+        waitForSentTexts();
+        groupOpenBeforeCommand = cadUndoGroupOpen(acltGetVarText);
     }
+    commandUndoOpen = true;
+    send("_.UNDO _BEGIN ");
+}
+
+void endCommandUndoGroup(void (*send)(const char* text)) {
+    if (!commandUndoOpen)
+        return;
+    commandUndoOpen = false;
+    const std::optional<bool> before = std::exchange(groupOpenBeforeCommand, std::nullopt);
+    send("_.UNDO _END ");
+    // A group open before (the user's own) is not the command's to end.
+    if (before != std::optional<bool>(false))
+        return;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        waitForSentTexts();
+        if (cadUndoGroupOpen(acltGetVarText) != std::optional<bool>(true))
+            return;
+        if (attempt == 0)
+            send("_.UNDO _END ");
+    }
+    ++groupEndsToTell.leftOpen;
+}
+
+void CloseUndoGroup() {
+    endCommandUndoGroup(alt_send);
 }
 
 bool SendCommandNoCancel(const char* text) {

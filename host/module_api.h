@@ -35,6 +35,7 @@ void WriteEventLog(unsigned severity, unsigned category, unsigned code, int firs
                    std::va_list arguments);
 bool MoveRotateLast(const double* base, const char* movePrompt, const char* rotatePrompt);
 bool SendCommandNoCancel(const char* text);
+// Ends the frame's undo group early: endCommandUndoGroup with alt_send.
 void CloseUndoGroup();
 const char* GetAppTitle();
 int SetCurrentLayer(const char* layer);
@@ -51,6 +52,16 @@ const char* FindLinPatFile(const char* category, int fileType);
 int IsDxfVersionSupported(const char* name);
 int IsDxfVersionSupportedW(const char16_t* name);
 int ReservedService(...);
+
+// The frame's undo group of a command. Begun with `send`, commandUndoOpen
+// set; the CAD's groups are read first, once it has run what was sent before.
+// Ended with `send` while commandUndoOpen is set (then cleared); where the
+// CAD had no group open before the begin, the end is read back (UNDOCTL):
+// one refused goes once more, one refused twice leaves its group open and is
+// noted for the user (groupEndsToTell). A group open before (the user's own)
+// is not the command's to end, nor is one a CAD without UNDOCTL cannot show.
+void beginCommandUndoGroup(void (*send)(const char* text));
+void endCommandUndoGroup(void (*send)(const char* text));
 
 // Creates the layers (names or layer keys) the drawing does not have yet by
 // inserting a definitions file; a name counts as created once its insert ran.

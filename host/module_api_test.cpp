@@ -1,7 +1,10 @@
 #include "host/module_api.h"
 
+#include "dxf/command_state.h"
+#include "host/acad_env.h"
 #include "host/cad_channel.h"
 #include "host/config.h"
+#include "host/ddeclient.h"
 #include "host/process_state.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
@@ -13,6 +16,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
+#include <vector>
 
 namespace {
 
@@ -135,6 +140,97 @@ TEST_F(ModuleApi, FlagGuardRestoresTheOuterValue) {
         EXPECT_EQ(flag, 0);
     }
     EXPECT_EQ(flag, 0);
+}
+
+// A CAD that runs what it is sent at once: its undo groups as a depth, the
+// group ends of the plan's numbers (counted from 1) refused, UNDOCTL
+// answered from the depth unless it is an older CAD, the BUSY handshake done.
+class UndoGroupsCad : public CadChannel {
+  public:
+    bool sendText(std::string_view text) override {
+        run(text);
+        return true;
+    }
+    bool getVar(const char* name, char* buffer4076) override {
+        if (std::string(name) != "UNDOCTL" || older)
+            return false;
+        std::snprintf(buffer4076, 4076, "%d", 1 | (depth > 0 ? 8 : 0));
+        return true;
+    }
+    void run(std::string_view text) {
+        if (text == "_setenv\nBUSY\n0\n")
+            WriteAcadEnvStr("BUSY", "0");
+        else if (text == "_.UNDO _BEGIN ")
+            ++depth;
+        else if (text == "_.UNDO _END " && !refused.count(++ends) && depth > 0)
+            --depth;
+    }
+    int depth = 0, ends = 0;
+    std::set<int> refused;
+    bool older = false;
+};
+
+UndoGroupsCad* undoCad = nullptr;
+
+// The frame's undo group around a command of a CAD that refuses its end once
+// or twice: where no group was open before, the end is read back and sent
+// once more, and one refused twice is noted for the user; the user's own
+// group is never ended by it, nor is an end sent again that a CAD without
+// UNDOCTL cannot show. CloseUndoGroup ends it this way with alt_send, which
+// needs the CAD's live conversation: here the CAD's sender stands for it.
+TEST(CommandUndoGroup, ARefusedEndIsReadBackSentOnceMoreAndToldWhenRefusedTwice) {
+    struct Row {
+        const char* name;
+        int usersGroups; // open before the command's group began
+        bool older;
+        std::set<int> refused;
+        int endsSent, depthAfter;
+        unsigned told;
+    };
+    const Row rows[] = {
+        {"nothing refused", 0, false, {}, 1, 0, 0},
+        {"the end refused", 0, false, {1}, 2, 0, 0},
+        {"the end and its resend refused", 0, false, {1, 2}, 2, 1, 1},
+        {"the user's group open", 1, false, {}, 1, 1, 0},
+        {"the user's group open, the end refused", 1, false, {1}, 1, 2, 0},
+        {"a CAD without UNDOCTL, the end refused", 0, true, {1}, 1, 1, 0},
+    };
+    vxtest::TempRuntimeRoot root;
+    plat::reg::Key k;
+    acadEnvKeyPath = std::string(vxtest::testAcadKey) + "\\FixedProfile\\General";
+    ASSERT_EQ(
+        plat::reg::Key::create(plat::reg::Hive::CurrentUser, acadEnvKeyPath, plat::reg::keyAllAccess, k),
+        plat::reg::errorSuccess);
+    // The CAD's command line is there: what is sent is run, and can be read back.
+    ddeCommandClient client;
+    theDdeCommandClient = &client;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        UndoGroupsCad cad;
+        cad.depth = r.usersGroups;
+        cad.older = r.older;
+        cad.refused = r.refused;
+        SetCadChannel(&cad);
+        undoCad = &cad;
+        groupEndsToTell = {};
+        const auto send = [](const char* text) { undoCad->run(text); };
+        beginCommandUndoGroup(send);
+        EXPECT_TRUE(commandUndoOpen);
+        EXPECT_EQ(cad.depth, r.usersGroups + 1);
+        endCommandUndoGroup(send);
+        EXPECT_FALSE(commandUndoOpen);
+        // Ended once: a second call sends nothing.
+        endCommandUndoGroup(send);
+        EXPECT_EQ(cad.ends, r.endsSent);
+        EXPECT_EQ(cad.depth, r.depthAfter);
+        EXPECT_EQ(groupEndsToTell.leftOpen, r.told);
+        EXPECT_EQ(groupEndsToTell.unchecked, 0u);
+        SetCadChannel(nullptr);
+    }
+    theDdeCommandClient = nullptr;
+    undoCad = nullptr;
+    groupEndsToTell = {};
+    acadEnvKeyPath.clear();
 }
 
 } // namespace

@@ -107,7 +107,18 @@ void runOutsideRow(const OutsideRow& row) {
         EXPECT_EQ(o.after, o.before) << difference(o.before, o.after) << journalOf(o);
         EXPECT_TRUE(namesCheckFile(o.boxes)) << shown(o.boxes) << journalOf(o);
     } else if (!row.refused) {
-        EXPECT_EQ(o.boxes, ref.boxes) << shown(o.boxes) << journalOf(o);
+        std::vector<std::string> boxes = o.boxes;
+        if (row.prepare == olderCad) {
+            // Such a CAD cannot show phase 1's groups ended: the user hears
+            // that, and how to end one left open, once the command is over.
+            const auto unchecked = std::find_if(boxes.begin(), boxes.end(), [](const std::string& b) {
+                return b.find("neukazuje, zda uzav") != std::string::npos &&
+                       b.find("(_UNDO _END)") != std::string::npos;
+            });
+            ASSERT_NE(unchecked, boxes.end()) << shown(o.boxes) << journalOf(o);
+            boxes.erase(unchecked);
+        }
+        EXPECT_EQ(boxes, ref.boxes) << shown(o.boxes) << journalOf(o);
     }
     if (row.prepare == olderCad) {
         // The companion asked, and went on without an answer.

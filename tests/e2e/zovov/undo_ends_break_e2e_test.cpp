@@ -56,6 +56,19 @@ bool usersGroupClosedEarly(const Outcome& o) {
     return false;
 }
 
+// The undo groups open once the command was over (the test's note to the
+// CAD), before anything the user typed after it.
+std::string groupsOpenWhenCommandEnded(const Outcome& o) {
+    std::string groups = "0";
+    for (const auto& [kind, text] : o.journal) {
+        if (kind == "exec" && text.rfind("command-ended", 0) == 0)
+            break;
+        if (kind == "undo-groups")
+            groups = text;
+    }
+    return groups;
+}
+
 bool toldGroupLeftOpen(const std::vector<std::string>& boxes) {
     return std::any_of(boxes.begin(), boxes.end(),
                        [](const std::string& b) { return b.find("(_UNDO _END)") != std::string::npos; });
@@ -99,20 +112,20 @@ const EndRow kRows[] = {
     {"single Storno begin 1 end 2", 2, true, false, false, kBegin, 1, kEnd, 2, false},
     // A CAD without UNDOCTL, Storno: the give-back takes the open group back.
     {"older single Storno end 1", 2, true, false, true, kEnd, 1, nullptr, 0, false},
+    // The module's insert group end refused and its resend too: the group stays open, the user is told.
+    {"single OK end 3 twice", 2, false, false, false, kEnd, 3, kEnd, 1, true},
+    // No UNDOCTL, phase 1's end refused: unseen; the user is told the ends could not be checked.
+    {"older combined OK end 1", 0, false, false, true, kEnd, 1, nullptr, 0, false},
 };
 
 // Rows that break: run by hand with --gtest_also_run_disabled_tests.
 const EndRow kLostRows[] = {
-    // The module's insert group end refused and its resend too: nobody is told, the group stays open.
-    {"single OK end 3 twice", 2, false, false, false, kEnd, 3, kEnd, 1, true},
     // Own group open, phase 1's end refused: never sent again; the user's END closes the command's group.
     {"users group combined OK end 1", 0, false, true, false, kEnd, 1, nullptr, 0, false},
     // Own group open, phase 1's outer end refused: the give-back's U takes the user's own group with it.
     {"users group single Storno end 2", 2, true, true, false, kEnd, 2, nullptr, 0, false},
     // As above, both refusals: two groups left open, nobody told.
     {"users group combined OK end 1 twice", 0, false, true, false, kEnd, 1, kEnd, 1, true},
-    // No UNDOCTL, phase 1's end refused: unseen, one group left open, nobody told.
-    {"older combined OK end 1", 0, false, false, true, kEnd, 1, nullptr, 0, false},
 };
 
 void runEndRow(const EndRow& row) {
@@ -127,6 +140,12 @@ void runEndRow(const EndRow& row) {
     }
     if (row.older)
         p.prepare = olderCad;
+    // Where a group may stay open, told, the user ends it as told (sent where
+    // none is open, the end does nothing): the groups are then counted as the
+    // command left them.
+    const bool endsAsTold = !row.usersGroup && (row.older || (row.second && row.secondAfterRefusal));
+    if (endsAsTold)
+        p.userAfter = "type _UNDO\\n_END\\n\n";
     const Outcome ref = runOnce(p);
     ASSERT_TRUE(ref.endSeen) << journalOf(ref);
     ASSERT_EQ(groupsLeftOpen(ref), "0") << journalOf(ref);
@@ -152,15 +171,21 @@ void runEndRow(const EndRow& row) {
         EXPECT_GT(o.boxes.size(), ref.boxes.size()) << "the drawing stayed as it was and nobody was told\n"
                                                     << journalOf(o);
     }
+    const std::string left = endsAsTold ? groupsOpenWhenCommandEnded(o) : groupsLeftOpen(o);
     // A group left open is one the user was told of; a single refusal leaves none.
-    if (groupsLeftOpen(o) == "0") {
+    if (left == "0") {
         EXPECT_EQ(o.boxes, ref.boxes) << shown(o.boxes) << journalOf(o);
     } else {
         EXPECT_TRUE(toldGroupLeftOpen(o.boxes)) << "a group left open, untold\n"
                                                 << shown(o.boxes) << journalOf(o);
     }
-    if (!row.second || !row.secondAfterRefusal) {
-        EXPECT_EQ(groupsLeftOpen(o), "0") << journalOf(o);
+    // A single refusal leaves no group open, but on a CAD without UNDOCTL,
+    // which cannot show one: there the user is told of every end unchecked.
+    if ((!row.second || !row.secondAfterRefusal) && !(row.older && toldGroupLeftOpen(o.boxes))) {
+        EXPECT_EQ(left, "0") << journalOf(o);
+    }
+    if (endsAsTold) {
+        EXPECT_EQ(groupsLeftOpen(o), "0") << "the user's end as told closed none\n" << journalOf(o);
     }
     if (row.usersGroup) {
         EXPECT_FALSE(usersGroupClosedEarly(o)) << "the user's own group closed by the command\n"
@@ -171,7 +196,7 @@ void runEndRow(const EndRow& row) {
                 o.after == o.before    ? "as before"
                 : o.after == ref.after ? "the result"
                                        : "NEITHER",
-                groupsLeftOpen(o).c_str(), o.boxes.size() > ref.boxes.size() ? " (told)" : "");
+                left.c_str(), o.boxes.size() > ref.boxes.size() ? " (told)" : "");
 }
 
 class UndoEnds : public ::testing::TestWithParam<std::size_t> {};
