@@ -1,5 +1,6 @@
 #include "modules/ts2d270/descriptions/desc_session.h"
 
+#include "modules/ts2d270/descriptions/desc_give_back.h"
 #include "modules/ts2d270/descriptions/desc_layouts.h"
 #include "modules/ts2d270/descriptions/desc_main_dlg.h"
 #include "modules/ts2d270/descriptions/desc_style_dlg.h"
@@ -40,6 +41,8 @@ int ShowStyleDialog(DescContext& c, CWnd* parent) {
 void RunDescriptionLoop(DescContext& c, CWnd* parent) {
     DescStyle backup;
     for (;;) {
+        if (c.givenBack)
+            return; // taken back whole: nothing more is drawn in it
         int end = 0;
         {
             // What one showing of the dialog saves (its histories, then the
@@ -110,6 +113,7 @@ void DescSession() {
     if (!parent)
         return;
     context.InitFromHost();
+    context.groupAlone = onlyTheCommandsGroup();
     context.LoadCommonSettings();
     writeFlag(context.COLOR_BY_LAYER, 0);
     RunDescriptionLoop(context, CWnd::FromHandle(parent));
