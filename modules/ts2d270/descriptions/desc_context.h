@@ -131,6 +131,8 @@ class DescContext {
     bool givenBack = false;
     // The command's undo group is the only one open (seen at its start): a U takes back the command alone.
     bool groupAlone = false;
+    // Texts taken out of the drawing into the rows that no description has drawn since.
+    bool takenUndrawn = false;
 
     int MaskIndex() const;
     void SetMaskIndex(int index);

@@ -14,6 +14,8 @@ namespace {
 constexpr int textGivenBack = 142;    // names DXFIN.DXF
 constexpr int textNotGivenBack = 143; // names DXFIN.DXF
 constexpr int textUndoRefused = 144;
+constexpr int textTakenUndrawnGivenBack = 145;
+constexpr int textTakenUndrawnKept = 146;
 constexpr long long undoCtlGroupOpen = 8; // UNDOCTL: a group is open
 
 // UNDOCTL's open-group bit; nothing when the CAD does not answer it.
@@ -54,16 +56,16 @@ std::string withFile(int text, const char* file) {
 // The command's group taken back by U: it ends the open group and undoes it
 // whole. A group still open after it means the CAD refused the U, which did
 // nothing: only then is it sent again.
-void giveBack(bool alone) {
+void giveBack(bool alone, const std::string& givenBack, const std::string& notGivenBack) {
     auto send = service<export2d::slotSendCommand>();
     if (!alone || !send) {
-        messageBox(withFile(textNotGivenBack, "DXFIN.DXF"), plat::MB_OK | plat::MB_ICONERROR);
+        messageBox(notGivenBack, plat::MB_OK | plat::MB_ICONERROR);
         return;
     }
     for (int attempt = 0; attempt < 2; ++attempt) {
         send("_u\n");
         if (undoGroupOpen() == std::optional<bool>(false)) {
-            messageBox(withFile(textGivenBack, "DXFIN.DXF"), plat::MB_OK | plat::MB_ICONERROR);
+            messageBox(givenBack, plat::MB_OK | plat::MB_ICONERROR);
             return;
         }
     }
@@ -84,9 +86,16 @@ int selectIntoInput(DescContext& c, const char* prompt, int method, int mode) {
     r = select(prompt, 0, mode, nullptr);
     if (mode == 4 && r != resultOk) {
         c.givenBack = true;
-        giveBack(c.groupAlone);
+        giveBack(c.groupAlone, withFile(textGivenBack, "DXFIN.DXF"), withFile(textNotGivenBack, "DXFIN.DXF"));
     }
     return r;
+}
+
+void giveBackTakenUndrawn(DescContext& c) {
+    if (!c.takenUndrawn || c.givenBack)
+        return;
+    c.givenBack = true;
+    giveBack(c.groupAlone, moduleText(textTakenUndrawnGivenBack), moduleText(textTakenUndrawnKept));
 }
 
 } // namespace ts2d270

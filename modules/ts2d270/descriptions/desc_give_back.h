@@ -20,4 +20,9 @@ bool onlyTheCommandsGroup();
 // be done: the user was told); the service's result.
 int selectIntoInput(DescContext& c, const char* prompt, int method, int mode);
 
+// At the command's end: texts it took out of the drawing (`c.takenUndrawn`)
+// that no description drew since would be lost, so the command is given
+// back as above and the user told.
+void giveBackTakenUndrawn(DescContext& c);
+
 } // namespace ts2d270

@@ -109,6 +109,7 @@ bool OutputSession::commit() {
         messageBox(moduleText(textNotWritten), plat::MB_OK | plat::MB_ICONERROR);
         return false;
     }
+    ++committed_;
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "modules/ts2d270/descriptions/desc_give_back.h"
 #include "modules/ts2d270/descriptions/desc_layouts.h"
 #include "modules/ts2d270/descriptions/desc_main_dlg.h"
+#include "modules/ts2d270/descriptions/desc_output.h"
 #include "modules/ts2d270/descriptions/desc_style_dlg.h"
 #include "modules/ts2d270/shared/ts2d270_app.h"
 #include "platform/ini/profile.h"
@@ -38,7 +39,8 @@ int ShowStyleDialog(DescContext& c, CWnd* parent) {
     }
 }
 
-void RunDescriptionLoop(DescContext& c, CWnd* parent) {
+// The dialog's loop; a description drawn takes the rows taken out of the drawing.
+void runDialogs(DescContext& c, CWnd* parent) {
     DescStyle backup;
     for (;;) {
         if (c.givenBack)
@@ -90,11 +92,16 @@ void RunDescriptionLoop(DescContext& c, CWnd* parent) {
         case 86:
             c.MatchText();
             break;
-        case 110:
+        case 110: {
+            const long before = OutputSession::committedCount();
             DrawDescription(c);
+            if (OutputSession::committedCount() != before)
+                c.takenUndrawn = false;
             break;
+        }
         case 111:
-            c.AddTextRows();
+            if (c.AddTextRows() == resultOk)
+                c.takenUndrawn = true;
             break;
         case 139:
             c.TakeTextRows();
@@ -103,6 +110,11 @@ void RunDescriptionLoop(DescContext& c, CWnd* parent) {
             return;
         }
     }
+}
+
+void RunDescriptionLoop(DescContext& c, CWnd* parent) {
+    runDialogs(c, parent);
+    giveBackTakenUndrawn(c);
 }
 
 void DescSession() {
