@@ -9,7 +9,10 @@
 
 #include <cstdlib>
 
+#include <algorithm>
 #include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -69,6 +72,44 @@ inline Part partOfEnvironment() {
     if (!i)
         return {};
     return {long(*i - 1), long(*n)};
+}
+
+// The CAD's count of open undo groups when the session ended, from its journal.
+inline std::string groupsLeftOpen(const std::vector<std::pair<std::string, std::string>>& journal) {
+    std::string open = "0";
+    for (const auto& [kind, text] : journal)
+        if (kind == "undo-groups")
+            open = text;
+    return open;
+}
+
+// Whether the fault closed the CAD at a prompt: nobody is left to tell.
+inline bool closedAtPrompt(const std::vector<std::pair<std::string, std::string>>& journal) {
+    return std::any_of(journal.begin(), journal.end(), [](const auto& e) {
+        return e.first == "fault" && e.second.rfind("close at", 0) == 0;
+    });
+}
+
+// The journal a line an entry, for the messages of failed expectations.
+inline std::string journalLines(const std::vector<std::pair<std::string, std::string>>& journal) {
+    std::string out;
+    for (const auto& [kind, text] : journal)
+        out += "  " + kind + ": " + text + "\n";
+    return out;
+}
+
+// Whether every word of `filter` (VX_FAULT_CASE) is a word of a case's
+// label; `clean`: only the words a clean run's label has (no "=") count.
+inline bool labelHasWords(const std::string& filter, const std::string& label, bool clean) {
+    std::set<std::string> words;
+    std::istringstream in(label);
+    for (std::string w; in >> w;)
+        words.insert(w);
+    std::istringstream f(filter);
+    for (std::string w; f >> w;)
+        if (!(clean && w.find('=') != std::string::npos) && !words.count(w))
+            return false;
+    return true;
 }
 
 } // namespace e2e::faults

@@ -65,6 +65,9 @@ bool bubbleOnLineOnce(DescContext& c) {
     {
         OutputSession line;
         line.add(makeLine(EntityStyle{}, p1.wcs, p2.wcs));
+        // Not in the drawing, the line is not the last object: the take below would erase another.
+        if (!line.commit())
+            return false;
     }
     double last[3];
     bool haveLast = lastPoint(last);

@@ -16,6 +16,8 @@ constexpr int textNotGivenBack = 143; // names DXFIN.DXF
 constexpr int textUndoRefused = 144;
 constexpr int textTakenUndrawnGivenBack = 145;
 constexpr int textTakenUndrawnKept = 146;
+constexpr int textPartNotInserted = 147; // names DXFOUTB.DXF
+constexpr int textTakenUndrawnWrittenBack = 148;
 constexpr long long undoCtlGroupOpen = 8; // UNDOCTL: a group is open
 
 // UNDOCTL's open-group bit; nothing when the CAD does not answer it.
@@ -95,7 +97,24 @@ void giveBackTakenUndrawn(DescContext& c) {
     if (!c.takenUndrawn || c.givenBack)
         return;
     c.givenBack = true;
-    giveBack(c.groupAlone, moduleText(textTakenUndrawnGivenBack), moduleText(textTakenUndrawnKept));
+    if (c.groupAlone) {
+        giveBack(true, moduleText(textTakenUndrawnGivenBack), moduleText(textTakenUndrawnKept));
+        return;
+    }
+    // No U without a group of the command's own: the texts, as the module
+    // holds them, are written back instead (their erase was seen).
+    auto writeBack = service<export2d::slotDxfEofBin>();
+    const bool written = writeBack && writeBack(-1) == resultOk;
+    messageBox(moduleText(written ? textTakenUndrawnWrittenBack : textTakenUndrawnKept),
+               plat::MB_OK | plat::MB_ICONERROR);
+}
+
+void giveBackPartDrawn(DescContext& c) {
+    if (c.givenBack)
+        return;
+    c.givenBack = true;
+    giveBack(c.groupAlone, withFile(textPartNotInserted, "DXFOUTB.DXF"),
+             withFile(textNotGivenBack, "DXFOUTB.DXF"));
 }
 
 } // namespace ts2d270

@@ -25,4 +25,8 @@ int selectIntoInput(DescContext& c, const char* prompt, int method, int mode);
 // back as above and the user told.
 void giveBackTakenUndrawn(DescContext& c);
 
+// A part of a description the host could not insert: the rest of it would
+// stand alone, so the command is given back as above and ends.
+void giveBackPartDrawn(DescContext& c);
+
 } // namespace ts2d270

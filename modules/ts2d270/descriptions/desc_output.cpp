@@ -107,6 +107,7 @@ bool OutputSession::commit() {
     auto eof = service<export2d::slotDxfEofBin>();
     if (eof && eof(1) < 0) {
         messageBox(moduleText(textNotWritten), plat::MB_OK | plat::MB_ICONERROR);
+        ++refused_;
         return false;
     }
     ++committed_;

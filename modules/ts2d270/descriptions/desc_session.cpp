@@ -93,9 +93,11 @@ void runDialogs(DescContext& c, CWnd* parent) {
             c.MatchText();
             break;
         case 110: {
-            const long before = OutputSession::committedCount();
+            const long before = OutputSession::committedCount(), refused = OutputSession::refusedCount();
             DrawDescription(c);
-            if (OutputSession::committedCount() != before)
+            if (OutputSession::refusedCount() != refused)
+                giveBackPartDrawn(c);
+            else if (OutputSession::committedCount() != before)
                 c.takenUndrawn = false;
             break;
         }
