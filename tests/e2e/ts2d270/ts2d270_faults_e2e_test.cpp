@@ -263,28 +263,32 @@ std::string judge(const Plan& r, const Outcome& o, const std::vector<std::string
     return "lost something";
 }
 
-// The k of the first step of `kind` in a clean run whose text holds `what`; 0 when none.
-long stepOf(const Journal& journal, const std::string& kind, const std::string& what) {
+// The k of the `nth` step of `kind` in a clean run whose text holds `what`; 0 when none.
+long stepOf(const Journal& journal, const std::string& kind, const std::string& what, int nth = 1) {
     const std::vector<std::string> steps = stepsOf(journal)[kind];
     for (std::size_t i = 0; i < steps.size(); ++i)
-        if (plat::text::asciiUpper(steps[i]).find(what) != std::string::npos)
+        if (plat::text::asciiUpper(steps[i]).find(what) != std::string::npos && --nth == 0)
             return long(i) + 1;
     return 0;
 }
 
-// ---- the erase of what a command took from the drawing, unchecked
+// ---- a hand-over or an insert that fails
 
 // The erase of the objects a command takes out of the drawing is checked by
 // an export of the drawing (DXFCHK.DXF); when the CAD cannot write it, or
-// refuses the erase, the command draws nothing after it: the drawing is the
-// one before, by the undo of the command's group, the objects added to it
-// kept, no group left open, and the user hears of the file.
+// the selection's export (DXFIN.DXF), the command draws nothing after it.
+// A part of a bubble the CAD could not insert (DXFOUTB.DXF) does not stand
+// alone, and chevrons are not drawn past boundaries that were not handed
+// over. The drawing is the one before (by the undo of the command's group
+// where it drew), the objects added to it kept, no group left open, and the
+// user hears of the file.
 struct Unchecked {
     const char* name;
     const Command* command;
     bool cancel;
-    const char* fault; // FailWrite or RefuseCommand
+    const char* fault; // FailWrite, FailRead or RefuseCommand
     const char* step;  // what the failed step's text holds
+    int nth = 1;       // which of those steps
 };
 void PrintTo(const Unchecked& c, std::ostream* os) {
     *os << c.name;
@@ -301,7 +305,7 @@ TEST_P(UncheckedErase, GivesTheDrawingBackAndNamesTheFile) {
     clean.seed = 20261215u;
     const Outcome ref = runOnce(clean);
     ASSERT_FALSE(ref.before.empty());
-    const long k = stepOf(ref.journal, c.fault, c.step);
+    const long k = stepOf(ref.journal, c.fault, c.step, c.nth);
     ASSERT_GT(k, 0) << journalOf(ref);
     Plan failed = clean;
     failed.fault = {c.fault, k};
@@ -319,7 +323,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Unchecked{"BubbleStornoCheckUnwritten", &bubble, true, "FailWrite", "DXFCHK"},
                       Unchecked{"BubbleOkSelectionUnwritten", &bubble, false, "FailWrite", "DXFIN"},
                       Unchecked{"AddRowsOkCheckUnwritten", &addRows, false, "FailWrite", "DXFCHK"},
-                      Unchecked{"AddRowsOkSelectionUnwritten", &addRows, false, "FailWrite", "DXFIN"}),
+                      Unchecked{"AddRowsOkSelectionUnwritten", &addRows, false, "FailWrite", "DXFIN"},
+                      Unchecked{"BubbleOkLineNotInserted", &bubble, false, "FailRead", "DXFOUTB", 1},
+                      Unchecked{"BubbleOkLeadersNotInserted", &bubble, false, "FailRead", "DXFOUTB", 3},
+                      Unchecked{"ChevronsOkBoundaryUnwritten", &chevrons, false, "FailWrite", "DXFIN"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- losses the module cannot mend
