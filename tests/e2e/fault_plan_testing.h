@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <map>
+#include <numeric>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -110,6 +112,17 @@ inline bool labelHasWords(const std::string& filter, const std::string& label, b
         if (!(clean && w.find('=') != std::string::npos) && !words.count(w))
             return false;
     return true;
+}
+
+// The positions of a matrix's `count` cases in the order a run takes them,
+// shuffled by `rnd`: the first `most` of them.
+inline std::vector<std::size_t> runOrder(std::size_t count, std::mt19937& rnd, std::size_t most) {
+    std::vector<std::size_t> order(count);
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::shuffle(order.begin(), order.end(), rnd);
+    if (order.size() > most)
+        order.resize(most);
+    return order;
 }
 
 } // namespace e2e::faults

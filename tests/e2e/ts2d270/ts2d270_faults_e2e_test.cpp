@@ -426,14 +426,10 @@ TEST(Ts2d270Faults, EveryStepThatFailsLeavesTheDrawingWholeOrTheResult) {
                             matrix.push_back({r, ref.before, ref.after});
                     }
             }
-    std::vector<std::size_t> order(matrix.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::shuffle(order.begin(), order.end(), rnd);
-    if (!whole && !only && order.size() > sample)
-        order.resize(sample);
-    if (listed)
-        order.clear();
+    const std::vector<std::size_t> order = e2e::faults::runOrder(matrix.size(), rnd,
+                                                                 listed          ? 0
+                                                                 : whole || only ? matrix.size()
+                                                                                 : sample);
     const e2e::faults::Part part = e2e::faults::partOfEnvironment();
     std::map<std::string, std::size_t> counts;
     std::size_t run = 0;
