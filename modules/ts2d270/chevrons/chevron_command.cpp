@@ -152,7 +152,7 @@ bool draw(ZChevronPlacing& dialog, const GcGeVoidPointerArray& curves) {
         }
     }
     if (eof(1) < 0) {
-        messageBox(moduleText(textNotWritten), MB_OK | MB_ICONERROR);
+        messageBox(notWrittenText(), MB_OK | MB_ICONERROR);
         return false;
     }
     return true;

@@ -52,8 +52,7 @@ bool bubbleAttachedOnce(TsBubble1& bubble) {
 bool takeLineIntoInput(DescContext& c, const GcGePoint2d& p1, const GcGePoint2d& p2) {
     if (!geViewCorners(api(), {AcGePoint3d(p1.x, p1.y, 0), AcGePoint3d(p2.x, p2.y, 0)}))
         return true;
-    selectIntoInput(c, "", 4, 4);
-    return !c.givenBack;
+    return selectIntoInput(c, "", 4, 4) == resultOk;
 }
 
 bool bubbleOnLineOnce(DescContext& c) {

@@ -83,10 +83,12 @@ int selectIntoInput(DescContext& c, const char* prompt, int method, int mode) {
     if (c.givenBack)
         return resultCancel;
     int r = select(prompt, method, 0, nullptr);
-    if (r != resultOk)
-        return r;
-    r = select(prompt, 0, mode, nullptr);
-    if (mode == 4 && r != resultOk) {
+    if (r == resultOk)
+        r = select(prompt, 0, mode, nullptr);
+    // A selection the user cancelled took nothing; any other failure, and
+    // any of the last object (no user answers it), may have left the
+    // command's own object (the bubble's line) beside its result.
+    if (mode == 4 && r != resultOk && (r != resultCancel || method == 4)) {
         c.givenBack = true;
         giveBack(c.groupAlone, withFile(textGivenBack, "DXFIN.DXF"), withFile(textNotGivenBack, "DXFIN.DXF"));
     }

@@ -15,8 +15,8 @@ namespace ts2d270 {
 bool onlyTheCommandsGroup();
 
 // Selects with `method` (mode 0), then hands the selection over with `mode`
-// (3 loads it, 4 loads and erases it). A failed mode 4 gives the command
-// back as above and sets `c.givenBack` (also when the give-back could not
+// (3 loads it, 4 loads and erases it). With mode 4 a failure of either
+// (not a cancel) gives the command back as above and sets `c.givenBack` (also when the give-back could not
 // be done: the user was told); the service's result.
 int selectIntoInput(DescContext& c, const char* prompt, int method, int mode);
 
