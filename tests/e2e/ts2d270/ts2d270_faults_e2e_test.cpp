@@ -282,9 +282,9 @@ long stepOf(const Journal& journal, const std::string& kind, const std::string& 
 // the selection's export (DXFIN.DXF), the command draws nothing after it.
 // A part of a bubble the CAD could not insert (DXFOUTB.DXF) does not stand
 // alone, and chevrons are not drawn past boundaries that were not handed
-// over. The drawing is the one before (by the undo of the command's group
-// where it drew), the objects added to it kept, no group left open, and the
-// user hears of the file.
+// over; an insert the CAD refused is named. The drawing is the one before
+// (by the undo of the command's group where it drew), the objects added to
+// it kept, no group left open, and the user hears of the file.
 struct Unchecked {
     const char* name;
     const Command* command;
@@ -329,7 +329,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Unchecked{"AddRowsOkSelectionUnwritten", &addRows, false, "FailWrite", "DXFIN"},
                       Unchecked{"BubbleOkLineNotInserted", &bubble, false, "FailRead", "DXFOUTB", 1},
                       Unchecked{"BubbleOkLeadersNotInserted", &bubble, false, "FailRead", "DXFOUTB", 3},
-                      Unchecked{"ChevronsOkBoundaryUnwritten", &chevrons, false, "FailWrite", "DXFIN"}),
+                      Unchecked{"ChevronsOkBoundaryUnwritten", &chevrons, false, "FailWrite", "DXFIN"},
+                      Unchecked{"BubbleOkLineSelectionRefused", &bubble, false, "RefuseCommand",
+                                "_SELECT _L"},
+                      Unchecked{"ChevronsOkInsertRefused", &chevrons, false, "RefuseCommand", "-INSERT"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- losses the module cannot mend
