@@ -42,17 +42,23 @@ stepsOf(const std::vector<std::pair<std::string, std::string>>& journal) {
     return steps;
 }
 
+// Whether the journal's fault came before its first entry of `kind`.
+inline bool faultBefore(const std::vector<std::pair<std::string, std::string>>& journal,
+                        const std::string& kind) {
+    for (const auto& [k, text] : journal) {
+        if (k == kind)
+            return false;
+        if (k == "fault")
+            return true;
+    }
+    return false;
+}
+
 // Whether the failed step was one of the user's own, before the companion
 // sent anything (the journal's first "exec"): the companion has nothing to
 // tell of it, and the command gets other input or none.
 inline bool faultBeforeTheCompanion(const std::vector<std::pair<std::string, std::string>>& journal) {
-    for (const auto& [kind, text] : journal) {
-        if (kind == "exec")
-            return false;
-        if (kind == "fault")
-            return true;
-    }
-    return false;
+    return faultBefore(journal, "exec");
 }
 
 // VX_FAULT_PART=i/n: the i-th of n parts (1 to n) of a matrix, for runs side

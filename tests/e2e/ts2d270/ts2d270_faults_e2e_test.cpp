@@ -212,13 +212,7 @@ bool namesTheFileOrStep(const std::vector<std::string>& boxes) {
 // picked (the view set up, the drawing marked as initialised): the command
 // then works on other input, or does not come.
 bool faultBeforeThePick(const Journal& journal) {
-    for (const auto& [kind, text] : journal) {
-        if (kind == "menu")
-            return false;
-        if (kind == "fault")
-            return true;
-    }
-    return false;
+    return e2e::faults::faultBefore(journal, "menu");
 }
 
 // The losses the module cannot mend, each held by a disabled row below: the
