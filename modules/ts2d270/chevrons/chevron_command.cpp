@@ -9,6 +9,7 @@
 #include "platform/msgbox/msgbox.h"
 
 #include <cmath>
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,7 @@ enum : int {
     promptSecondEdge = 25,
     promptChainNext = 26,
     textNoBand = 27,
+    textBoundaryNotHandedOver = 149, // names DXFIN.DXF
 };
 constexpr int inputEnded = 5000;
 // More chevrons than one exchange should carry: such a band is refused
@@ -55,15 +57,25 @@ struct Curves {
     ~Curves() { deleteCurves(list); }
 };
 
-// Boundary objects: selected by the user, loaded as the picked objects, read as curves.
-void addPickedObjects(Curves& curves) {
+// Boundary objects: selected by the user, loaded as the picked objects, read
+// as curves. False when the selection picked could not be handed over (the
+// user is told): chevrons drawn past boundaries the user picked would be wrong.
+bool addPickedObjects(Curves& curves) {
     auto select = service<export2d::slotSelectObjects>();
     auto next = service<export2d::slotAltEntNext>();
     if (!select || !next)
-        return;
-    if (select(moduleText(promptObjects).c_str(), 2, 0, nullptr) != resultOk ||
-        select(nullptr, 0, 3, nullptr) != resultOk)
-        return;
+        return true;
+    int r = select(moduleText(promptObjects).c_str(), 2, 0, nullptr);
+    if (r == resultOk)
+        r = select(nullptr, 0, 3, nullptr);
+    if (r == resultCancel)
+        return true; // nothing picked
+    if (r != resultOk) {
+        char text[1024];
+        std::snprintf(text, sizeof text, moduleText(textBoundaryNotHandedOver).c_str(), "DXFIN.DXF");
+        messageBox(text, MB_OK | MB_ICONERROR);
+        return false;
+    }
     int refused = 0;
     for (resbuf_16* e = next(1); e; e = next(0)) {
         GcGeCurve2d* curve = nullptr;
@@ -74,6 +86,7 @@ void addPickedObjects(Curves& curves) {
     }
     if (refused)
         messageBox(moduleText(textNotCurves), MB_OK | MB_ICONERROR);
+    return true;
 }
 
 // A boundary chain: points until Enter; a line segment between every two.
@@ -139,7 +152,7 @@ bool draw(ZChevronPlacing& dialog, const GcGeVoidPointerArray& curves) {
         }
     }
     if (eof(1) < 0) {
-        messageBox(moduleText(textNotWritten), MB_OK | MB_ICONERROR);
+        messageBox(notWrittenText(), MB_OK | MB_ICONERROR);
         return false;
     }
     return true;
@@ -170,7 +183,8 @@ int pass(CWnd* parent) {
         dialog.A = A, dialog.B = B, dialog.C = cBand, dialog.D = dBand;
         const INT_PTR end = dialog.DoModal();
         if (end == ZChevronPlacing::endPickObjects) {
-            addPickedObjects(curves);
+            if (!addPickedObjects(curves))
+                return -1;
         } else if (end == ZChevronPlacing::endPickChain) {
             addPointChain(curves);
         } else if (end == IDCANCEL) {

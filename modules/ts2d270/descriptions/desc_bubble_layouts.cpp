@@ -1,5 +1,6 @@
 // The bubble and box layouts (description types 3 to 7).
 
+#include "modules/ts2d270/descriptions/desc_give_back.h"
 #include "modules/ts2d270/descriptions/desc_helpers.h"
 #include "modules/ts2d270/descriptions/desc_layouts.h"
 #include "modules/ts2d270/descriptions/desc_objects.h"
@@ -47,14 +48,11 @@ bool bubbleAttachedOnce(TsBubble1& bubble) {
 }
 
 // The line just drawn leaves the drawing for the host's input database,
-// when the user can see it.
-void takeLineIntoInput(const GcGePoint2d& p1, const GcGePoint2d& p2) {
+// when the user can see it; false when the command was given back instead.
+bool takeLineIntoInput(DescContext& c, const GcGePoint2d& p1, const GcGePoint2d& p2) {
     if (!geViewCorners(api(), {AcGePoint3d(p1.x, p1.y, 0), AcGePoint3d(p2.x, p2.y, 0)}))
-        return;
-    if (auto select = service<export2d::slotSelectObjects>()) {
-        select("", 4, 0, nullptr);
-        select("", 0, 4, nullptr);
-    }
+        return true;
+    return selectIntoInput(c, "", 4, 4) == resultOk;
 }
 
 bool bubbleOnLineOnce(DescContext& c) {
@@ -66,31 +64,34 @@ bool bubbleOnLineOnce(DescContext& c) {
     {
         OutputSession line;
         line.add(makeLine(EntityStyle{}, p1.wcs, p2.wcs));
+        // Not in the drawing, the line is not the last object: the take below would erase another.
+        if (!line.commit())
+            return false;
     }
     double last[3];
     bool haveLast = lastPoint(last);
     PickedPoint p3, p4;
     if (!pickPoint(promptCrossingStart, nullptr, p3))
-        return takeLineIntoInput(p1.wcs, p2.wcs), false;
+        return takeLineIntoInput(c, p1.wcs, p2.wcs), false;
     const GcGeLineSeg2d base(p1.wcs, p2.wcs);
     bool haveCentre = false, crossing = false;
     GcGePoint2d centre;
     if (haveLast && sameUcsPoint(p3.ucs, last)) {
         haveLast = lastPoint(last);
         if (!pickPoint(promptBubblePlaceOnLine, nullptr, p4))
-            return takeLineIntoInput(p1.wcs, p2.wcs), false;
+            return takeLineIntoInput(c, p1.wcs, p2.wcs), false;
         centre = haveLast && sameUcsPoint(p4.ucs, last)
                      ? GcGePoint2d(0.5 * (p1.wcs.x + p2.wcs.x), 0.5 * (p1.wcs.y + p2.wcs.y))
                      : base.closestPointTo(p4.wcs);
         haveCentre = true;
     } else {
         if (!pickPoint(promptCrossingEnd, p3.ucs, p4))
-            return takeLineIntoInput(p1.wcs, p2.wcs), false;
+            return takeLineIntoInput(c, p1.wcs, p2.wcs), false;
         if (!p3.wcs.isEqualTo(p4.wcs) && base.intersectWith(GcGeLineSeg2d(p3.wcs, p4.wcs), centre))
             haveCentre = crossing = true;
     }
-    takeLineIntoInput(p1.wcs, p2.wcs);
-    if (!haveCentre)
+    // Nothing is drawn on an erase not seen: the command was given back.
+    if (!takeLineIntoInput(c, p1.wcs, p2.wcs) || !haveCentre)
         return false;
     TsBubble1 bubble(c);
     if (readFlag(c.style.ALONG_REFLINE))

@@ -126,6 +126,13 @@ class DescContext {
     int USE_CUR_LAYER = 0;
     DescStyle style;
     std::vector<std::string> rows;
+    // The command's work was taken back after objects it took out of the
+    // drawing could not be seen erased: it draws nothing more and ends.
+    bool givenBack = false;
+    // The command's undo group is the only one open (seen at its start): a U takes back the command alone.
+    bool groupAlone = false;
+    // Texts taken out of the drawing into the rows that no description has drawn since.
+    bool takenUndrawn = false;
 
     int MaskIndex() const;
     void SetMaskIndex(int index);

@@ -106,9 +106,11 @@ bool OutputSession::commit() {
     open_ = false;
     auto eof = service<export2d::slotDxfEofBin>();
     if (eof && eof(1) < 0) {
-        messageBox(moduleText(textNotWritten), plat::MB_OK | plat::MB_ICONERROR);
+        messageBox(notWrittenText(), plat::MB_OK | plat::MB_ICONERROR);
+        ++refused_;
         return false;
     }
+    ++committed_;
     return true;
 }
 

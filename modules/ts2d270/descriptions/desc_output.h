@@ -35,9 +35,16 @@ class OutputSession {
     bool commit();
     bool opened() const { return open_; }
 
+    // How many sessions of this process the host took into the drawing.
+    static long committedCount() { return committed_; }
+    // How many sessions of this process the host could not take into the drawing.
+    static long refusedCount() { return refused_; }
+
   private:
     bool open();
     bool open_ = false;
+    static inline long committed_ = 0;
+    static inline long refused_ = 0;
 };
 
 // Common properties of the entities of one description.

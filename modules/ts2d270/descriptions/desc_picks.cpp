@@ -4,6 +4,7 @@
 #include "Library16/entities/ent2d.h"
 #include "common/resbuf.h"
 #include "modules/ts2d270/descriptions/desc_context.h"
+#include "modules/ts2d270/descriptions/desc_give_back.h"
 #include "modules/ts2d270/descriptions/desc_helpers.h"
 #include "modules/ts2d270/shared/ts2d270_app.h"
 
@@ -40,18 +41,6 @@ double onPaper(const DescContext& c, double value) {
     return value;
 }
 
-// The objects the user selects, loaded into the input database (mode 3
-// replaces what it held, mode 4 appends).
-int selectIntoInput(const char* prompt, int mode) {
-    auto select = service<export2d::slotSelectObjects>();
-    if (!select)
-        return -1;
-    int r = select(prompt, 2, 0, nullptr);
-    if (r != resultOk)
-        return r;
-    return select(prompt, 0, mode, nullptr);
-}
-
 // The type text of an entity list: its first group 0.
 const char* entityType(const resbuf_16* list) {
     const resbuf_16* n = findGroup(list, 0);
@@ -63,8 +52,10 @@ bool isText(const resbuf_16* list) {
     return type && std::strcmp(type, "TEXT") == 0;
 }
 
+// The rows of the TEXTs the user selects, loaded into the input database
+// (mode 3 replaces what it held; mode 4 appends and erases them).
 int collectTextRows(DescContext& c, const char* prompt, int mode) {
-    int r = selectIntoInput(prompt, mode);
+    int r = selectIntoInput(c, prompt, 2, mode);
     if (r != resultOk)
         return r;
     std::vector<std::string> rows;
@@ -163,7 +154,7 @@ int DescContext::PickCurrentTextStyle() {
 
 int DescContext::MatchText() {
     const std::string prompt = moduleText(promptSelectTexts);
-    int r = selectIntoInput(prompt.c_str(), 3);
+    int r = selectIntoInput(*this, prompt.c_str(), 2, 3);
     if (r != resultOk)
         return r;
     auto next = service<export2d::slotAltEntNext>();

@@ -1,7 +1,9 @@
 #include "modules/ts2d270/descriptions/desc_session.h"
 
+#include "modules/ts2d270/descriptions/desc_give_back.h"
 #include "modules/ts2d270/descriptions/desc_layouts.h"
 #include "modules/ts2d270/descriptions/desc_main_dlg.h"
+#include "modules/ts2d270/descriptions/desc_output.h"
 #include "modules/ts2d270/descriptions/desc_style_dlg.h"
 #include "modules/ts2d270/shared/ts2d270_app.h"
 #include "platform/ini/profile.h"
@@ -37,9 +39,12 @@ int ShowStyleDialog(DescContext& c, CWnd* parent) {
     }
 }
 
-void RunDescriptionLoop(DescContext& c, CWnd* parent) {
+// The dialog's loop; a description drawn takes the rows taken out of the drawing.
+void runDialogs(DescContext& c, CWnd* parent) {
     DescStyle backup;
     for (;;) {
+        if (c.givenBack)
+            return; // taken back whole: nothing more is drawn in it
         int end = 0;
         {
             // What one showing of the dialog saves (its histories, then the
@@ -87,11 +92,18 @@ void RunDescriptionLoop(DescContext& c, CWnd* parent) {
         case 86:
             c.MatchText();
             break;
-        case 110:
+        case 110: {
+            const long before = OutputSession::committedCount(), refused = OutputSession::refusedCount();
             DrawDescription(c);
+            if (OutputSession::refusedCount() != refused)
+                giveBackPartDrawn(c);
+            else if (OutputSession::committedCount() != before)
+                c.takenUndrawn = false;
             break;
+        }
         case 111:
-            c.AddTextRows();
+            if (c.AddTextRows() == resultOk)
+                c.takenUndrawn = true;
             break;
         case 139:
             c.TakeTextRows();
@@ -102,6 +114,11 @@ void RunDescriptionLoop(DescContext& c, CWnd* parent) {
     }
 }
 
+void RunDescriptionLoop(DescContext& c, CWnd* parent) {
+    runDialogs(c, parent);
+    giveBackTakenUndrawn(c);
+}
+
 void DescSession() {
     DescContext context;
     setApi(vxmodule::hostTable());
@@ -110,6 +127,7 @@ void DescSession() {
     if (!parent)
         return;
     context.InitFromHost();
+    context.groupAlone = onlyTheCommandsGroup();
     context.LoadCommonSettings();
     writeFlag(context.COLOR_BY_LAYER, 0);
     RunDescriptionLoop(context, CWnd::FromHandle(parent));

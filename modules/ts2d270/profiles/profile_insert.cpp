@@ -26,7 +26,7 @@ constexpr int promptPoint = 150, promptTurn = 151, promptEnd = 152;
 bool commitOutput() {
     auto eof = service<export2d::slotDxfEofBin>();
     if (eof && eof(1) < 0) {
-        ts2d270::messageBox(ts2d270::moduleText(ts2d270::textNotWritten), plat::MB_OK | plat::MB_ICONERROR);
+        ts2d270::messageBox(ts2d270::notWrittenText(), plat::MB_OK | plat::MB_ICONERROR);
         return false;
     }
     return true;

@@ -42,6 +42,13 @@ std::string moduleText(int id) {
     return text ? std::string(*text) : std::string();
 }
 
+std::string notWrittenText() {
+    std::string text = moduleText(textNotWritten);
+    if (const std::size_t at = text.find("%s"); at != std::string::npos)
+        text.replace(at, 2, "DXFOUTB.DXF");
+    return text;
+}
+
 void setDialogIcon(plat::CWnd& dialog) {
     constexpr unsigned dialogIcon = 74;
     plat::ResourceHandle res = moduleState().resources;

@@ -49,6 +49,8 @@ std::string messageCaption();
 // A message box with that caption, owned by the CAD's main window.
 int messageBox(const std::string& text, unsigned type);
 // Numbered text: the host could not write what a command made into the drawing.
-inline constexpr int textNotWritten = 95;
+inline constexpr int textNotWritten = 95; // names the output file
+// Text 95 with the output file DXFOUTB.DXF.
+std::string notWrittenText();
 
 } // namespace ts2d270

@@ -1,0 +1,122 @@
+#include "modules/ts2d270/descriptions/desc_give_back.h"
+
+#include "modules/ts2d270/shared/ts2d270_app.h"
+#include "platform/msgbox/msgbox.h"
+#include "platform/text/number.h"
+
+#include <cstdio>
+#include <optional>
+
+namespace ts2d270 {
+
+namespace {
+
+constexpr int textGivenBack = 142;    // names DXFIN.DXF
+constexpr int textNotGivenBack = 143; // names DXFIN.DXF
+constexpr int textUndoRefused = 144;
+constexpr int textTakenUndrawnGivenBack = 145;
+constexpr int textTakenUndrawnKept = 146;
+constexpr int textPartNotInserted = 147; // names DXFOUTB.DXF
+constexpr int textTakenUndrawnWrittenBack = 148;
+constexpr long long undoCtlGroupOpen = 8; // UNDOCTL: a group is open
+
+// UNDOCTL's open-group bit; nothing when the CAD does not answer it.
+std::optional<bool> undoGroupOpen() {
+    auto getVar = service<export2d::slotGetVarStr>();
+    const char* flags = getVar ? getVar("UNDOCTL") : nullptr;
+    const std::optional<long long> value = flags ? plat::text::parseInteger(flags) : std::nullopt;
+    if (!value)
+        return std::nullopt;
+    return (*value & undoCtlGroupOpen) != 0;
+}
+
+} // namespace
+
+// UNDOCTL shows only whether some group is open: ending the command's group
+// shows whether another is open around it (the user's, which a U would take
+// too); it is begun again at once. Asked before the command draws anything,
+// so that the group's end splits nothing of it off from the U.
+bool onlyTheCommandsGroup() {
+    auto send = service<export2d::slotSendCommand>();
+    const std::optional<bool> open = undoGroupOpen();
+    if (!send || !open || !*open)
+        return false; // no group to take back, or none seen
+    send("_UNDO\n_END\n");
+    const std::optional<bool> outer = undoGroupOpen();
+    send("_UNDO\n_BEGIN\n");
+    return outer == std::optional<bool>(false);
+}
+
+namespace {
+
+std::string withFile(int text, const char* file) {
+    char out[1024];
+    std::snprintf(out, sizeof out, moduleText(text).c_str(), file);
+    return out;
+}
+
+// The command's group taken back by U: it ends the open group and undoes it
+// whole. A group still open after it means the CAD refused the U, which did
+// nothing: only then is it sent again.
+void giveBack(bool alone, const std::string& givenBack, const std::string& notGivenBack) {
+    auto send = service<export2d::slotSendCommand>();
+    if (!alone || !send) {
+        messageBox(notGivenBack, plat::MB_OK | plat::MB_ICONERROR);
+        return;
+    }
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        send("_u\n");
+        if (undoGroupOpen() == std::optional<bool>(false)) {
+            messageBox(givenBack, plat::MB_OK | plat::MB_ICONERROR);
+            return;
+        }
+    }
+    messageBox(moduleText(textUndoRefused), plat::MB_OK | plat::MB_ICONERROR);
+}
+
+} // namespace
+
+int selectIntoInput(DescContext& c, const char* prompt, int method, int mode) {
+    auto select = service<export2d::slotSelectObjects>();
+    if (!select)
+        return -1;
+    if (c.givenBack)
+        return resultCancel;
+    int r = select(prompt, method, 0, nullptr);
+    if (r == resultOk)
+        r = select(prompt, 0, mode, nullptr);
+    // A selection the user cancelled took nothing; any other failure, and
+    // any of the last object (no user answers it), may have left the
+    // command's own object (the bubble's line) beside its result.
+    if (mode == 4 && r != resultOk && (r != resultCancel || method == 4)) {
+        c.givenBack = true;
+        giveBack(c.groupAlone, withFile(textGivenBack, "DXFIN.DXF"), withFile(textNotGivenBack, "DXFIN.DXF"));
+    }
+    return r;
+}
+
+void giveBackTakenUndrawn(DescContext& c) {
+    if (!c.takenUndrawn || c.givenBack)
+        return;
+    c.givenBack = true;
+    if (c.groupAlone) {
+        giveBack(true, moduleText(textTakenUndrawnGivenBack), moduleText(textTakenUndrawnKept));
+        return;
+    }
+    // No U without a group of the command's own: the texts, as the module
+    // holds them, are written back instead (their erase was seen).
+    auto writeBack = service<export2d::slotDxfEofBin>();
+    const bool written = writeBack && writeBack(-1) == resultOk;
+    messageBox(moduleText(written ? textTakenUndrawnWrittenBack : textTakenUndrawnKept),
+               plat::MB_OK | plat::MB_ICONERROR);
+}
+
+void giveBackPartDrawn(DescContext& c) {
+    if (c.givenBack)
+        return;
+    c.givenBack = true;
+    giveBack(c.groupAlone, withFile(textPartNotInserted, "DXFOUTB.DXF"),
+             withFile(textNotGivenBack, "DXFOUTB.DXF"));
+}
+
+} // namespace ts2d270

@@ -1,0 +1,457 @@
+// The module's commands run from the signed command registry, as a user picks
+// them, when a step fails: a file the CAD cannot write or read, a command it
+// refuses, the CAD closed at a prompt. Whatever fails, the drawing the CAD
+// keeps holds everything it held before, or the command's result with every
+// object the command did not consume (compared by content with ezdxf,
+// handles aside); no undo group is left open; a drawing that is not the
+// result after OK comes with a message that names the file or the step.
+// The fault plan of the stand-in CAD runs over every step of a clean run: a
+// seeded sample of the matrix in every test run, VX_FAULT_MATRIX=all the
+// whole of it by hand (VX_FAULT_SEED another sample, VX_FAULT_CASE="Bubble
+// OK FailWrite=2" the cases with those words, VX_FAULT_PART=i/n a part).
+
+#include "platform/fs/path.h"
+#include "platform/msgbox/msgbox.h"
+#include "platform/text/ascii.h"
+#include "platform/text/cp1250.h"
+#include "tests/e2e/cad_session_testing.h"
+#include "tests/e2e/drawing_content_testing.h"
+#include "tests/e2e/fault_plan_testing.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <random>
+
+namespace {
+namespace ts2d270FaultsE2e {
+
+namespace fs = std::filesystem;
+
+using e2e::content::difference;
+using e2e::content::extras;
+using e2e::content::kAddExtras;
+using e2e::content::kContent;
+using e2e::content::lines;
+using e2e::faults::closedAtPrompt;
+using e2e::faults::faultBeforeTheCompanion;
+using e2e::faults::groupsLeftOpen;
+using e2e::faults::labelHasWords;
+using e2e::faults::stepsOf;
+
+using Journal = std::vector<std::pair<std::string, std::string>>;
+
+// One command of the table: the registry's command it is picked by, the
+// user's answers after the pick, the dialogs' script (CP1250), for OK and
+// for Storno.
+struct Command {
+    const char* name;
+    const char* registryCommand;
+    const char* okPicks;
+    const char* okDialogs;
+    const char* stornoPicks;
+    const char* stornoDialogs;
+};
+
+// A bubble on a line (type 5): the line drawn from its two points leaves the
+// drawing once the crossing is picked, the bubble and its leaders stay.
+// Storno: the crossing's prompt cancelled, then the main dialog.
+const Command bubble{
+    "Bubble",
+    "VXPOPIS",
+    "point 6000,3000\npoint 7000,3000\npoint 6500,2500\npoint 6500,3500\n",
+    "dialog 76\nclick 207\nset 208 \"\xC8.&N\"\nclick 110\ndialog 77\nclick 118\ndialog 76\nok\n",
+    "point 6000,3000\npoint 7000,3000\nwaitprompt\ncancel\n",
+    "dialog 76\nclick 207\nset 208 \"\xC8.&N\"\nclick 110\ndialog 77\nclick 118\n"
+    "dialog 76\ncancel\n"};
+
+// The plan's title taken into the rows (the text leaves the drawing) and
+// drawn as a free text. Storno: the main dialog cancelled after the take.
+const Command addRows{"AddRows",
+                      "VXPOPIS",
+                      "point 500,6500\nstring\npoint 100,-2000\n",
+                      "dialog 76\nclick 111\ndialog 76\nclick 110\ndialog 76\nok\n",
+                      "point 500,6500\nstring\n",
+                      "dialog 76\nclick 111\ndialog 76\ncancel\n"};
+
+// Five chevrons between the walls picked as boundary objects. Storno: the
+// dialog cancelled after the pick.
+const Command chevrons{"Chevrons",
+                       "VXSIPKY",
+                       "point 4500,-500\npoint 4500,6500\npoint 4500,-500\npoint 7500,-500\n"
+                       "point 6000,0\npoint 6000,6000\nstring\n",
+                       "dialog 148\nset 1019 \"SIPKY\"\nfocus 1009\nset 1009 \"5\"\nfocus 1011\nclick 207\n"
+                       "dialog 148\nok\n",
+                       "point 4500,-500\npoint 4500,6500\npoint 4500,-500\npoint 7500,-500\n"
+                       "point 6000,0\npoint 6000,6000\nstring\n",
+                       "dialog 148\nset 1019 \"SIPKY\"\nfocus 1009\nset 1009 \"5\"\nfocus 1011\nclick 207\n"
+                       "dialog 148\ncancel\n"};
+
+const Command* const commands[] = {&bubble, &addRows, &chevrons};
+
+struct Plan {
+    const Command* command = nullptr;
+    bool cancel = false;
+    std::pair<std::string, long> fault{"", 0}; // a key of the stand-in's fault plan and its k
+    int extras = 0;                            // objects added to the plan
+    unsigned seed = 0;
+};
+
+struct Outcome {
+    std::vector<std::string> before, after;
+    std::vector<std::string> boxes; // the texts of the message boxes shown (UTF-8)
+    Journal journal;
+};
+
+// The companion with Ts2D270.vrx beside it and a signed registry of its
+// commands; the user marks the drawing as initialised, picks the command,
+// answers its prompts, waits for its group's end and closes the CAD.
+class Ts2dCadSession {
+  public:
+    void install(const std::string& user) {
+        ASSERT_NO_FATAL_FAILURE(
+            e2e::installForCompanionProgram(e2e::writeFile(root_.path() / "user.txt", user), in_));
+        const fs::path bin = vxtest::buildDir() / "bin";
+        for (const char* file : {"Ts2D270.vrx", "Ts2D270.vxr"})
+            fs::copy_file(bin / file, in_.programFolder / file);
+        const fs::path key = root_.path() / "keys" / "private.pem",
+                       pub = root_.path() / "keys" / "public.key";
+        fs::create_directories(key.parent_path());
+        fs::permissions(key.parent_path(), fs::perms::owner_all);
+        regsign({"keygen", key.string(), pub.string()});
+        regsign({"setting", pub.string(), (in_.programFolder / "config.ini").string()});
+        const fs::path plain = e2e::writeFile(root_.path() / "regCmds.txt",
+                                              "; modul Ts2D270\r\nTs2D270.vrx\r\n:Popis:VXPOPIS::desc270:\r\n"
+                                              ":\x8Aipky:VXSIPKY::chevronPlacing:\r\n");
+        const std::string common =
+            plat::fs::shellFolderPath(plat::fs::ShellFolder::CommonAppData) + "\\Tessaro\\Vornex LT";
+        const fs::path file = plat::fs::toNative(common + "\\regCmds.dat");
+        fs::create_directories(file.parent_path());
+        regsign({"sign", key.string(), plain.string(), file.string()});
+    }
+    void run() { e2e::runCompanionProgram(in_, drawing_); }
+
+    vxtest::TempRuntimeRoot root_;
+    vxcad::Installed in_;
+    fs::path drawing_ = root_.path() / "drawing.dxf";
+
+  private:
+    static void regsign(const std::vector<std::string>& args) {
+        std::vector<std::string> argv{(vxtest::buildDir() / "bin" / "vxregsign").string()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::string out;
+        EXPECT_EQ(vxtest::runProgram(argv, &out), 0) << out;
+    }
+};
+
+Outcome runOnce(const Plan& r) {
+    Outcome o;
+    Ts2dCadSession s;
+    // A fault may take away the prompt the user waits for: the user gives up
+    // after the companion's own give-up on an idle CAD, within the harness's limit.
+    const std::string user =
+        std::string(r.fault.second > 0 ? "giveup 65000\n" : "") +
+        "waitlink\ntype _USERR1\\n1511.2002\\n_USERR5\\n1000\\n_USERI1\\n50\\n\n"
+        // The view the stand-in CAD does not tell by itself: a bubble's line
+        // leaves the drawing only when the user can see it.
+        "type _SETVAR\\nTARGET\\n0,0,0\\n_SETVAR\\nVIEWDIR\\n0,0,1\\n_SETVAR\\nVIEWTWIST\\n0\\n\n"
+        "pick " +
+        r.command->registryCommand + "\n" + (r.cancel ? r.command->stornoPicks : r.command->okPicks) +
+        "waitfor _.undo _end\nwaitgroups 0\nclose\n";
+    [&] { ASSERT_NO_FATAL_FAILURE(s.install(user)); }();
+    fs::copy_file(vxtest::sourceDir() / "data" / "drawings" / "plan.dxf", s.drawing_);
+    if (r.extras > 0)
+        e2e::runPython(
+            {"-c", kAddExtras, s.drawing_.string(), std::to_string(r.seed), std::to_string(r.extras)});
+    o.before = lines(e2e::runPython({"-c", kContent, s.drawing_.string()}));
+    const std::string dialogs = r.cancel ? r.command->stornoDialogs : r.command->okDialogs;
+    setenv("VORNEX_DIALOG_SCRIPT",
+           e2e::writeFile(s.root_.path() / "dialogs.txt", plat::text::cp1250ToUtf8(dialogs)).c_str(), 1);
+    if (r.fault.second > 0)
+        std::ofstream(s.in_.cadProgram.parent_path() / "vxcad.ini", std::ios::app)
+            << r.fault.first << "=" << r.fault.second << "\n";
+    s.run();
+    unsetenv("VORNEX_DIALOG_SCRIPT");
+    o.after = lines(e2e::runPython({"-c", kContent, s.drawing_.string()}));
+    for (const auto& box : plat::readMessageBoxRecords())
+        o.boxes.push_back(box.text);
+    o.journal = vxcad::readJournal(s.in_.journal);
+    return o;
+}
+
+std::string journalOf(const Outcome& o) {
+    return e2e::faults::journalLines(o.journal);
+}
+
+std::string shown(const std::vector<std::string>& v) {
+    std::string out;
+    for (const std::string& s : v)
+        out += "  " + s + "\n";
+    return out;
+}
+
+std::string labelOf(const Plan& r) {
+    std::string out =
+        std::string(r.command->name) + (r.cancel ? " Storno" : " OK") + " +" + std::to_string(r.extras);
+    if (r.fault.second > 0)
+        out += " " + r.fault.first + "=" + std::to_string(r.fault.second);
+    return out;
+}
+
+// Whether a message names a file of the exchange or the command the CAD refused.
+bool namesTheFileOrStep(const std::vector<std::string>& boxes) {
+    return std::any_of(boxes.begin(), boxes.end(), [](const std::string& text) {
+        const std::string box = plat::text::asciiUpper(text);
+        return box.find(".DXF") != std::string::npos || box.find(".VRX") != std::string::npos ||
+               box.find("_.") != std::string::npos;
+    });
+}
+
+// Whether the failed step was one of the user's own before the command was
+// picked (the view set up, the drawing marked as initialised): the command
+// then works on other input, or does not come.
+bool faultBeforeThePick(const Journal& journal) {
+    return e2e::faults::faultBefore(journal, "menu");
+}
+
+// The losses the module cannot mend, each held by a disabled row below: the
+// CAD closed (and saving the drawing) at a prompt while the command's work
+// stands half done, or the exchange's template export, whose POINT the CAD
+// refused, erasing the drawing's last object in its stead.
+std::string knownLoss(const Journal& journal) {
+    if (closedAtPrompt(journal))
+        return "closed half done";
+    // The template's own POINT and erase (lower case "_erase _l"; the
+    // selection's erase is "_ERASE _P").
+    for (const auto& [kind, text] : journal)
+        if (kind == "fault" && (plat::text::asciiUpper(text).rfind("REFUSE _POINT", 0) == 0 ||
+                                text.rfind("refuse _erase", 0) == 0))
+            return "the template's erase";
+    return "";
+}
+
+// Checks the invariant on one run against the drawing before and the clean
+// run's result; gives "unchanged", "the result", "the user's own step", a
+// known loss or "lost something".
+std::string judge(const Plan& r, const Outcome& o, const std::vector<std::string>& before,
+                  const std::vector<std::string>& result) {
+    EXPECT_EQ(o.before, before);
+    EXPECT_EQ(extras(o.after), extras(before)) << journalOf(o);
+    if (!closedAtPrompt(o.journal)) {
+        EXPECT_EQ(groupsLeftOpen(o.journal), "0") << journalOf(o);
+    }
+    const bool own = faultBeforeTheCompanion(o.journal) || faultBeforeThePick(o.journal);
+    if (o.after == before) {
+        // What the user asked for did not happen: a message says what failed.
+        if (!r.cancel && result != before && !closedAtPrompt(o.journal) && !own) {
+            EXPECT_TRUE(namesTheFileOrStep(o.boxes)) << shown(o.boxes) << journalOf(o);
+        }
+        return "unchanged";
+    }
+    if (o.after == result)
+        return "the result";
+    if (own)
+        return "the user's own step";
+    if (const std::string known = knownLoss(o.journal); !known.empty())
+        return known;
+    ADD_FAILURE() << "the drawing lost or gained objects:\n"
+                  << difference(before, o.after) << shown(o.boxes) << journalOf(o);
+    return "lost something";
+}
+
+// The k of the `nth` step of `kind` in a clean run whose text holds `what`; 0 when none.
+long stepOf(const Journal& journal, const std::string& kind, const std::string& what, int nth = 1) {
+    const std::vector<std::string> steps = stepsOf(journal)[kind];
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        if (plat::text::asciiUpper(steps[i]).find(what) != std::string::npos && --nth == 0)
+            return long(i) + 1;
+    return 0;
+}
+
+// ---- a hand-over or an insert that fails
+
+// The erase of the objects a command takes out of the drawing is checked by
+// an export of the drawing (DXFCHK.DXF); when the CAD cannot write it, or
+// the selection's export (DXFIN.DXF), the command draws nothing after it.
+// A part of a bubble the CAD could not insert (DXFOUTB.DXF) does not stand
+// alone, and chevrons are not drawn past boundaries that were not handed
+// over; an insert the CAD refused is named. The drawing is the one before
+// (by the undo of the command's group where it drew), the objects added to
+// it kept, no group left open, and the user hears of the file.
+struct Unchecked {
+    const char* name;
+    const Command* command;
+    bool cancel;
+    const char* fault; // FailWrite, FailRead or RefuseCommand
+    const char* step;  // what the failed step's text holds
+    int nth = 1;       // which of those steps
+};
+void PrintTo(const Unchecked& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class UncheckedErase : public ::testing::TestWithParam<Unchecked> {};
+
+TEST_P(UncheckedErase, GivesTheDrawingBackAndNamesTheFile) {
+    const Unchecked& c = GetParam();
+    Plan clean;
+    clean.command = c.command;
+    clean.cancel = c.cancel;
+    clean.extras = 6;
+    clean.seed = 20261215u;
+    const Outcome ref = runOnce(clean);
+    ASSERT_FALSE(ref.before.empty());
+    const long k = stepOf(ref.journal, c.fault, c.step, c.nth);
+    ASSERT_GT(k, 0) << journalOf(ref);
+    Plan failed = clean;
+    failed.fault = {c.fault, k};
+    const Outcome o = runOnce(failed);
+    EXPECT_EQ(o.after, o.before) << difference(o.before, o.after) << shown(o.boxes) << journalOf(o);
+    EXPECT_EQ(groupsLeftOpen(o.journal), "0") << journalOf(o);
+    EXPECT_TRUE(namesTheFileOrStep(o.boxes)) << shown(o.boxes);
+    for (const auto& [kind, text] : o.journal)
+        EXPECT_NE(kind, "script-timeout") << text << "\n" << journalOf(o);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ts2d270Faults, UncheckedErase,
+    ::testing::Values(Unchecked{"BubbleOkCheckUnwritten", &bubble, false, "FailWrite", "DXFCHK"},
+                      Unchecked{"BubbleStornoCheckUnwritten", &bubble, true, "FailWrite", "DXFCHK"},
+                      Unchecked{"BubbleOkSelectionUnwritten", &bubble, false, "FailWrite", "DXFIN"},
+                      Unchecked{"AddRowsOkCheckUnwritten", &addRows, false, "FailWrite", "DXFCHK"},
+                      Unchecked{"AddRowsOkSelectionUnwritten", &addRows, false, "FailWrite", "DXFIN"},
+                      Unchecked{"BubbleOkLineNotInserted", &bubble, false, "FailRead", "DXFOUTB", 1},
+                      Unchecked{"BubbleOkLeadersNotInserted", &bubble, false, "FailRead", "DXFOUTB", 3},
+                      Unchecked{"ChevronsOkBoundaryUnwritten", &chevrons, false, "FailWrite", "DXFIN"},
+                      Unchecked{"BubbleOkLineSelectionRefused", &bubble, false, "RefuseCommand",
+                                "_SELECT _L"},
+                      Unchecked{"ChevronsOkInsertRefused", &chevrons, false, "RefuseCommand", "-INSERT"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- losses the module cannot mend
+
+// One step of a clean run failed: the drawing must hold what it held or the
+// clean run's result. These rows do not hold, and are disabled with what
+// they lose.
+struct Loss {
+    const char* name;
+    const Command* command;
+    const char* fault;
+    const char* step; // what the failed step's text holds ("" the k-th step)
+    long k;           // with step "": the step's number
+};
+void PrintTo(const Loss& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class KnownLoss : public ::testing::TestWithParam<Loss> {};
+
+TEST_P(KnownLoss, LeavesTheDrawingWholeOrTheResult) {
+    const Loss& c = GetParam();
+    Plan clean;
+    clean.command = c.command;
+    const Outcome ref = runOnce(clean);
+    const long k = *c.step ? stepOf(ref.journal, c.fault, c.step) : c.k;
+    ASSERT_GT(k, 0) << journalOf(ref);
+    Plan failed = clean;
+    failed.fault = {c.fault, k};
+    const Outcome o = runOnce(failed);
+    EXPECT_TRUE(o.after == o.before || o.after == ref.after)
+        << difference(o.before, o.after) << shown(o.boxes) << journalOf(o);
+}
+
+// The CAD closed at the bubble's crossing prompt: the line drawn for the
+// picks stays in the drawing the CAD saves (the command cannot take it back
+// once the CAD is gone). Closed at the free text's place prompt after
+// "Přidat texty": the texts taken out of the drawing are missing from it.
+// The template's erase refused: its POINT stays in the drawing. The
+// exchange's template export (made at a session's first output: a
+// POINT at the view's centre written by "last" and erased by "last"), its
+// POINT refused: the export and the erase take the drawing's last object
+// instead, here the bubble's line, and the bubble's take then erases the
+// object before it (the plan's title); the template is the host's, not the
+// module's.
+INSTANTIATE_TEST_SUITE_P(
+    DISABLED_Ts2d270Faults, KnownLoss,
+    ::testing::Values(Loss{"BubbleClosedAtTheCrossingPrompt", &bubble, "CloseAtPrompt", "", 3},
+                      Loss{"AddRowsClosedAtThePlacePrompt", &addRows, "CloseAtPrompt", "", 1},
+                      Loss{"BubbleTemplatePointRefused", &bubble, "RefuseCommand", "_POINT", 0},
+                      Loss{"BubbleTemplateEraseRefused", &bubble, "RefuseCommand", "_ERASE _L", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the stand-in's fault plan over every step
+
+// For each command, OK and Storno, objects added or none: a clean run gives
+// the command's result; then the fault plan fails each of its steps in
+// turn, and each run is judged by the invariant above. The counts are printed.
+TEST(Ts2d270Faults, EveryStepThatFailsLeavesTheDrawingWholeOrTheResult) {
+    const char* all = std::getenv("VX_FAULT_MATRIX");
+    const bool whole = all && std::string(all) == "all";
+    const char* only = std::getenv("VX_FAULT_CASE");
+    const char* seedText = std::getenv("VX_FAULT_SEED");
+    const bool listed = std::getenv("VX_FAULT_LIST") != nullptr;
+    std::mt19937 rnd(seedText ? unsigned(std::strtoul(seedText, nullptr, 10)) : 20261215u);
+    const std::size_t sample = 6; // runs of the matrix in a test run; the rest by hand
+    struct Case {
+        Plan run;
+        std::vector<std::string> before, result;
+    };
+    std::vector<Case> matrix;
+    for (const Command* command : commands)
+        for (bool cancel : {false, true})
+            for (int extraCount : {0, 6}) {
+                Plan clean;
+                clean.command = command;
+                clean.cancel = cancel;
+                clean.extras = extraCount;
+                clean.seed = unsigned(rnd());
+                if (only && !labelHasWords(only, labelOf(clean), true))
+                    continue;
+                const Outcome ref = runOnce(clean);
+                SCOPED_TRACE(labelOf(clean));
+                EXPECT_EQ(extras(ref.after), extras(ref.before)) << difference(ref.before, ref.after);
+                EXPECT_EQ(groupsLeftOpen(ref.journal), "0") << journalOf(ref);
+                if (cancel) {
+                    EXPECT_EQ(ref.after, ref.before) << difference(ref.before, ref.after) << journalOf(ref);
+                } else {
+                    EXPECT_NE(ref.after, ref.before) << "nothing drawn\n" << journalOf(ref);
+                }
+                for (const auto& [key, steps] : stepsOf(ref.journal))
+                    for (long k = 1; k <= long(steps.size()); ++k) {
+                        if (listed)
+                            std::printf("fault matrix step: %s %s=%ld: %s\n", labelOf(clean).c_str(),
+                                        key.c_str(), k, steps[std::size_t(k - 1)].c_str());
+                        Plan r = clean;
+                        r.fault = {key, k};
+                        if (!only || labelHasWords(only, labelOf(r), false))
+                            matrix.push_back({r, ref.before, ref.after});
+                    }
+            }
+    const std::vector<std::size_t> order = e2e::faults::runOrder(matrix.size(), rnd,
+                                                                 listed          ? 0
+                                                                 : whole || only ? matrix.size()
+                                                                                 : sample);
+    const e2e::faults::Part part = e2e::faults::partOfEnvironment();
+    std::map<std::string, std::size_t> counts;
+    std::size_t run = 0;
+    for (std::size_t n = 0; n < order.size(); ++n) {
+        if (!part.holds(n))
+            continue;
+        ++run;
+        const Case& c = matrix[order[n]];
+        SCOPED_TRACE(labelOf(c.run));
+        const Outcome o = runOnce(c.run);
+        const std::string verdict = judge(c.run, o, c.before, c.result);
+        ++counts[verdict];
+        std::printf("fault matrix case: %s, %s\n", labelOf(c.run).c_str(), verdict.c_str());
+    }
+    std::printf(
+        "fault matrix: %zu cases, %zu run: %zu unchanged, %zu the result, %zu lost something, %zu the "
+        "user's own step\n",
+        matrix.size(), run, counts["unchanged"], counts["the result"], counts["lost something"],
+        counts["the user's own step"]);
+}
+
+} // namespace ts2d270FaultsE2e
+} // namespace
