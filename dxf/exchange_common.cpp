@@ -210,6 +210,24 @@ std::string buildInsertCommand(const char* firstPath, const char* secondPath, bo
     return c.before + c.insert + c.after;
 }
 
+namespace {
+
+bool readSeed(char (&seed)[4076]);
+bool cadThrough();
+
+// Whether DXFTMP.DXF holds the template's own POINT and nothing else: a
+// POINT the CAD refused leaves the drawing's last object as "last", which
+// the template's export and erase would then take in its stead.
+bool templateIsThePoint() {
+    dxfDBase db;
+    if (readDxfInto(&db, exchangeLocalPath(dxfTmpFileName).c_str()) != 0)
+        return false;
+    const sectionDxf* entities = db.section("ENTITIES", false);
+    return entities && entities->count() == 1 && equalsNoCase(recordType(entities->recordAt(0)), "POINT");
+}
+
+} // namespace
+
 void makeTemplateDxf() {
     const DxfCadServices& host = cadServiceTable();
     if (dxfInDb || readable(dxfInFileName) || readable(dxfTmpFileName))
@@ -217,8 +235,16 @@ void makeTemplateDxf() {
     double centre[3];
     if (!exchangeGetPoint("VIEWCTR", centre))
         return;
+    // Where the CAD answers its handle seed, a POINT that did not move it was not drawn.
+    char seedBefore[4076] = "";
+    const bool seedRead = host.busyHandshake && readSeed(seedBefore);
     if (host.sendPointCommand)
         host.sendPointCommand("_POINT", centre);
+    if (seedRead && cadThrough()) {
+        char seedAfter[4076] = "";
+        if (readSeed(seedAfter) && std::strcmp(seedBefore, seedAfter) == 0)
+            return;
+    }
     int fileDia = 0;
     exchangeGetInt("FILEDIA", fileDia);
     std::string script;
@@ -228,9 +254,22 @@ void makeTemplateDxf() {
     script += "_O\n_L\n\n_BINARY\n";
     if (fileDia == 1)
         script += "_FILEDIA\n1\n";
-    script += "_ERASE\n_L\n\n";
-    if (script.size() < 1024 && host.sendCommand)
-        host.sendCommand(script.c_str());
+    const std::string erase = "_ERASE\n_L\n\n";
+    if (script.size() + erase.size() >= 1024 || !host.sendCommand)
+        return;
+    if (!host.busyHandshake) {
+        host.sendCommand((script + erase).c_str());
+        return;
+    }
+    // The erase goes only once the export is seen to hold the POINT alone;
+    // anything else in its place is the user's, and the file no template.
+    host.sendCommand(script.c_str());
+    if (cadThrough() && templateIsThePoint()) {
+        host.sendCommand(erase.c_str());
+        return;
+    }
+    std::error_code ec;
+    std::filesystem::remove(exchangeLocalPath(dxfTmpFileName), ec);
 }
 
 int readDxfInto(dxfDBase* db, const char* source) {

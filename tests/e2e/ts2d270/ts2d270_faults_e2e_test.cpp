@@ -217,16 +217,15 @@ bool faultBeforeThePick(const Journal& journal) {
 
 // The losses the module cannot mend, each held by a disabled row below: the
 // CAD closed (and saving the drawing) at a prompt while the command's work
-// stands half done, or the exchange's template export, whose POINT the CAD
-// refused, erasing the drawing's last object in its stead.
+// stands half done, or the exchange's template export, whose erase the CAD
+// refused, leaving its POINT in the drawing.
 std::string knownLoss(const Journal& journal) {
     if (closedAtPrompt(journal))
         return "closed half done";
     // The template's own POINT and erase (lower case "_erase _l"; the
     // selection's erase is "_ERASE _P").
     for (const auto& [kind, text] : journal)
-        if (kind == "fault" && (plat::text::asciiUpper(text).rfind("REFUSE _POINT", 0) == 0 ||
-                                text.rfind("refuse _erase", 0) == 0))
+        if (kind == "fault" && text.rfind("refuse _erase", 0) == 0)
             return "the template's erase";
     return "";
 }
@@ -365,20 +364,22 @@ TEST_P(KnownLoss, LeavesTheDrawingWholeOrTheResult) {
 // picks stays in the drawing the CAD saves (the command cannot take it back
 // once the CAD is gone). Closed at the free text's place prompt after
 // "Přidat texty": the texts taken out of the drawing are missing from it.
-// The template's erase refused: its POINT stays in the drawing. The
-// exchange's template export (made at a session's first output: a
-// POINT at the view's centre written by "last" and erased by "last"), its
-// POINT refused: the export and the erase take the drawing's last object
-// instead, here the bubble's line, and the bubble's take then erases the
-// object before it (the plan's title); the template is the host's, not the
-// module's.
+// The template's erase refused: its POINT stays in the drawing (the
+// exchange's template export, made at a session's first output: a POINT at
+// the view's centre written by "last" and erased by "last").
 INSTANTIATE_TEST_SUITE_P(
     DISABLED_Ts2d270Faults, KnownLoss,
     ::testing::Values(Loss{"BubbleClosedAtTheCrossingPrompt", &bubble, "CloseAtPrompt", "", 3},
                       Loss{"AddRowsClosedAtThePlacePrompt", &addRows, "CloseAtPrompt", "", 1},
-                      Loss{"BubbleTemplatePointRefused", &bubble, "RefuseCommand", "_POINT", 0},
                       Loss{"BubbleTemplateEraseRefused", &bubble, "RefuseCommand", "_ERASE _L", 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The template's POINT refused: "last" is then the drawing's own last object
+// (the bubble's line), which the template's export and erase must not take.
+INSTANTIATE_TEST_SUITE_P(Ts2d270Faults, KnownLoss,
+                         ::testing::Values(Loss{"BubbleTemplatePointRefused", &bubble, "RefuseCommand",
+                                                "_POINT", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the stand-in's fault plan over every step
 
