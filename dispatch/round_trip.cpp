@@ -26,6 +26,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <thread>
 #include <unordered_set>
 
@@ -46,6 +47,17 @@ constexpr unsigned kStepRefusedUndoRefusedText = 1475;
 // "%s": a step of phase 1 the CAD refused twice; the undo was sent, but the CAD does not tell whether it
 // took.
 constexpr unsigned kStepRefusedUndoUncheckedText = 1477;
+
+// "%s": the file of the picked objects written back inside the user's undo group, its insert refused twice.
+constexpr unsigned kWriteBackRefusedText = 1482;
+// "%s": the file of the picked objects to write back, which could not be written.
+constexpr unsigned kWriteBackUnwrittenText = 1483;
+// "%s": a step of phase 1 the CAD refused twice inside the user's undo group; what it took written back.
+constexpr unsigned kStepRefusedWrittenBackText = 1484;
+// "%s": the file of the picked objects, not written back: the drawing could not be checked for them.
+constexpr unsigned kWriteBackUncheckedText = 1485;
+// What the picked objects are written back from inside the user's undo group.
+constexpr const char* writeBackFileName = "DXFZPET.DXF";
 
 // Held in IDCMD while the phase-2 number is being stored: not a number, so
 // the WATCH poller leaves it, and only the CAD's _setenv replaces it.
@@ -328,6 +340,15 @@ bool eraseUnseen(RoundTripRow row, bool groupClosed) {
 } // namespace
 
 void takeBackRefusedPhaseOne(const std::string& step, const char* groupEnds, void (*send)(const char* text)) {
+    if (phaseOneGroupBefore == std::optional<bool>(true)) {
+        // Inside the user's own group a U would take his whole group: phase
+        // 1's groups end, and what its erase took is written back.
+        send((std::string(kRestore) + groupEnds).c_str());
+        if (writeBackPicked(send))
+            tellUser(kStepRefusedWrittenBackText, step);
+        settlePhaseOne();
+        return;
+    }
     const UndoSeen undo = takeBackOpenGroups(groupEnds, send);
     tellUser(undo == UndoSeen::taken     ? kStepRefusedTakenBackText
              : undo == UndoSeen::refused ? kStepRefusedUndoRefusedText
@@ -603,13 +624,13 @@ std::string drawingCheckExport(const std::string& workFolder) {
            "_UNDO\n_END\n";
 }
 
-// Whether the drawing holds every object of `picked` once the CAD has run
-// what was sent; true without a check file (the CAD taken at its word).
-bool pickedInDrawing(const std::unordered_set<std::string>& picked, void (*send)(const char* text)) {
+// The whole drawing, exported once the CAD has run what was sent, read into
+// `drawing`; false when no check file came.
+bool exportDrawing(dxfDBase& drawing, void (*send)(const char* text)) {
     const std::string check = workFolder + "\\" + eraseCheckFileName;
     // A file that stays (read-only, left from before) would pass for this drawing.
     if (!clearWorkFile(eraseCheckFileName))
-        return true;
+        return false;
     // A group open before the check (the user's own) is not the check's to end.
     waitForCad();
     const std::optional<bool> openBefore = undoGroupOpen();
@@ -618,10 +639,16 @@ bool pickedInDrawing(const std::unordered_set<std::string>& picked, void (*send)
     // A group of the check's left open (its end refused) would take the user's next commands in.
     if (openBefore == std::optional<bool>(false) && undoGroupOpen() == std::optional<bool>(true))
         send("_UNDO\n_END\n");
-    dxfDBase drawing;
     const bool read = readWorkFile(drawing, eraseCheckFileName);
     plat::fs::deleteFile(check);
-    if (!read)
+    return read;
+}
+
+// Whether the drawing holds every object of `picked` once the CAD has run
+// what was sent; true without a check file (the CAD taken at its word).
+bool pickedInDrawing(const std::unordered_set<std::string>& picked, void (*send)(const char* text)) {
+    dxfDBase drawing;
+    if (!exportDrawing(drawing, send))
         return true;
     const std::unordered_set<std::string> held = handlesOf(drawing, false);
     return std::all_of(picked.begin(), picked.end(), [&](const std::string& h) { return held.count(h) > 0; });
@@ -648,7 +675,155 @@ bool undoGaveBack(const RoundTripRow& row, void (*send)(const char* text)) {
     return false;
 }
 
+// What an object is, its handles aside: the objects written back get the
+// drawing's handles (and the owner's) on their insert. Reals to ten digits,
+// as a text file keeps them.
+std::string contentKey(const resbuf_16* record) {
+    std::string key;
+    char number[32];
+    auto real = [&](double v) {
+        std::snprintf(number, sizeof number, "%.10g,", v);
+        key += number;
+    };
+    for (const resbuf_16* g = record; g; g = g->next) {
+        // 102 brackets the owners' handles (reactors), which the insert drops.
+        if (g->code == 102 || (dxfGroupType(g->code) & flagHandleText) || g->code == 1005)
+            continue;
+        key += std::to_string(g->code) + '=';
+        switch (dxfGroupKind(g->code)) {
+        case kindText:
+            key += g->value.text ? g->value.text : "";
+            break;
+        case kindPoint:
+            for (double v : g->value.point)
+                real(v);
+            break;
+        case kindReal:
+            real(g->value.real);
+            break;
+        case kindInt64:
+            key += std::to_string(g->value.i64);
+            break;
+        case kindInt32:
+            key += std::to_string(g->value.i32);
+            break;
+        case kindInt16:
+        case kindInt16Aux:
+        case kindBool:
+            key += std::to_string(g->value.i16);
+            break;
+        case kindBinary:
+            key += std::to_string(g->value.bin.count);
+            break;
+        default:
+            break;
+        }
+        key += '\n';
+    }
+    return key;
+}
+
+// The contents of the objects of `db` (each with what it owns: attributes,
+// vertices and their ends), as many times as each is there.
+std::multiset<std::string> contentsOf(dxfDBase& db) {
+    std::multiset<std::string> out;
+    const sectionDxf* entities = db.section("ENTITIES", false);
+    for (int64_t i = 0; entities && i < entities->count(); ++i)
+        out.insert(contentKey(entities->recordAt(i)));
+    return out;
+}
+
+bool ownedByPrevious(const resbuf_16* record) {
+    const char* type = recordType(record);
+    return equalsNoCase(type, "ATTRIB") || equalsNoCase(type, "VERTEX") || equalsNoCase(type, "SEQEND");
+}
+
+// Writes the objects of `picked` that `held` (the drawing's handles) lacks,
+// with what they own and the picked drawing's header and tables, to the
+// file `path`: false when it cannot be written. `written` gets their contents.
+bool writeMissing(dxfDBase& picked, const std::unordered_set<std::string>& held, const std::string& path,
+                  std::multiset<std::string>& written) {
+    dxfDBase back;
+    back.copyFrom(&picked);
+    sectionDxf* entities = back.section("ENTITIES", true);
+    std::vector<bool> keep(std::size_t(entities->count()));
+    bool ownerKept = false;
+    for (int64_t i = 0; i < entities->count(); ++i) {
+        const resbuf_16* r = entities->recordAt(i);
+        if (!ownedByPrevious(r)) {
+            const char* handle = groupText(r, 5);
+            ownerKept = handle && held.count(plat::text::asciiUpper(handle)) == 0;
+        }
+        keep[std::size_t(i)] = ownerKept;
+    }
+    for (int64_t i = entities->count() - 1; i >= 0; --i)
+        if (!keep[std::size_t(i)])
+            entities->removeAt(i, true);
+    written = contentsOf(back);
+    back.prepareForWrite();
+    return back.writeDxf(plat::fs::resolve(path).string().c_str(), false) == 0;
+}
+
+// Whether every content of `wanted` is in the drawing as many times more
+// than in `before` as `wanted` holds it.
+bool contentsAdded(const std::multiset<std::string>& before, const std::multiset<std::string>& now,
+                   const std::multiset<std::string>& wanted) {
+    for (auto it = wanted.begin(); it != wanted.end(); it = wanted.upper_bound(*it))
+        if (now.count(*it) < before.count(*it) + wanted.count(*it))
+            return false;
+    return true;
+}
+
 } // namespace
+
+bool writeBackPicked(void (*send)(const char* text)) {
+    dxfDBase picked;
+    // No picked objects known: nothing known to be taken.
+    if (!readWorkFile(picked, dxfInFileName))
+        return true;
+    // What the erase took is what the drawing lacks of them: a locked
+    // layer's stayed and must not be doubled. An export that did not come
+    // changed nothing and is asked once more.
+    dxfDBase drawing;
+    bool seen = exportDrawing(drawing, send);
+    if (!seen)
+        seen = exportDrawing(drawing, send);
+    const std::string path = workFolder + "\\" + writeBackFileName;
+    std::multiset<std::string> written;
+    std::unordered_set<std::string> held = handlesOf(seen ? drawing : picked, false);
+    if (!seen)
+        for (const std::string& h : handlesOf(picked, true))
+            held.erase(h); // unseen, the erase is taken to have taken them (a locked layer's stayed)
+    if (!writeMissing(picked, held, path, written)) {
+        tellUser(kWriteBackUnwrittenText, path);
+        return false;
+    }
+    if (written.empty()) {
+        plat::fs::deleteFile(path);
+        return true;
+    }
+    if (!seen) {
+        // Which objects the drawing lacks nobody saw: inserting them all could double some.
+        tellUser(kWriteBackUncheckedText, path);
+        return false;
+    }
+    const std::multiset<std::string> before = contentsOf(drawing);
+    const DxfCadServices& host = cadServiceTable();
+    const std::string insert =
+        buildInsertCommand(path.c_str(), nullptr, !(host.insertsUnitless && host.insertsUnitless()));
+    // An insert seen refused put nothing in: it goes once more.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        send(insert.c_str());
+        dxfDBase after;
+        if (!exportDrawing(after, send) || contentsAdded(before, contentsOf(after), written)) {
+            plat::fs::deleteFile(path);
+            return true;
+        }
+    }
+    // The file stays for the user to insert himself.
+    tellUser(kWriteBackRefusedText, path);
+    return false;
+}
 
 bool giveBackPhaseOne(const RoundTripRow& row, bool groupClosed, void (*send)(const char* text)) {
     if (!groupClosed)
@@ -656,7 +831,11 @@ bool giveBackPhaseOne(const RoundTripRow& row, bool groupClosed, void (*send)(co
     // Nothing replaced what phase 1 took: its group is the last step, and the
     // CAD's undo of it is the one give-back that needs no file of ours.
     // DXFIN.DXF names what must come back: it goes only after the check.
-    const bool back = !phaseOneErases(row.variant) || undoGaveBack(row, send);
+    // Inside the user's own group the CAD's U would take his whole group:
+    // the objects are written back instead.
+    const bool back =
+        !phaseOneErases(row.variant) ||
+        (row.groupOpenBefore == std::optional<bool>(true) ? writeBackPicked(send) : undoGaveBack(row, send));
     unlink_DXF();
     return back;
 }

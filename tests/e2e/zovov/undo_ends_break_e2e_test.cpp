@@ -43,19 +43,6 @@ long countOf(const Outcome& o, const std::string& step, int occurrence, bool aft
     return 0;
 }
 
-// Whether the undo-group depth, once the user's own group was open, went
-// back to none before the last change (the user's own end).
-bool usersGroupClosedEarly(const Outcome& o) {
-    std::vector<std::string> depths;
-    for (const auto& [kind, text] : o.journal)
-        if (kind == "undo-groups")
-            depths.push_back(text);
-    for (std::size_t i = 0; i + 1 < depths.size(); ++i)
-        if (depths[i] == "0")
-            return true;
-    return false;
-}
-
 bool toldGroupLeftOpen(const std::vector<std::string>& boxes) {
     return std::any_of(boxes.begin(), boxes.end(),
                        [](const std::string& b) { return b.find("(_UNDO _END)") != std::string::npos; });
