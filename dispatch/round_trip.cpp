@@ -248,6 +248,14 @@ bool rowsOfPickedTexts() {
     return std::find(rowed.begin(), rowed.end(), false) == rowed.end();
 }
 
+// The script without its undo group begins.
+std::string withoutGroupBegins(std::string script) {
+    static const std::string begin = "_UNDO\n_BEGIN\n";
+    for (std::size_t at = script.find(begin); at != std::string::npos; at = script.find(begin, at))
+        script.erase(at, begin.size());
+    return script;
+}
+
 // Waits until the CAD has run what was sent before: the BUSY handshake, and
 // beyond it for a large selection's export.
 void waitForCad() {
@@ -459,7 +467,7 @@ bool sendDxfRoundTrip(unsigned number) {
     std::optional<std::string> script = buildRoundTripScript(number, workFolder);
     if (!script)
         return true;
-    const RoundTripRow row = *findRoundTrip(number);
+    RoundTripRow row = *findRoundTrip(number);
     const std::string dxfIn = workFolder + "\\" + dxfInFileName;
     plat::fs::deleteFile(dxfIn);
     pickedTextsInserted = 0;
@@ -469,6 +477,16 @@ bool sendDxfRoundTrip(unsigned number) {
     // A group open before phase 1 would hide whether phase 1 opened its own.
     const std::optional<bool> groupBefore = stepwise ? undoGroupOpen() : std::nullopt;
     phaseOneGroupBefore = groupBefore;
+    row.groupOpenBefore = groupBefore;
+    // Inside the user's own group phase 1 opens none: no U goes there (it
+    // would take his whole group), and a begin or end of ours the CAD
+    // refused there could not be seen (UNDOCTL shows only that some group is
+    // open), so his END would close ours, or ours his.
+    const bool usersGroup = groupBefore == std::optional<bool>(true);
+    if (usersGroup)
+        *script = withoutGroupBegins(*script);
+    // What ends phase 1's one group so far, when it ends early.
+    const std::string groupEnd = usersGroup ? "" : "_UNDO\n_END\n";
     alt_send(script->c_str());
     if (!stepwise)
         return true;
@@ -494,7 +512,8 @@ bool sendDxfRoundTrip(unsigned number) {
         // finds no input. The user hears which file it was.
         tellUser(kPickedUnwrittenText, dxfIn);
         // The inner group stands for the one POINT.DXF's part would have begun: phase 2 ends two.
-        if (!phaseTwoNumberStored(std::string("_UNDO\n_BEGIN\n") + kRestore, row.phase2Number))
+        if (!phaseTwoNumberStored((usersGroup ? "" : "_UNDO\n_BEGIN\n") + std::string(kRestore),
+                                  row.phase2Number))
             takeBackRefusedPhaseOne(idcmdStep, phaseOneGroupEnds(row), sendAndWait);
         return false;
     }
@@ -507,7 +526,9 @@ bool sendDxfRoundTrip(unsigned number) {
     for (const std::string& path : unwritten)
         tellUser(kPickedTextUnwrittenText, path);
     pickedTextsInserted = unsigned(inserts.size());
-    const PickedTextsSteps steps = pickedTextsSteps(row.phase2Number, workFolder, inserts);
+    PickedTextsSteps steps = pickedTextsSteps(row.phase2Number, workFolder, inserts);
+    if (usersGroup)
+        steps.explode = withoutGroupBegins(steps.explode);
     // The picked objects the erase must take (a locked layer's stay).
     const EraseSeen pickedErased = phaseOneErase(steps.erase, [] {
         dxfDBase picked;
@@ -516,12 +537,12 @@ bool sendDxfRoundTrip(unsigned number) {
     });
     if (pickedErased == EraseSeen::unchecked) {
         // Phase 1's one group so far ends here.
-        alt_send((std::string(kRestore) + "_UNDO\n_END\n").c_str());
+        alt_send((kRestore + groupEnd).c_str());
         return eraseUnseen(row, true);
     }
     if (pickedErased == EraseSeen::refused) {
         // Nothing was erased (the set still holds the picked objects): the group ends empty.
-        alt_send((std::string(kRestore) + "_UNDO\n_END\n").c_str());
+        alt_send((kRestore + groupEnd).c_str());
         tellUser(kStepRefusedUnchangedText, "_erase _P");
         settlePhaseOne();
         return false;
@@ -588,6 +609,9 @@ bool phaseOneErases(char variant) {
 }
 
 const char* phaseOneGroupEnds(const std::optional<RoundTripRow>& row) {
+    // Inside the user's own group phase 1 began none.
+    if (row && row->groupOpenBefore == std::optional<bool>(true))
+        return "";
     // Phase 1 began a group again for POINT.DXF inside its first: both end here.
     return row && hasPointPart(row->variant) ? "_UNDO\n_END\n_UNDO\n_END\n" : "_UNDO\n_END\n";
 }
@@ -617,11 +641,12 @@ constexpr unsigned kGiveBackUndoRefusedText = 1476;
 
 // The whole drawing exported to the check file, in an undo group of its own:
 // one step, however many the CAD makes of a DXFOUT and its settings, so a U
-// sent after it meets that group first.
-std::string drawingCheckExport(const std::string& workFolder) {
-    return std::string("_UNDO\n_BEGIN\n_CMDECHO\n0\n_FILEDIA\n0\n_DXFOUT\n") +
+// sent after it meets that group first. Inside a group already open (the
+// user's, where no U goes) none: an end of it refused there could not be seen.
+std::string drawingCheckExport(const std::string& workFolder, bool ownGroup = true) {
+    return std::string(ownGroup ? "_UNDO\n_BEGIN\n" : "") + "_CMDECHO\n0\n_FILEDIA\n0\n_DXFOUT\n" +
            fileArgument(workFolder, eraseCheckFileName) + "\n_O\n_ALL\n\n_BINARY\n" + kRestore +
-           "_UNDO\n_END\n";
+           (ownGroup ? "_UNDO\n_END\n" : "");
 }
 
 // The whole drawing, exported once the CAD has run what was sent, read into
@@ -634,7 +659,7 @@ bool exportDrawing(dxfDBase& drawing, void (*send)(const char* text)) {
     // A group open before the check (the user's own) is not the check's to end.
     waitForCad();
     const std::optional<bool> openBefore = undoGroupOpen();
-    send(drawingCheckExport(workFolder).c_str());
+    send(drawingCheckExport(workFolder, openBefore != std::optional<bool>(true)).c_str());
     waitForCad();
     // A group of the check's left open (its end refused) would take the user's next commands in.
     if (openBefore == std::optional<bool>(false) && undoGroupOpen() == std::optional<bool>(true))
