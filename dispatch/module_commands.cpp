@@ -325,14 +325,18 @@ bool undoesOnFailure(const ModuleCommandRow& row) {
 // failed insert's group) is undone first, or phase 1's undo would meet one of
 // them; with phase 1's group still open they are inside it: its one undo takes them too.
 // Inside the user's own group no undo goes (it would take his whole group):
-// phase 1 writes the picked objects back.
+// what the exchanges inserted is erased, and phase 1 writes the picked
+// objects back.
 // False when the give-back was seen not to take (the user was told).
 bool giveBackRoundTrip(CommandContext& c, bool groupClosed) {
     dropSessions();
     const bool usersGroup = c.roundTrip->groupOpenBefore == std::optional<bool>(true);
-    for (unsigned long i = exchangeUndoGroupsSent - c.groupsBeforeTheCall;
-         groupClosed && !usersGroup && i > 0; --i)
+    const unsigned long inserts = exchangeUndoGroupsSent - c.groupsBeforeTheCall;
+    for (unsigned long i = inserts; groupClosed && !usersGroup && i > 0; --i)
         sendCommandText("_u\n");
+    // There what the exchanges put in before one failed is erased instead.
+    if (usersGroup)
+        eraseExchangeInserts(inserts, sendCommandText);
     const bool back = giveBackPhaseOne(*c.roundTrip, groupClosed, sendCommandText);
     c.roundTrip.reset();
     return back;

@@ -50,11 +50,12 @@ constexpr unsigned kStepRefusedUndoUncheckedText = 1477;
 
 // "%s": the file of the picked objects written back inside the user's undo group, its insert refused twice.
 constexpr unsigned kWriteBackRefusedText = 1482;
-// "%s": the file of the picked objects to write back, which could not be written.
-constexpr unsigned kWriteBackUnwrittenText = 1483;
+// "%s": the exchange file whose inserted objects the CAD refused twice to erase inside the user's group.
+constexpr unsigned kInsertsNotErasedText = 1483;
 // "%s": a step of phase 1 the CAD refused twice inside the user's undo group; what it took written back.
 constexpr unsigned kStepRefusedWrittenBackText = 1484;
-// "%s": the file of the picked objects, not written back: the drawing could not be checked for them.
+// "%s": the file of the picked objects, not written back: it could not be written, or the drawing
+// could not be checked for them.
 constexpr unsigned kWriteBackUncheckedText = 1485;
 // What the picked objects are written back from inside the user's undo group.
 constexpr const char* writeBackFileName = "DXFZPET.DXF";
@@ -799,7 +800,57 @@ bool contentsAdded(const std::multiset<std::string>& before, const std::multiset
     return true;
 }
 
+// How many objects at the end of the drawing (its last records) are those
+// of `file`, in its order: all of them or none.
+std::size_t fileAtTheEnd(dxfDBase& file, dxfDBase& drawing) {
+    const sectionDxf* inserted = file.section("ENTITIES", false);
+    const sectionDxf* held = drawing.section("ENTITIES", false);
+    const int64_t n = inserted ? inserted->count() : 0, m = held ? held->count() : 0;
+    if (n == 0 || m < n)
+        return 0;
+    std::size_t objects = 0;
+    for (int64_t i = 0; i < n; ++i) {
+        if (contentKey(inserted->recordAt(i)) != contentKey(held->recordAt(m - n + i)))
+            return 0;
+        objects += ownedByPrevious(inserted->recordAt(i)) ? 0 : 1;
+    }
+    return objects;
+}
+
 } // namespace
+
+bool eraseExchangeInserts(unsigned long inserts, void (*send)(const char* text)) {
+    if (inserts == 0)
+        return true;
+    // The binary output goes in after the text output: the later first.
+    for (const char* name : {dxfOutBinFileName, dxfOutTextFileName}) {
+        dxfDBase file, drawing;
+        if (!readWorkFile(file, name) || !exportDrawing(drawing, send))
+            continue;
+        std::size_t left = fileAtTheEnd(file, drawing);
+        // An erase of the last object the CAD refused took nothing: the
+        // objects still at the end are erased once more.
+        for (int attempt = 0; left > 0 && attempt < 2; ++attempt) {
+            for (std::size_t i = 0; i < left; ++i)
+                send("_erase\n_L\n\n");
+            dxfDBase after;
+            if (!exportDrawing(after, send))
+                return true; // the CAD taken at its word
+            const std::multiset<std::string> before = contentsOf(drawing), now = contentsOf(after),
+                                             wanted = contentsOf(file);
+            left = 0;
+            for (auto it = wanted.begin(); it != wanted.end(); it = wanted.upper_bound(*it))
+                if (now.count(*it) + wanted.count(*it) > before.count(*it))
+                    left =
+                        std::max<std::size_t>(left, wanted.count(*it) + now.count(*it) - before.count(*it));
+        }
+        if (left > 0) {
+            tellUser(kInsertsNotErasedText, workFolder + "\\" + name);
+            return false;
+        }
+    }
+    return true;
+}
 
 bool writeBackPicked(void (*send)(const char* text)) {
     dxfDBase picked;
@@ -820,7 +871,7 @@ bool writeBackPicked(void (*send)(const char* text)) {
         for (const std::string& h : handlesOf(picked, true))
             held.erase(h); // unseen, the erase is taken to have taken them (a locked layer's stayed)
     if (!writeMissing(picked, held, path, written)) {
-        tellUser(kWriteBackUnwrittenText, path);
+        tellUser(kWriteBackUncheckedText, path);
         return false;
     }
     if (written.empty()) {

@@ -131,6 +131,12 @@ bool giveBackPhaseOne(const RoundTripRow& row, bool groupClosed, void (*send)(co
 // or the file not written, or the drawing not seen, the user is told and the
 // file stays for him: false. True when seen back or nothing was missing.
 bool writeBackPicked(void (*send)(const char* text));
+// Inside the user's own undo group, after a phase 2 whose exchanges tried
+// `inserts` inserts and one failed: the objects of an output file (binary,
+// then text) found at the end of the drawing by content are erased as its
+// last objects, one at a time, and looked for again; those still there are
+// erased once more. Still there, the user hears which file: false.
+bool eraseExchangeInserts(unsigned long inserts, void (*send)(const char* text));
 
 // A step of phase 1 the CAD refused twice after phase 1 changed the drawing
 // (`step` as the user reads it): phase 1 is taken back by the CAD's undo of
