@@ -26,6 +26,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <set>
 #include <thread>
 #include <unordered_set>
@@ -749,19 +750,20 @@ std::string contentKey(const resbuf_16* record) {
     return key;
 }
 
-// The contents of the objects of `db` (each with what it owns: attributes,
-// vertices and their ends), as many times as each is there.
-std::multiset<std::string> contentsOf(dxfDBase& db) {
-    std::multiset<std::string> out;
-    const sectionDxf* entities = db.section("ENTITIES", false);
-    for (int64_t i = 0; entities && i < entities->count(); ++i)
-        out.insert(contentKey(entities->recordAt(i)));
-    return out;
-}
-
 bool ownedByPrevious(const resbuf_16* record) {
     const char* type = recordType(record);
     return equalsNoCase(type, "ATTRIB") || equalsNoCase(type, "VERTEX") || equalsNoCase(type, "SEQEND");
+}
+
+// The contents of the records of `db` (attributes, vertices and their ends
+// records of their own, left out with `owners`), as many times as each is there.
+std::multiset<std::string> contentsOf(dxfDBase& db, bool owners = false) {
+    std::multiset<std::string> out;
+    const sectionDxf* entities = db.section("ENTITIES", false);
+    for (int64_t i = 0; entities && i < entities->count(); ++i)
+        if (!owners || !ownedByPrevious(entities->recordAt(i)))
+            out.insert(contentKey(entities->recordAt(i)));
+    return out;
 }
 
 // Writes the objects of `picked` that `held` (the drawing's handles) lacks,
@@ -822,27 +824,30 @@ std::size_t fileAtTheEnd(dxfDBase& file, dxfDBase& drawing) {
 bool eraseExchangeInserts(unsigned long inserts, void (*send)(const char* text)) {
     if (inserts == 0)
         return true;
+    auto drawing = std::make_unique<dxfDBase>();
+    if (!exportDrawing(*drawing, send))
+        return true; // the CAD taken at its word
     // The binary output goes in after the text output: the later first.
     for (const char* name : {dxfOutBinFileName, dxfOutTextFileName}) {
-        dxfDBase file, drawing;
-        if (!readWorkFile(file, name) || !exportDrawing(drawing, send))
+        dxfDBase file;
+        if (!readWorkFile(file, name))
             continue;
-        std::size_t left = fileAtTheEnd(file, drawing);
+        std::size_t left = fileAtTheEnd(file, *drawing);
+        const std::multiset<std::string> before = contentsOf(*drawing, true), wanted = contentsOf(file, true);
         // An erase of the last object the CAD refused took nothing: the
-        // objects still at the end are erased once more.
+        // objects still there are erased once more.
         for (int attempt = 0; left > 0 && attempt < 2; ++attempt) {
             for (std::size_t i = 0; i < left; ++i)
                 send("_erase\n_L\n\n");
-            dxfDBase after;
-            if (!exportDrawing(after, send))
-                return true; // the CAD taken at its word
-            const std::multiset<std::string> before = contentsOf(drawing), now = contentsOf(after),
-                                             wanted = contentsOf(file);
+            auto after = std::make_unique<dxfDBase>();
+            if (!exportDrawing(*after, send))
+                return true;
+            const std::multiset<std::string> now = contentsOf(*after, true);
             left = 0;
             for (auto it = wanted.begin(); it != wanted.end(); it = wanted.upper_bound(*it))
                 if (now.count(*it) + wanted.count(*it) > before.count(*it))
-                    left =
-                        std::max<std::size_t>(left, wanted.count(*it) + now.count(*it) - before.count(*it));
+                    left += now.count(*it) + wanted.count(*it) - before.count(*it);
+            drawing = std::move(after);
         }
         if (left > 0) {
             tellUser(kInsertsNotErasedText, workFolder + "\\" + name);

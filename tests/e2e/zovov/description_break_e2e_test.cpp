@@ -75,6 +75,14 @@ const BreakRow kHoldingRows[] = {
      false,
      {"_-insert *c:/users/user/appdata/local/temp/vxtmp/dxfoutb.dxf"},
      {}},
+    // The text output went in before the binary one was refused: its objects are erased, not undone.
+    {"group open, edit OK, output insert refused",
+     1,
+     false,
+     true,
+     false,
+     {"_-insert *c:/users/user/appdata/local/temp/vxtmp/dxfoutb.dxf"},
+     {}},
     // The give-back writes the picked objects back: his own line, drawn in his group before, stays.
     {"user's line in his group, Storno", 2, true, true, false, {}, {}, nullptr, true},
     {"user's line in his group, write-back refused", 0, true, true, false, {kWriteBack}, {}, nullptr, true},

@@ -84,7 +84,13 @@ TEST(DescriptionUsersGroup, NothingOfTheUsersGroupIsUndoneAndTheDrawingIsWholeOr
         }
         EXPECT_EQ(o.before, ref.before);
         EXPECT_EQ(extras(o.after), extras(o.before)) << difference(o.before, o.after);
-        const bool whole = o.after == o.before, result = o.after == ref.after;
+        // His line is his, not the command's: compared on its own below.
+        const auto withoutHisLine = [](std::vector<std::string> c) {
+            std::erase_if(c, [](const std::string& l) { return l.find("21000") != std::string::npos; });
+            return c;
+        };
+        const bool whole = withoutHisLine(o.after) == withoutHisLine(o.before),
+                   result = withoutHisLine(o.after) == withoutHisLine(ref.after);
         EXPECT_TRUE(whole || result) << "against the clean run's result:\n"
                                      << difference(ref.after, o.after) << "against the drawing before:\n"
                                      << difference(o.before, o.after) << shown(o.boxes) << journalOf(o);
