@@ -13,6 +13,9 @@
 #include "tests/e2e/zovov/description_faults_testing.h"
 
 namespace descriptionFaultsE2e {
+
+std::string groupsLeftOpen(const Outcome& o);
+
 namespace {
 
 const char* const kUsersLineInGroup = "type _UNDO\\n_BEGIN\\n\n"
@@ -103,11 +106,7 @@ TEST(DescriptionUsersGroup, NothingOfTheUsersGroupIsUndoneAndTheDrawingIsWholeOr
         }
         EXPECT_FALSE(undoneByTheCad(o)) << journalOf(o);
         EXPECT_FALSE(usersGroupClosedEarly(o)) << journalOf(o);
-        std::string left = "0";
-        for (const auto& [kind, text] : o.journal)
-            if (kind == "undo-groups")
-                left = text;
-        EXPECT_EQ(left, "0") << journalOf(o);
+        EXPECT_EQ(groupsLeftOpen(o), "0") << journalOf(o);
         EXPECT_EQ(o.reports, "");
         std::printf("case %s: %s%s\n", name.c_str(),
                     whole    ? "as before"
