@@ -755,8 +755,8 @@ bool ownedByPrevious(const resbuf_16* record) {
     return equalsNoCase(type, "ATTRIB") || equalsNoCase(type, "VERTEX") || equalsNoCase(type, "SEQEND");
 }
 
-// The contents of the records of `db` (attributes, vertices and their ends
-// records of their own, left out with `owners`), as many times as each is there.
+// The contents of the records of `db`, as many times as each is there; with
+// `owners` only the objects' own, not their attributes, vertices and ends.
 std::multiset<std::string> contentsOf(dxfDBase& db, bool owners = false) {
     std::multiset<std::string> out;
     const sectionDxf* entities = db.section("ENTITIES", false);
