@@ -324,11 +324,19 @@ bool undoesOnFailure(const ModuleCommandRow& row) {
 // Every undo group the exchanges sent since (the module's own inserts, a
 // failed insert's group) is undone first, or phase 1's undo would meet one of
 // them; with phase 1's group still open they are inside it: its one undo takes them too.
+// Inside the user's own group no undo goes (it would take his whole group):
+// what the exchanges inserted is erased, and phase 1 writes the picked
+// objects back.
 // False when the give-back was seen not to take (the user was told).
 bool giveBackRoundTrip(CommandContext& c, bool groupClosed) {
     dropSessions();
-    for (unsigned long i = exchangeUndoGroupsSent - c.groupsBeforeTheCall; groupClosed && i > 0; --i)
+    const bool usersGroup = c.roundTrip->groupOpenBefore == std::optional<bool>(true);
+    const unsigned long inserts = exchangeUndoGroupsSent - c.groupsBeforeTheCall;
+    for (unsigned long i = inserts; groupClosed && !usersGroup && i > 0; --i)
         sendCommandText("_u\n");
+    // There what the exchanges put in before one failed is erased instead.
+    if (usersGroup)
+        eraseExchangeInserts(inserts, sendCommandText);
     const bool back = giveBackPhaseOne(*c.roundTrip, groupClosed, sendCommandText);
     c.roundTrip.reset();
     return back;

@@ -27,6 +27,8 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <set>
 #include <thread>
 #include <unordered_set>
 
@@ -47,6 +49,18 @@ constexpr unsigned kStepRefusedUndoRefusedText = 1475;
 // "%s": a step of phase 1 the CAD refused twice; the undo was sent, but the CAD does not tell whether it
 // took.
 constexpr unsigned kStepRefusedUndoUncheckedText = 1477;
+
+// "%s": the file of the picked objects written back inside the user's undo group, its insert refused twice.
+constexpr unsigned kWriteBackRefusedText = 1482;
+// "%s": the exchange file whose inserted objects the CAD refused twice to erase inside the user's group.
+constexpr unsigned kInsertsNotErasedText = 1483;
+// "%s": a step of phase 1 the CAD refused twice inside the user's undo group; what it took written back.
+constexpr unsigned kStepRefusedWrittenBackText = 1484;
+// "%s": the file of the picked objects, not written back: it could not be written, or the drawing
+// could not be checked for them.
+constexpr unsigned kWriteBackUncheckedText = 1485;
+// What the picked objects are written back from inside the user's undo group.
+constexpr const char* writeBackFileName = "DXFZPET.DXF";
 
 // Held in IDCMD while the phase-2 number is being stored: not a number, so
 // the WATCH poller leaves it, and only the CAD's _setenv replaces it.
@@ -237,6 +251,14 @@ bool rowsOfPickedTexts() {
     return std::find(rowed.begin(), rowed.end(), false) == rowed.end();
 }
 
+// The script without its undo group begins.
+std::string withoutGroupBegins(std::string script) {
+    static const std::string begin = "_UNDO\n_BEGIN\n";
+    for (std::size_t at = script.find(begin); at != std::string::npos; at = script.find(begin, at))
+        script.erase(at, begin.size());
+    return script;
+}
+
 // Waits until the CAD has run what was sent before: the BUSY handshake, and
 // beyond it for a large selection's export.
 void waitForCad() {
@@ -329,6 +351,15 @@ bool eraseUnseen(RoundTripRow row, bool groupClosed) {
 } // namespace
 
 void takeBackRefusedPhaseOne(const std::string& step, const char* groupEnds, void (*send)(const char* text)) {
+    if (phaseOneGroupBefore == std::optional<bool>(true)) {
+        // Inside the user's own group a U would take his whole group: phase
+        // 1's groups end, and what its erase took is written back.
+        send((std::string(kRestore) + groupEnds).c_str());
+        if (writeBackPicked(send))
+            tellUser(kStepRefusedWrittenBackText, step);
+        settlePhaseOne();
+        return;
+    }
     const UndoSeen undo = takeBackOpenGroups(groupEnds, send);
     tellUser(undo == UndoSeen::taken     ? kStepRefusedTakenBackText
              : undo == UndoSeen::refused ? kStepRefusedUndoRefusedText
@@ -439,7 +470,7 @@ bool sendDxfRoundTrip(unsigned number) {
     std::optional<std::string> script = buildRoundTripScript(number, workFolder);
     if (!script)
         return true;
-    const RoundTripRow row = *findRoundTrip(number);
+    RoundTripRow row = *findRoundTrip(number);
     const std::string dxfIn = workFolder + "\\" + dxfInFileName;
     plat::fs::deleteFile(dxfIn);
     pickedTextsInserted = 0;
@@ -449,6 +480,16 @@ bool sendDxfRoundTrip(unsigned number) {
     // A group open before phase 1 would hide whether phase 1 opened its own.
     const std::optional<bool> groupBefore = stepwise ? undoGroupOpen() : std::nullopt;
     phaseOneGroupBefore = groupBefore;
+    row.groupOpenBefore = groupBefore;
+    // Inside the user's own group phase 1 opens none: no U goes there (it
+    // would take his whole group), and a begin or end of ours the CAD
+    // refused there could not be seen (UNDOCTL shows only that some group is
+    // open), so his END would close ours, or ours his.
+    const bool usersGroup = groupBefore == std::optional<bool>(true);
+    if (usersGroup)
+        *script = withoutGroupBegins(*script);
+    // What ends phase 1's one group so far, when it ends early.
+    const std::string groupEnd = usersGroup ? "" : "_UNDO\n_END\n";
     alt_send(script->c_str());
     if (!stepwise)
         return true;
@@ -474,7 +515,8 @@ bool sendDxfRoundTrip(unsigned number) {
         // finds no input. The user hears which file it was.
         tellUser(kPickedUnwrittenText, dxfIn);
         // The inner group stands for the one POINT.DXF's part would have begun: phase 2 ends two.
-        if (!phaseTwoNumberStored(std::string("_UNDO\n_BEGIN\n") + kRestore, row.phase2Number))
+        if (!phaseTwoNumberStored((usersGroup ? "" : "_UNDO\n_BEGIN\n") + std::string(kRestore),
+                                  row.phase2Number))
             takeBackRefusedPhaseOne(idcmdStep, phaseOneGroupEnds(row), sendAndWait);
         return false;
     }
@@ -487,7 +529,9 @@ bool sendDxfRoundTrip(unsigned number) {
     for (const std::string& path : unwritten)
         tellUser(kPickedTextUnwrittenText, path);
     pickedTextsInserted = unsigned(inserts.size());
-    const PickedTextsSteps steps = pickedTextsSteps(row.phase2Number, workFolder, inserts);
+    PickedTextsSteps steps = pickedTextsSteps(row.phase2Number, workFolder, inserts);
+    if (usersGroup)
+        steps.explode = withoutGroupBegins(steps.explode);
     // The picked objects the erase must take (a locked layer's stay).
     const EraseSeen pickedErased = phaseOneErase(steps.erase, [] {
         dxfDBase picked;
@@ -496,12 +540,12 @@ bool sendDxfRoundTrip(unsigned number) {
     });
     if (pickedErased == EraseSeen::unchecked) {
         // Phase 1's one group so far ends here.
-        alt_send((std::string(kRestore) + "_UNDO\n_END\n").c_str());
+        alt_send((kRestore + groupEnd).c_str());
         return eraseUnseen(row, true);
     }
     if (pickedErased == EraseSeen::refused) {
         // Nothing was erased (the set still holds the picked objects): the group ends empty.
-        alt_send((std::string(kRestore) + "_UNDO\n_END\n").c_str());
+        alt_send((kRestore + groupEnd).c_str());
         tellUser(kStepRefusedUnchangedText, "_erase _P");
         settlePhaseOne();
         return false;
@@ -568,6 +612,9 @@ bool phaseOneErases(char variant) {
 }
 
 const char* phaseOneGroupEnds(const std::optional<RoundTripRow>& row) {
+    // Inside the user's own group phase 1 began none.
+    if (row && row->groupOpenBefore == std::optional<bool>(true))
+        return "";
     // Phase 1 began a group again for POINT.DXF inside its first: both end here.
     return row && hasPointPart(row->variant) ? "_UNDO\n_END\n_UNDO\n_END\n" : "_UNDO\n_END\n";
 }
@@ -605,32 +652,39 @@ constexpr unsigned kGiveBackUndoRefusedText = 1476;
 
 // The whole drawing exported to the check file, in an undo group of its own:
 // one step, however many the CAD makes of a DXFOUT and its settings, so a U
-// sent after it meets that group first.
-std::string drawingCheckExport(const std::string& workFolder) {
-    return std::string("_UNDO\n_BEGIN\n_CMDECHO\n0\n_FILEDIA\n0\n_DXFOUT\n") +
+// sent after it meets that group first. Inside a group already open (the
+// user's, where no U goes) none: an end of it refused there could not be seen.
+std::string drawingCheckExport(const std::string& workFolder, bool ownGroup = true) {
+    return std::string(ownGroup ? "_UNDO\n_BEGIN\n" : "") + "_CMDECHO\n0\n_FILEDIA\n0\n_DXFOUT\n" +
            fileArgument(workFolder, eraseCheckFileName) + "\n_O\n_ALL\n\n_BINARY\n" + kRestore +
-           "_UNDO\n_END\n";
+           (ownGroup ? "_UNDO\n_END\n" : "");
+}
+
+// The whole drawing, exported once the CAD has run what was sent, read into
+// `drawing`; false when no check file came.
+bool exportDrawing(dxfDBase& drawing, void (*send)(const char* text)) {
+    const std::string check = workFolder + "\\" + eraseCheckFileName;
+    // A file that stays (read-only, left from before) would pass for this drawing.
+    if (!clearWorkFile(eraseCheckFileName))
+        return false;
+    // A group open before the check (the user's own) is not the check's to end.
+    waitForCad();
+    const std::optional<bool> openBefore = undoGroupOpen();
+    send(drawingCheckExport(workFolder, openBefore != std::optional<bool>(true)).c_str());
+    waitForCad();
+    // A group of the check's left open (its end refused) would take the user's next commands in.
+    if (openBefore == std::optional<bool>(false) && undoGroupOpen() == std::optional<bool>(true))
+        send("_UNDO\n_END\n");
+    const bool read = readWorkFile(drawing, eraseCheckFileName);
+    plat::fs::deleteFile(check);
+    return read;
 }
 
 // Whether the drawing holds every object of `picked` once the CAD has run
 // what was sent; true without a check file (the CAD taken at its word).
 bool pickedInDrawing(const std::unordered_set<std::string>& picked, void (*send)(const char* text)) {
-    const std::string check = workFolder + "\\" + eraseCheckFileName;
-    // A file that stays (read-only, left from before) would pass for this drawing.
-    if (!clearWorkFile(eraseCheckFileName))
-        return true;
-    // A group open before the check (the user's own) is not the check's to end.
-    waitForCad();
-    const std::optional<bool> openBefore = undoGroupOpen();
-    send(drawingCheckExport(workFolder).c_str());
-    waitForCad();
-    // A group of the check's left open (its end refused) would take the user's next commands in.
-    if (openBefore == std::optional<bool>(false) && undoGroupOpen() == std::optional<bool>(true))
-        send("_UNDO\n_END\n");
     dxfDBase drawing;
-    const bool read = readWorkFile(drawing, eraseCheckFileName);
-    plat::fs::deleteFile(check);
-    if (!read)
+    if (!exportDrawing(drawing, send))
         return true;
     const std::unordered_set<std::string> held = handlesOf(drawing, false);
     return std::all_of(picked.begin(), picked.end(), [&](const std::string& h) { return held.count(h) > 0; });
@@ -657,7 +711,209 @@ bool undoGaveBack(const RoundTripRow& row, void (*send)(const char* text)) {
     return false;
 }
 
+// What an object is, its handles aside: the objects written back get the
+// drawing's handles (and the owner's) on their insert. Reals to ten digits,
+// as a text file keeps them.
+std::string contentKey(const resbuf_16* record) {
+    std::string key;
+    char number[32];
+    auto real = [&](double v) {
+        std::snprintf(number, sizeof number, "%.10g,", v);
+        key += number;
+    };
+    for (const resbuf_16* g = record; g; g = g->next) {
+        // 102 brackets the owners' handles (reactors), which the insert drops.
+        if (g->code == 102 || (dxfGroupType(g->code) & flagHandleText) || g->code == 1005)
+            continue;
+        key += std::to_string(g->code) + '=';
+        switch (dxfGroupKind(g->code)) {
+        case kindText:
+            key += g->value.text ? g->value.text : "";
+            break;
+        case kindPoint:
+            for (double v : g->value.point)
+                real(v);
+            break;
+        case kindReal:
+            real(g->value.real);
+            break;
+        case kindInt64:
+            key += std::to_string(g->value.i64);
+            break;
+        case kindInt32:
+            key += std::to_string(g->value.i32);
+            break;
+        case kindInt16:
+        case kindInt16Aux:
+        case kindBool:
+            key += std::to_string(g->value.i16);
+            break;
+        case kindBinary:
+            key += std::to_string(g->value.bin.count);
+            break;
+        default:
+            break;
+        }
+        key += '\n';
+    }
+    return key;
+}
+
+bool ownedByPrevious(const resbuf_16* record) {
+    const char* type = recordType(record);
+    return equalsNoCase(type, "ATTRIB") || equalsNoCase(type, "VERTEX") || equalsNoCase(type, "SEQEND");
+}
+
+// The contents of the records of `db`, as many times as each is there; with
+// `owners` only the objects' own, not their attributes, vertices and ends.
+std::multiset<std::string> contentsOf(dxfDBase& db, bool owners = false) {
+    std::multiset<std::string> out;
+    const sectionDxf* entities = db.section("ENTITIES", false);
+    for (int64_t i = 0; entities && i < entities->count(); ++i)
+        if (!owners || !ownedByPrevious(entities->recordAt(i)))
+            out.insert(contentKey(entities->recordAt(i)));
+    return out;
+}
+
+// Writes the objects of `picked` that `held` (the drawing's handles) lacks,
+// with what they own and the picked drawing's header and tables, to the
+// file `path`: false when it cannot be written. `written` gets their contents.
+bool writeMissing(dxfDBase& picked, const std::unordered_set<std::string>& held, const std::string& path,
+                  std::multiset<std::string>& written) {
+    dxfDBase back;
+    back.copyFrom(&picked);
+    sectionDxf* entities = back.section("ENTITIES", true);
+    std::vector<bool> keep(std::size_t(entities->count()));
+    bool ownerKept = false;
+    for (int64_t i = 0; i < entities->count(); ++i) {
+        const resbuf_16* r = entities->recordAt(i);
+        if (!ownedByPrevious(r)) {
+            const char* handle = groupText(r, 5);
+            ownerKept = handle && held.count(plat::text::asciiUpper(handle)) == 0;
+        }
+        keep[std::size_t(i)] = ownerKept;
+    }
+    for (int64_t i = entities->count() - 1; i >= 0; --i)
+        if (!keep[std::size_t(i)])
+            entities->removeAt(i, true);
+    written = contentsOf(back);
+    back.prepareForWrite();
+    return back.writeDxf(plat::fs::resolve(path).string().c_str(), false) == 0;
+}
+
+// Whether every content of `wanted` is in the drawing as many times more
+// than in `before` as `wanted` holds it.
+bool contentsAdded(const std::multiset<std::string>& before, const std::multiset<std::string>& now,
+                   const std::multiset<std::string>& wanted) {
+    for (auto it = wanted.begin(); it != wanted.end(); it = wanted.upper_bound(*it))
+        if (now.count(*it) < before.count(*it) + wanted.count(*it))
+            return false;
+    return true;
+}
+
+// How many objects at the end of the drawing (its last records) are those
+// of `file`, in its order: all of them or none.
+std::size_t fileAtTheEnd(dxfDBase& file, dxfDBase& drawing) {
+    const sectionDxf* inserted = file.section("ENTITIES", false);
+    const sectionDxf* held = drawing.section("ENTITIES", false);
+    const int64_t n = inserted ? inserted->count() : 0, m = held ? held->count() : 0;
+    if (n == 0 || m < n)
+        return 0;
+    std::size_t objects = 0;
+    for (int64_t i = 0; i < n; ++i) {
+        if (contentKey(inserted->recordAt(i)) != contentKey(held->recordAt(m - n + i)))
+            return 0;
+        objects += ownedByPrevious(inserted->recordAt(i)) ? 0 : 1;
+    }
+    return objects;
+}
+
 } // namespace
+
+bool eraseExchangeInserts(unsigned long inserts, void (*send)(const char* text)) {
+    if (inserts == 0)
+        return true;
+    auto drawing = std::make_unique<dxfDBase>();
+    if (!exportDrawing(*drawing, send))
+        return true; // the CAD taken at its word
+    // The binary output goes in after the text output: the later first.
+    for (const char* name : {dxfOutBinFileName, dxfOutTextFileName}) {
+        dxfDBase file;
+        if (!readWorkFile(file, name))
+            continue;
+        std::size_t left = fileAtTheEnd(file, *drawing);
+        const std::multiset<std::string> before = contentsOf(*drawing, true), wanted = contentsOf(file, true);
+        // An erase of the last object the CAD refused took nothing: the
+        // objects still there are erased once more.
+        for (int attempt = 0; left > 0 && attempt < 2; ++attempt) {
+            for (std::size_t i = 0; i < left; ++i)
+                send("_erase\n_L\n\n");
+            auto after = std::make_unique<dxfDBase>();
+            if (!exportDrawing(*after, send))
+                return true;
+            const std::multiset<std::string> now = contentsOf(*after, true);
+            left = 0;
+            for (auto it = wanted.begin(); it != wanted.end(); it = wanted.upper_bound(*it))
+                if (now.count(*it) + wanted.count(*it) > before.count(*it))
+                    left += now.count(*it) + wanted.count(*it) - before.count(*it);
+            drawing = std::move(after);
+        }
+        if (left > 0) {
+            tellUser(kInsertsNotErasedText, workFolder + "\\" + name);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool writeBackPicked(void (*send)(const char* text)) {
+    dxfDBase picked;
+    // No picked objects known: nothing known to be taken.
+    if (!readWorkFile(picked, dxfInFileName))
+        return true;
+    // What the erase took is what the drawing lacks of them: a locked
+    // layer's stayed and must not be doubled. An export that did not come
+    // changed nothing and is asked once more.
+    dxfDBase drawing;
+    bool seen = exportDrawing(drawing, send);
+    if (!seen)
+        seen = exportDrawing(drawing, send);
+    const std::string path = workFolder + "\\" + writeBackFileName;
+    std::multiset<std::string> written;
+    std::unordered_set<std::string> held = handlesOf(seen ? drawing : picked, false);
+    if (!seen)
+        for (const std::string& h : handlesOf(picked, true))
+            held.erase(h); // unseen, the erase is taken to have taken them (a locked layer's stayed)
+    if (!writeMissing(picked, held, path, written)) {
+        tellUser(kWriteBackUncheckedText, path);
+        return false;
+    }
+    if (written.empty()) {
+        plat::fs::deleteFile(path);
+        return true;
+    }
+    if (!seen) {
+        // Which objects the drawing lacks nobody saw: inserting them all could double some.
+        tellUser(kWriteBackUncheckedText, path);
+        return false;
+    }
+    const std::multiset<std::string> before = contentsOf(drawing);
+    const DxfCadServices& host = cadServiceTable();
+    const std::string insert =
+        buildInsertCommand(path.c_str(), nullptr, !(host.insertsUnitless && host.insertsUnitless()));
+    // An insert seen refused put nothing in: it goes once more.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        send(insert.c_str());
+        dxfDBase after;
+        if (!exportDrawing(after, send) || contentsAdded(before, contentsOf(after), written)) {
+            plat::fs::deleteFile(path);
+            return true;
+        }
+    }
+    // The file stays for the user to insert himself.
+    tellUser(kWriteBackRefusedText, path);
+    return false;
+}
 
 bool giveBackPhaseOne(const RoundTripRow& row, bool groupClosed, void (*send)(const char* text)) {
     if (!groupClosed)
@@ -665,7 +921,11 @@ bool giveBackPhaseOne(const RoundTripRow& row, bool groupClosed, void (*send)(co
     // Nothing replaced what phase 1 took: its group is the last step, and the
     // CAD's undo of it is the one give-back that needs no file of ours.
     // DXFIN.DXF names what must come back: it goes only after the check.
-    const bool back = !phaseOneErases(row.variant) || undoGaveBack(row, send);
+    // Inside the user's own group the CAD's U would take his whole group:
+    // the objects are written back instead.
+    const bool back =
+        !phaseOneErases(row.variant) ||
+        (row.groupOpenBefore == std::optional<bool>(true) ? writeBackPicked(send) : undoGaveBack(row, send));
     unlink_DXF();
     return back;
 }

@@ -112,8 +112,9 @@ const char* phaseOneGroupEnds(const std::optional<RoundTripRow>& row);
 bool endPhaseOneGroups(const RoundTripRow& row, void (*send)(const char* text));
 // Ends a round trip whose phase 2 put nothing in place of what phase 1
 // took: closes phase 1's undo groups (`groupClosed`: phase 2 already sent
-// phaseOneGroupEnds) and takes phase 1 back by the CAD's undo of its group,
-// never by writing the objects again from a file. The exchange files go.
+// phaseOneGroupEnds) and takes phase 1 back by the CAD's undo of its group;
+// inside the user's own group (seen before phase 1) by writeBackPicked
+// instead. The exchange files go.
 // After a variant-I phase 1 on a CAD whose command line is there, the drawing
 // is exported after the U (DXFCHK.DXF, in an undo group of its own) and the
 // picked objects of DXFIN.DXF looked for: a U seen refused is sent once more,
@@ -122,11 +123,27 @@ bool endPhaseOneGroups(const RoundTripRow& row, void (*send)(const char* text));
 // check file, no erase, another variant: the CAD taken at its word).
 bool giveBackPhaseOne(const RoundTripRow& row, bool groupClosed, void (*send)(const char* text));
 
+// Inside the user's own undo group, where the CAD's U would undo his whole
+// group: the picked objects of DXFIN.DXF that the drawing lacks (a locked
+// layer's stayed) are written to a file of the work folder and inserted
+// from it, exploded, and looked for by content in the drawing exported
+// after it (new handles); an insert not seen goes once more. Refused twice,
+// or the file not written, or the drawing not seen, the user is told and the
+// file stays for him: false. True when seen back or nothing was missing.
+bool writeBackPicked(void (*send)(const char* text));
+// Inside the user's own undo group, after a phase 2 whose exchanges tried
+// `inserts` inserts and one failed: the objects of an output file (binary,
+// then text) found at the end of the drawing by content are erased as its
+// last objects, one at a time, and looked for again; those still there are
+// erased once more. Still there, the user hears which file: false.
+bool eraseExchangeInserts(unsigned long inserts, void (*send)(const char* text));
+
 // A step of phase 1 the CAD refused twice after phase 1 changed the drawing
 // (`step` as the user reads it): phase 1 is taken back by the CAD's undo of
 // its open groups (`groupEnds` closes them when the undo stays refused),
 // each text through `send`, which returns once the CAD ran it. The user
 // hears which step failed and what UNDOCTL showed of the undo: that it
 // took, that it was refused, or (a CAD that does not answer) that it was
-// sent but could not be checked.
+// sent but could not be checked. Inside the user's own group no U goes:
+// phase 1's groups end and writeBackPicked gives the picked objects back.
 void takeBackRefusedPhaseOne(const std::string& step, const char* groupEnds, void (*send)(const char* text));

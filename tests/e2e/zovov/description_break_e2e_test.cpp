@@ -47,6 +47,9 @@ struct BreakRow {
     bool drawsInGroup = false;        // the user draws a line of his own in his group first
 };
 
+// The insert that writes the picked objects back inside the user's group.
+const char* const kWriteBack = "_-insert *c:/users/user/appdata/local/temp/vxtmp/dxfzpet.dxf";
+
 // The user's own line, drawn inside his group before he picks.
 const char* const kUsersLine = "type _LINE\\n20000,20000\\n21000,21000\\n\\n\n";
 
@@ -55,8 +58,8 @@ const BreakRow kHoldingRows[] = {
     {"group open, older CAD, Storno", 2, true, true, true, {}, {}},
     {"group open, older CAD, edit", 1, false, true, true, {}, {}},
     {"group open, older CAD, erase refused", 0, false, true, true, {"_erase _p"}, {}},
-    {"group open, give-back undo refused", 0, true, true, false, {"_u"}, {}},
-    {"group open, group end and give-back undo refused", 2, true, true, false, {"_undo _end"}, {"_u"}},
+    // Inside the user's group the picked objects are written back, not undone: its insert refused once.
+    {"group open, give-back insert refused", 0, true, true, false, {kWriteBack}, {}},
     {"older CAD, give-back undo refused", 0, true, false, true, {"_u"}, {}},
     {"older CAD, both erases refused", 2, false, false, true, {"_erase _p", 1}, {"_erase _p", 2}},
     {"group open, group and erase refused", 0, false, true, false, {"_undo _begin", 2}, {"_erase _p"}},
@@ -64,13 +67,7 @@ const BreakRow kHoldingRows[] = {
     {"layers locked, Storno", 2, true, false, false, {}, {}, "lock"},
     {"layers locked, group open, erase refused", 2, false, true, false, {"_erase _p"}, {}, "lock"},
     {"user's line in his group, erase refused", 0, false, true, false, {"_erase _p"}, {}, nullptr, true},
-};
-
-const BreakRow kBrokenRows[] = {
-    // Inside the user's group the failed insert's own U and phase 1's are one step: the first takes the
-    // user's
-    // whole group, the second the user's step before it (here the _USERR1 typed ahead); the command's end
-    // unseen.
+    // The failed insert's group and phase 1's give no U inside the user's group: his step before it stays.
     {"group open, edit, give-back insert refused",
      1,
      true,
@@ -78,8 +75,29 @@ const BreakRow kBrokenRows[] = {
      false,
      {"_-insert *c:/users/user/appdata/local/temp/vxtmp/dxfoutb.dxf"},
      {}},
-    // The give-back's undo takes the user's whole group: his own line, drawn in it before, is lost.
+    // The text output went in before the binary one was refused: its objects are erased, not undone.
+    {"group open, edit OK, output insert refused",
+     1,
+     false,
+     true,
+     false,
+     {"_-insert *c:/users/user/appdata/local/temp/vxtmp/dxfoutb.dxf"},
+     {}},
+    // The give-back writes the picked objects back: his own line, drawn in his group before, stays.
     {"user's line in his group, Storno", 2, true, true, false, {}, {}, nullptr, true},
+    {"user's line in his group, write-back refused", 0, true, true, false, {kWriteBack}, {}, nullptr, true},
+};
+
+const BreakRow kBrokenRows[] = {
+    // Phase 1's end refused inside the user's group is not seen (UNDOCTL shows only that some group is
+    // open): the user's END closes phase 1's group and his own stays open, nobody told.
+    {"group open, group end and give-back insert refused",
+     2,
+     true,
+     true,
+     false,
+     {"_undo _end"},
+     {kWriteBack}},
     // Nothing picked on a frozen layer: the command gives back and the user is not told why (by design, as
     // a selection without a text or a line ends silently; the drawing is whole).
     {"layers frozen", 0, false, false, false, {}, {}, "freeze"},
@@ -193,6 +211,16 @@ void runBreakRow(const BreakRow& row) {
     }
     // The user's group is ended by the user; nothing of the command's is left.
     EXPECT_EQ(groupsLeft(o), "0") << journalOf(o);
+    const auto groupStep = [](const Refusal& r) {
+        return r.step && std::string(r.step).rfind("_undo", 0) == 0;
+    };
+    if (row.groupOpen && !row.older && !groupStep(row.first) && !groupStep(row.second)) {
+        // A CAD that shows its groups: the command never undoes inside the user's group (a U takes his
+        // whole group and then his steps before it) and never closes it. A refused begin or end of the
+        // command's own groups inside his is not seen (UNDOCTL shows only that some group is open).
+        EXPECT_FALSE(usersGroupClosedEarly(o)) << journalOf(o);
+        EXPECT_FALSE(undoneByTheCad(o)) << journalOf(o);
+    }
     const auto faults =
         std::count_if(o.journal.begin(), o.journal.end(), [](const auto& e) { return e.first == "fault"; });
     EXPECT_EQ(faults, long(first > 0) + long(second > 0)) << journalOf(o);

@@ -118,10 +118,15 @@ struct Outcome {
 // of the whole drawing to DXFCHK.DXF in an undo group of its own, which is
 // neither counted as opened nor its undo as a give-back; it comes where
 // phase 1 wrote the picked objects to DXFIN.DXF, after the give-back's U.
+// Inside the user's own undo group no U goes: the picked objects are
+// inserted from DXFZPET.DXF, and the check after an insert that ran (or
+// after the second refused) ends the command.
 inline bool commandOver(const std::vector<std::pair<std::string, std::string>>& journal, std::size_t from) {
     bool phaseTwo = false, inserted = false, faulted = false, pickedWritten = false;
     bool giveBackSent = false, checkUnderWay = false, checkWaited = false, checkedAfterUndo = false;
     int opened = 0, undone = 0, checks = 0;
+    bool writtenBack = false, writeBackChecked = false;
+    int writeBackRefusals = 0;
     // The open groups before phase 2's last UNDO BEGIN ahead of its binary insert: none begun, -1.
     long long beforeInsertGroup = -1;
     std::vector<bool> groups; // the undo groups on the CAD's stack since `from`: true for a check's
@@ -181,6 +186,16 @@ inline bool commandOver(const std::vector<std::pair<std::string, std::string>>& 
                 return true;
         }
         if (over())
+            return true;
+        if ((kind == "cmd" || kind == "refused") && t.find("INSERT") != std::string::npos &&
+            t.find("DXFZPET.DXF") != std::string::npos) {
+            writtenBack = kind == "cmd" || ++writeBackRefusals >= 2;
+            writeBackChecked = false;
+        }
+        if (writtenBack && kind == "cmd" && t.find("DXFCHK.DXF") != std::string::npos &&
+            t.find("_ALL") != std::string::npos)
+            writeBackChecked = true;
+        if (writeBackChecked && kind == "cmd" && t.find("BUSY 0") != std::string::npos)
             return true;
         // A failed insert of phase 2 (any of its outputs) is followed by
         // the undos, whatever goes in after it.
@@ -277,6 +292,24 @@ inline bool gaveBackAfterTheModule(const Outcome& o) {
 // nothing to tell of it, the module gets nothing to work on or no command comes.
 inline bool faultBeforeTheCompanion(const Outcome& o) {
     return e2e::faults::faultBeforeTheCompanion(o.journal);
+}
+
+// Whether the undo-group depth, once the user's own group was open, went
+// back to none before the last change (the user's own end).
+inline bool usersGroupClosedEarly(const Outcome& o) {
+    std::vector<std::string> depths;
+    for (const auto& [kind, text] : o.journal)
+        if (kind == "undo-groups")
+            depths.push_back(text);
+    for (std::size_t i = 0; i + 1 < depths.size(); ++i)
+        if (depths[i] == "0")
+            return true;
+    return false;
+}
+
+// Whether the CAD undid a step (or found none to undo).
+inline bool undoneByTheCad(const Outcome& o) {
+    return std::any_of(o.journal.begin(), o.journal.end(), [](const auto& e) { return e.first == "undo"; });
 }
 
 inline std::string journalOf(const Outcome& o) {

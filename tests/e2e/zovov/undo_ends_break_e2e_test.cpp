@@ -43,19 +43,6 @@ long countOf(const Outcome& o, const std::string& step, int occurrence, bool aft
     return 0;
 }
 
-// Whether the undo-group depth, once the user's own group was open, went
-// back to none before the last change (the user's own end).
-bool usersGroupClosedEarly(const Outcome& o) {
-    std::vector<std::string> depths;
-    for (const auto& [kind, text] : o.journal)
-        if (kind == "undo-groups")
-            depths.push_back(text);
-    for (std::size_t i = 0; i + 1 < depths.size(); ++i)
-        if (depths[i] == "0")
-            return true;
-    return false;
-}
-
 // The undo groups open once the command was over (the test's note to the
 // CAD), before anything the user typed after it.
 std::string groupsOpenWhenCommandEnded(const Outcome& o) {
@@ -116,15 +103,19 @@ const EndRow kRows[] = {
     {"single OK end 3 twice", 2, false, false, false, kEnd, 3, kEnd, 1, true},
     // No UNDOCTL, phase 1's end refused: unseen; the user is told the ends could not be checked.
     {"older combined OK end 1", 0, false, false, true, kEnd, 1, nullptr, 0, false},
+    // Own group open, Storno: phase 1 opens no group inside it, and what it took is written back; the
+    // write-back's insert refused goes once more.
+    {"users group single Storno write-back refused", 2, true, true, false,
+     "_-insert *c:/users/user/appdata/local/temp/vxtmp/dxfzpet.dxf", 1, nullptr, 0, false},
 };
 
 // Rows that break: run by hand with --gtest_also_run_disabled_tests.
 const EndRow kLostRows[] = {
-    // Own group open, phase 1's end refused: never sent again; the user's END closes the command's group.
+    // Own group open: phase 1 opens none inside it, so the first end is the text output's insert's own
+    // group's, refused: unseen (UNDOCTL shows only that some group is open), the user's END closes it and
+    // his own group stays open, nobody told.
     {"users group combined OK end 1", 0, false, true, false, kEnd, 1, nullptr, 0, false},
-    // Own group open, phase 1's outer end refused: the give-back's U takes the user's own group with it.
-    {"users group single Storno end 2", 2, true, true, false, kEnd, 2, nullptr, 0, false},
-    // As above, both refusals: two groups left open, nobody told.
+    // As the first, both refusals: two groups left open, nobody told.
     {"users group combined OK end 1 twice", 0, false, true, false, kEnd, 1, kEnd, 1, true},
 };
 
