@@ -359,7 +359,22 @@ int insertIntoDrawing(const char* firstPath, const char* lastPath, bool unitsFla
                       const char* failedLog, double started) {
     const DxfCadServices& host = cadServiceTable();
     const InsertCommand pieces = insertCommandPieces(firstPath, lastPath, unitsFlag);
-    const bool ownGroup = !commandUndoOpen;
+    bool ownGroup = !commandUndoOpen;
+    // A group open before (the user's own) hides whether the insert's own end took.
+    // One seen open may be one whose end the CAD has yet to run (a group's end
+    // sent just before, a refused one sent again): it is read again once the
+    // CAD has run what was sent. None open, or no answer: nothing to wait for.
+    std::optional<bool> groupBefore;
+    if (ownGroup && host.busyHandshake) {
+        groupBefore = cadUndoGroupOpen();
+        if (groupBefore == true)
+            groupBefore = cadThrough() ? cadUndoGroupOpen() : std::nullopt;
+    }
+    // Inside a group still open (the user's own) the insert is one of its
+    // steps: a group of its own there would add nothing, and a refused end of
+    // it could not be seen, leaving the user's END to close it instead.
+    if (groupBefore == true)
+        ownGroup = false;
     std::string before = ownGroup ? "_undo\n_begin\n" : "";
     before += pieces.before;
     std::string command = pieces.insert + pieces.after;
@@ -376,16 +391,6 @@ int insertIntoDrawing(const char* firstPath, const char* lastPath, bool unitsFla
     if (traced)
         timingLine("VORNEX => DXF %.3f sec.", (ticks() - started) * 0.001);
     double sent = ticks();
-    // A group open before (the user's own) hides whether the insert's own end took.
-    // One seen open may be one whose end the CAD has yet to run (a group's end
-    // sent just before, a refused one sent again): it is read again once the
-    // CAD has run what was sent. None open, or no answer: nothing to wait for.
-    std::optional<bool> groupBefore;
-    if (ownGroup && host.busyHandshake) {
-        groupBefore = cadUndoGroupOpen();
-        if (groupBefore == true)
-            groupBefore = cadThrough() ? cadUndoGroupOpen() : std::nullopt;
-    }
     char seedBefore[4076] = "";
     bool seedRead = checkable && readSeed(seedBefore);
     if (seedRead && pieces.beforeTakesHandles) {

@@ -229,9 +229,9 @@ int undoCtl(const char* name, char* buffer) {
 // once more; refused again, its group stays open and is noted for the frame
 // to tell the user (nothing on the command line). A group seen open before
 // the insert is read again once the CAD has run what was sent before it (a
-// group's end among it), and one that stays open (the user's own) leaves the
-// insert's end unchecked. Where no group is open the insert waits on the CAD
-// no more than it did unchecked.
+// group's end among it), and inside one that stays open (the user's own)
+// the insert opens no group of its own. Where no group is open the insert
+// waits on the CAD no more than it did unchecked.
 TEST(BinaryExchange, TheInsertsRefusedGroupEndIsSentAgainOnceTheCadRanWhatCameBefore) {
     struct Row {
         const char* name;
@@ -249,7 +249,7 @@ TEST(BinaryExchange, TheInsertsRefusedGroupEndIsSentAgainOnceTheCadRanWhatCameBe
         {"the insert's end refused", 0, nullptr, 1, 1, 0, 2},
         {"phase 1's end still to run, the insert's refused", 1, "_UNDO\n_END\n", 2, 1, 0, 3},
         {"phase 1's two ends still to run, nothing refused", 2, "_UNDO\n_END\n_UNDO\n_END\n", 0, 0, 0, 2},
-        {"the user's group open, the insert's end refused", 1, nullptr, 1, 0, 2, 2},
+        {"the user's group open: the insert one of its steps", 1, nullptr, 0, 0, 1, 2},
         {"the insert's end and its resend refused", 0, nullptr, 1, 1, 1, 2, 2, 1},
         {"phase 1's end still to run, the insert's and its resend refused", 1, "_UNDO\n_END\n", 2, 1, 1, 3, 3,
          1},
@@ -282,7 +282,9 @@ TEST(BinaryExchange, TheInsertsRefusedGroupEndIsSentAgainOnceTheCadRanWhatCameBe
         exchangeOneLine();
         slowCad::runWaiting();
         ASSERT_FALSE(sent.empty());
-        EXPECT_EQ(sent[0], std::string("_undo\n_begin\n") + insertB + "_undo\n_end\n");
+        const bool usersGroup = r.open > 0 && !r.waiting;
+        EXPECT_EQ(sent[0], usersGroup ? std::string(insertB)
+                                      : std::string("_undo\n_begin\n") + insertB + "_undo\n_end\n");
         EXPECT_EQ(std::count(sent.begin() + 1, sent.end(), std::string("_undo\n_end\n")), r.sentAgain);
         EXPECT_EQ(sent.size(), 1u + std::size_t(r.sentAgain));
         EXPECT_EQ(slowCad::open, r.openAfter);

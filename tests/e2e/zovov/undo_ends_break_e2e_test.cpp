@@ -8,6 +8,7 @@
 // kept; the command's group is closed (or the user is told it stayed open);
 // the user's own group is never closed by the command.
 
+#include "platform/text/ascii.h"
 #include "tests/e2e/zovov/description_faults_testing.h"
 
 namespace descriptionFaultsE2e {
@@ -54,6 +55,19 @@ std::string groupsOpenWhenCommandEnded(const Outcome& o) {
             groups = text;
     }
     return groups;
+}
+
+// The group ends the command sent before it was over.
+long commandsGroupEnds(const Outcome& o) {
+    long ends = 0;
+    for (const auto& [kind, text] : o.journal) {
+        if (kind == "exec" && text.rfind("command-ended", 0) == 0)
+            break;
+        const std::string t = plat::text::asciiUpper(text);
+        if (kind == "cmd" && (t.rfind("_UNDO _END", 0) == 0 || t.rfind("_.UNDO _END", 0) == 0))
+            ++ends;
+    }
+    return ends;
 }
 
 bool toldGroupLeftOpen(const std::vector<std::string>& boxes) {
@@ -109,15 +123,9 @@ const EndRow kRows[] = {
      "_-insert *c:/users/user/appdata/local/temp/vxtmp/dxfzpet.dxf", 1, nullptr, 0, false},
 };
 
-// Rows that break: run by hand with --gtest_also_run_disabled_tests.
-const EndRow kLostRows[] = {
-    // Own group open: phase 1 opens none inside it, so the first end is the text output's insert's own
-    // group's, refused: unseen (UNDOCTL shows only that some group is open), the user's END closes it and
-    // his own group stays open, nobody told.
-    {"users group combined OK end 1", 0, false, true, false, kEnd, 1, nullptr, 0, false},
-    // As the first, both refusals: two groups left open, nobody told.
-    {"users group combined OK end 1 twice", 0, false, true, false, kEnd, 1, kEnd, 1, true},
-};
+// Inside the user's own group the command opens no group of its own (phase 1,
+// its drawing checks and the module's inserts are steps of the user's), so
+// none of its ends can be refused there: the first end is the user's own.
 
 void runEndRow(const EndRow& row) {
     SCOPED_TRACE(row.name);
@@ -181,6 +189,7 @@ void runEndRow(const EndRow& row) {
     if (row.usersGroup) {
         EXPECT_FALSE(usersGroupClosedEarly(o)) << "the user's own group closed by the command\n"
                                                << journalOf(o);
+        EXPECT_EQ(commandsGroupEnds(ref), 0) << journalOf(ref);
     }
     EXPECT_EQ(o.reports, "");
     std::printf("row %s: %s, groups left %s%s\n", row.name,
@@ -197,15 +206,6 @@ TEST_P(UndoEnds, NoGroupLeftOpenAndTheDrawingWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DescriptionUndoEnds, UndoEnds, ::testing::Range(std::size_t(0), std::size(kRows)));
-
-class UndoEndsLost : public ::testing::TestWithParam<std::size_t> {};
-
-TEST_P(UndoEndsLost, NoGroupLeftOpenAndTheDrawingWhole) {
-    runEndRow(kLostRows[GetParam()]);
-}
-
-INSTANTIATE_TEST_SUITE_P(DISABLED_DescriptionUndoEnds, UndoEndsLost,
-                         ::testing::Range(std::size_t(0), std::size(kLostRows)));
 
 } // namespace
 
