@@ -96,7 +96,9 @@ struct Row {
     bool outTaken =
         false; // DXFOUTB.DXF a folder in the work folder (both runs): the output cannot be put back
     bool resendToo = false; // the erase sent again refused as well (found by a run with the first refused)
-    const char* toldOf = nullptr;        // a file a message names
+    const char* toldOf = nullptr; // a file a message names
+    // Run before the CAD starts in both runs, with the user's temporary folder.
+    std::function<void(const fs::path&)> prepare = nullptr;
     std::string extrasSeed = "20261215"; // the seed of the objects the command does not work on
 };
 inline void PrintTo(const Row& r, std::ostream* os) {
@@ -148,6 +150,8 @@ inline Outcome runOnce(const Row& r, const std::string& faults) {
         fs::create_directories(work / "DXFCHK.DXF" / "taken");
     if (r.outTaken)
         fs::create_directories(work / "DXFOUTB.DXF" / "taken");
+    if (r.prepare)
+        r.prepare(work.parent_path());
     s.run();
     unsetenv("VORNEX_DIALOG_SCRIPT");
     o.after = lines(e2e::runPython({"-c", kContent, s.drawing_.string()}));

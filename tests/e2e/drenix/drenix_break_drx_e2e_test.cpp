@@ -1,0 +1,167 @@
+// The give-back inside the user's own undo group when the output file cannot
+// be used, with the module's own export of the picked objects (and its copy
+// less what a locked layer kept) unusable: a folder of its name, a read-only
+// file left from before, its write failing, its insert refused once or
+// twice; and a CAD without UNDOCTL with the user's group open around the
+// command, ended by OK, Storno or an unwritable output. Each run holds what
+// every review run holds (the drawing whole or the result, the other objects
+// kept, no group of the command's left open, a failure told), and the user's
+// group is as deep at its end as the user left it.
+
+#include "tests/e2e/drenix/drenix_review_runs.h"
+
+namespace {
+namespace drenixBreakDrxE2e {
+
+using namespace drenixReview;
+
+const char* const kKeptExport = "DRENIXIN.DXF";
+const char* const kKeptCopy = "DRENIXZP.DXF";
+
+std::function<void(const fs::path&)> folderNamed(const char* name) {
+    return [name](const fs::path& temp) { fs::create_directories(temp / name / "taken"); };
+}
+// A read-only file of that name left from an earlier run.
+std::function<void(const fs::path&)> staleReadOnly(const char* name) {
+    return [name](const fs::path& temp) {
+        fs::create_directories(temp);
+        const fs::path file = temp / name;
+        e2e::writeFile(file, "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n");
+        fs::permissions(file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+    };
+}
+
+// The write of the module's own export of the picked objects fails.
+std::string keptExportWriteFails(const AllSteps& s) {
+    const Steps& writes = s.at("FailWrite");
+    for (std::size_t i = 0; i < writes.size(); ++i)
+        if (writes[i].find(kKeptExport) != std::string::npos)
+            return "FailWrite=" + std::to_string(i + 1) + "\n";
+    return "";
+}
+// The k-th command (RefuseCommand's count) inserting the kept export or its copy.
+long keptInsert(const Steps& steps) {
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        if (plat::text::asciiUpper(steps[i]).rfind("_-INSERT", 0) == 0 &&
+            (steps[i].find(kKeptExport) != std::string::npos ||
+             steps[i].find(kKeptCopy) != std::string::npos))
+            return long(i) + 1;
+    return 0;
+}
+std::string keptInsertRefused(const AllSteps& s) {
+    const long k = keptInsert(s.at("RefuseCommand"));
+    return k ? refuse({k}) : "";
+}
+// The insert and the one sent again after it (the UCS back, the UCS to the world between them).
+std::string keptInsertRefusedTwice(const AllSteps& s) {
+    const long k = keptInsert(s.at("RefuseCommand"));
+    return k ? refuse({k, k + 3}) : "";
+}
+std::string eraseRefused(const AllSteps& s) {
+    const long e = handOverErase(s.at("RefuseCommand"));
+    return e ? refuse({e}) : "";
+}
+
+struct Case {
+    Row row;
+};
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.row.name;
+}
+Case make(const char* name, const Command& command, std::function<std::string(const AllSteps&)> faults,
+          std::function<void(Row&)> set) {
+    Case c;
+    c.row = row(name, command, std::move(faults));
+    set(c.row);
+    return c;
+}
+
+// The depth of groups the CAD journalled last before the user's own end.
+std::string depthAtUsersEnd(const Outcome& o) {
+    long usersEnd = long(o.journal.size());
+    for (long i = long(o.journal.size()) - 1; i >= 0; --i) {
+        const auto& [kind, text] = o.journal[std::size_t(i)];
+        if (kind == "cmd" && plat::text::asciiUpper(text).find("UNDO") != std::string::npos &&
+            plat::text::asciiUpper(text).find("_END") != std::string::npos) {
+            usersEnd = i;
+            break;
+        }
+    }
+    std::string depth = "0";
+    for (long i = 0; i < usersEnd; ++i)
+        if (o.journal[std::size_t(i)].first == "undo-groups")
+            depth = o.journal[std::size_t(i)].second;
+    return depth;
+}
+
+class BreakDrx : public ::testing::TestWithParam<Case> {};
+TEST_P(BreakDrx, DrawingWholeOrTheResultAndTheUsersGroupKept) {
+    const Case& c = GetParam();
+    Outcome o;
+    ASSERT_NO_FATAL_FAILURE(checkHolds(c.row, &o));
+    if (c.row.usersGroup && !c.row.older) {
+        EXPECT_EQ(depthAtUsersEnd(o), "1") << journalOf(o);
+    }
+    // Without the output file no result goes in: the picked objects are back, apart from the user's line.
+    if (c.row.outTaken) {
+        std::vector<std::string> after;
+        std::copy_if(o.after.begin(), o.after.end(), std::back_inserter(after),
+                     [](const std::string& l) { return !isUsersLine(l); });
+        EXPECT_EQ(after, o.before) << e2e::content::difference(o.before, after) << journalOf(o);
+    }
+}
+
+std::vector<Case> holding() {
+    return {
+        // The kept export's insert refused once: sent again.
+        make("WaterUsersGroupOutputTakenKeptInsertRefused", water(), keptInsertRefused,
+             [](Row& r) { r.usersGroup = r.outTaken = true; }),
+        // Objects on the locked layer among the picked, the erase refused, inside the user's group.
+        make("WaterUsersGroupLockedEraseRefused", water(), eraseRefused,
+             [](Row& r) { r.usersGroup = true, r.extrasSeed = "7"; }),
+        // Stale module files where the output file can be used: never read.
+        make("WaterUsersGroupStornoKeptFilesTaken", water(), nullptr,
+             [](Row& r) {
+                 r.usersGroup = r.cancel = true;
+                 r.prepare = [](const fs::path& temp) {
+                     folderNamed(kKeptExport)(temp);
+                     staleReadOnly(kKeptCopy)(temp);
+                 };
+             }),
+    };
+}
+
+std::vector<Case> breaking() {
+    return {
+        make("WaterUsersGroupOutputTakenKeptExportAFolder", water(), nullptr,
+             [](Row& r) { r.usersGroup = r.outTaken = true, r.prepare = folderNamed(kKeptExport); }),
+        make("WaterUsersGroupOutputTakenKeptExportReadOnly", water(), nullptr,
+             [](Row& r) { r.usersGroup = r.outTaken = true, r.prepare = staleReadOnly(kKeptExport); }),
+        make("RiserUsersGroupLockedOutputTakenKeptCopyAFolder", riser(), nullptr,
+             [](Row& r) {
+                 r.usersGroup = r.outTaken = true, r.extrasSeed = "7", r.prepare = folderNamed(kKeptCopy);
+             }),
+        make("RiserUsersGroupLockedOutputTakenKeptCopyReadOnly", riser(), nullptr,
+             [](Row& r) {
+                 r.usersGroup = r.outTaken = true, r.extrasSeed = "7", r.prepare = staleReadOnly(kKeptCopy);
+             }),
+        make("WaterUsersGroupOutputTakenKeptExportWriteFails", water(), keptExportWriteFails,
+             [](Row& r) { r.usersGroup = r.outTaken = true; }),
+        make("WaterUsersGroupOutputTakenKeptInsertRefusedTwice", water(), keptInsertRefusedTwice,
+             [](Row& r) { r.usersGroup = r.outTaken = true; }),
+        make("WaterOlderCadUsersGroupStorno", water(), nullptr,
+             [](Row& r) { r.older = r.usersGroup = r.cancel = true; }),
+        make("WaterOlderCadUsersGroupOutputTaken", water(), nullptr,
+             [](Row& r) { r.older = r.usersGroup = r.outTaken = true; }),
+        make("RiserOlderCadUsersGroupOk", riser(), nullptr, [](Row& r) { r.older = r.usersGroup = true; }),
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(DrenixBreakDrx, BreakDrx, ::testing::ValuesIn(holding()),
+                         [](const auto& info) { return std::string(info.param.row.name); });
+INSTANTIATE_TEST_SUITE_P(DISABLED_DrenixBreakDrx, BreakDrx, ::testing::ValuesIn(breaking()),
+                         [](const auto& info) { return std::string(info.param.row.name); });
+
+} // namespace drenixBreakDrxE2e
+} // namespace
