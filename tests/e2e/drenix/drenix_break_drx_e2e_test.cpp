@@ -36,24 +36,25 @@ std::function<void(const fs::path&)> staleReadOnly(const char* name) {
 std::string keptExportWriteFails(const AllSteps& s) {
     const Steps& writes = s.at("FailWrite");
     for (std::size_t i = 0; i < writes.size(); ++i)
-        if (writes[i].find(kKeptExport) != std::string::npos)
+        if (plat::text::asciiUpper(writes[i]).find(kKeptExport) != std::string::npos)
             return "FailWrite=" + std::to_string(i + 1) + "\n";
     return "";
 }
 // The k-th command (RefuseCommand's count) inserting the kept export or its copy.
 long keptInsert(const Steps& steps) {
-    for (std::size_t i = 0; i < steps.size(); ++i)
-        if (plat::text::asciiUpper(steps[i]).rfind("_-INSERT", 0) == 0 &&
-            (steps[i].find(kKeptExport) != std::string::npos ||
-             steps[i].find(kKeptCopy) != std::string::npos))
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const std::string step = plat::text::asciiUpper(steps[i]);
+        if (step.rfind("_-INSERT", 0) == 0 &&
+            (step.find(kKeptExport) != std::string::npos || step.find(kKeptCopy) != std::string::npos))
             return long(i) + 1;
+    }
     return 0;
 }
 std::string keptInsertRefused(const AllSteps& s) {
     const long k = keptInsert(s.at("RefuseCommand"));
     return k ? refuse({k}) : "";
 }
-// The insert and the one sent again after it (the UCS back, the UCS to the world between them).
+// The insert and the third command after it (the UCS back, then the begin of the drawing's check).
 std::string keptInsertRefusedTwice(const AllSteps& s) {
     const long k = keptInsert(s.at("RefuseCommand"));
     return k ? refuse({k, k + 3}) : "";
@@ -120,7 +121,7 @@ std::vector<Case> holding() {
         // Objects on the locked layer among the picked, the erase refused, inside the user's group.
         make("WaterUsersGroupLockedEraseRefused", water(), eraseRefused,
              [](Row& r) { r.usersGroup = true, r.extrasSeed = "7"; }),
-        // Stale module files where the output file can be used: never read.
+        // The module's files taken where the output file can be used: never needed.
         make("WaterUsersGroupStornoKeptFilesTaken", water(), nullptr,
              [](Row& r) {
                  r.usersGroup = r.cancel = true;
@@ -129,32 +130,47 @@ std::vector<Case> holding() {
                      staleReadOnly(kKeptCopy)(temp);
                  };
              }),
+        // A read-only copy left from before is written over.
+        make("RiserUsersGroupLockedOutputTakenKeptCopyReadOnly", riser(), nullptr,
+             [](Row& r) {
+                 r.usersGroup = r.outTaken = true, r.extrasSeed = "7", r.prepare = staleReadOnly(kKeptCopy);
+             }),
+        make("RiserOlderCadUsersGroupOk", riser(), nullptr, [](Row& r) { r.older = r.usersGroup = true; }),
+        make("WaterOlderCadUsersGroupOk", water(), nullptr, [](Row& r) { r.older = r.usersGroup = true; }),
     };
 }
 
 std::vector<Case> breaking() {
     return {
+        // The kept export cannot be made (a folder, or a read-only file left from before, of its name;
+        // its write failing): with the output file unusable inside the user's group nothing brings the
+        // picked objects back. Lost: every picked object the command did not consume (the other objects
+        // on open layers), the message says they are missing.
         make("WaterUsersGroupOutputTakenKeptExportAFolder", water(), nullptr,
              [](Row& r) { r.usersGroup = r.outTaken = true, r.prepare = folderNamed(kKeptExport); }),
         make("WaterUsersGroupOutputTakenKeptExportReadOnly", water(), nullptr,
              [](Row& r) { r.usersGroup = r.outTaken = true, r.prepare = staleReadOnly(kKeptExport); }),
+        make("WaterUsersGroupOutputTakenKeptExportWriteFails", water(), keptExportWriteFails,
+             [](Row& r) { r.usersGroup = r.outTaken = true; }),
+        // The copy less the locked layer's objects cannot be written (a folder of its name). Lost: the
+        // picked objects on open layers; the message points the user at the full export, whose insert
+        // would double the locked layer's objects.
         make("RiserUsersGroupLockedOutputTakenKeptCopyAFolder", riser(), nullptr,
              [](Row& r) {
                  r.usersGroup = r.outTaken = true, r.extrasSeed = "7", r.prepare = folderNamed(kKeptCopy);
              }),
-        make("RiserUsersGroupLockedOutputTakenKeptCopyReadOnly", riser(), nullptr,
-             [](Row& r) {
-                 r.usersGroup = r.outTaken = true, r.extrasSeed = "7", r.prepare = staleReadOnly(kKeptCopy);
-             }),
-        make("WaterUsersGroupOutputTakenKeptExportWriteFails", water(), keptExportWriteFails,
+        // The kept copy's insert refused, then the begin of the drawing's check after it: the check's end
+        // still goes and ends the command's group, the frame's end then ends the user's. Lost: the user's
+        // group (closed by the command, the user's own end finds none open).
+        make("WaterUsersGroupOutputTakenKeptInsertThenCheckBeginRefused", water(), keptInsertRefusedTwice,
              [](Row& r) { r.usersGroup = r.outTaken = true; }),
-        make("WaterUsersGroupOutputTakenKeptInsertRefusedTwice", water(), keptInsertRefusedTwice,
-             [](Row& r) { r.usersGroup = r.outTaken = true; }),
+        // A CAD without UNDOCTL cannot show the user's group: the give-back's U ends it and takes it
+        // whole. Lost: the user's line and the user's group; the message says the CAD refused the U and
+        // asks for another.
         make("WaterOlderCadUsersGroupStorno", water(), nullptr,
              [](Row& r) { r.older = r.usersGroup = r.cancel = true; }),
         make("WaterOlderCadUsersGroupOutputTaken", water(), nullptr,
              [](Row& r) { r.older = r.usersGroup = r.outTaken = true; }),
-        make("RiserOlderCadUsersGroupOk", riser(), nullptr, [](Row& r) { r.older = r.usersGroup = true; }),
     };
 }
 
