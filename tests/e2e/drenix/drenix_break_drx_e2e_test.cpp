@@ -32,6 +32,16 @@ std::function<void(const fs::path&)> staleReadOnly(const char* name) {
     };
 }
 
+// A read-only file of that name in the work folder, left from an earlier run.
+std::function<void(const fs::path&)> staleInWork(const char* name) {
+    return [name](const fs::path& temp) { staleReadOnly(name)(temp / "VXTMP"); };
+}
+// The CAD closed at the last prompt of the clean run.
+std::string closedAtLastPrompt(const AllSteps& s) {
+    const Steps& prompts = s.at("CloseAtPrompt");
+    return prompts.empty() ? "" : "CloseAtPrompt=" + std::to_string(prompts.size()) + "\n";
+}
+
 // The write of the module's own export of the picked objects fails.
 std::string keptExportWriteFails(const AllSteps& s) {
     const Steps& writes = s.at("FailWrite");
@@ -54,10 +64,28 @@ std::string keptInsertRefused(const AllSteps& s) {
     const long k = keptInsert(s.at("RefuseCommand"));
     return k ? refuse({k}) : "";
 }
-// The insert and the third command after it (the UCS back, then the begin of the drawing's check).
-std::string keptInsertRefusedTwice(const AllSteps& s) {
-    const long k = keptInsert(s.at("RefuseCommand"));
-    return k ? refuse({k, k + 3}) : "";
+// The insert refused, and the begin of the drawing's check that follows it, found by a run with the
+// insert refused (the CAD counts the commands it runs and the ones it refuses).
+std::function<std::string(const AllSteps&)> keptInsertAndCheckBeginRefused(Row r) {
+    return [r](const AllSteps& s) -> std::string {
+        const long k = keptInsert(s.at("RefuseCommand"));
+        if (!k)
+            return "";
+        const Outcome once = runOnce(r, refuse({k}));
+        long n = 0, insert = 0;
+        for (const auto& [kind, text] : once.journal) {
+            if (kind != "cmd" && kind != "refused")
+                continue;
+            ++n;
+            const std::string step = plat::text::asciiUpper(text);
+            if (kind == "refused" && step.rfind("_-INSERT", 0) == 0)
+                insert = n;
+            else if (insert && step.find("UNDO") != std::string::npos &&
+                     step.find("_BEGIN") != std::string::npos)
+                return refuse({insert, n});
+        }
+        return "";
+    };
 }
 std::string eraseRefused(const AllSteps& s) {
     const long e = handOverErase(s.at("RefuseCommand"));
@@ -137,6 +165,22 @@ std::vector<Case> holding() {
              }),
         make("RiserOlderCadUsersGroupOk", riser(), nullptr, [](Row& r) { r.older = r.usersGroup = true; }),
         make("WaterOlderCadUsersGroupOk", water(), nullptr, [](Row& r) { r.older = r.usersGroup = true; }),
+        // Read-only exchange files left in the work folder from an earlier run.
+        make("WaterUsersGroupStaleSelectionExport", water(), nullptr,
+             [](Row& r) { r.usersGroup = true, r.prepare = staleInWork("DXFIN.DXF"); }),
+        make("RiserStaleSelectionExport", riser(), nullptr,
+             [](Row& r) { r.prepare = staleInWork("DXFIN.DXF"); }),
+        make("WaterEraseRefusedStaleCheckFile", water(), eraseRefused,
+             [](Row& r) { r.prepare = staleInWork("DXFCHK.DXF"), r.toldOf = "DXFCHK.DXF"; }),
+        make("WaterUsersGroupLockedStaleOutput", water(), nullptr,
+             [](Row& r) { r.usersGroup = true, r.extrasSeed = "7", r.prepare = staleInWork("DXFOUTB.DXF"); }),
+        make("WaterOlderCadStaleOutput", water(), nullptr,
+             [](Row& r) { r.older = true, r.prepare = staleInWork("DXFOUTB.DXF"); }),
+        // The CAD closed at the command's last prompt inside the user's group.
+        make("RiserUsersGroupClosedAtLastPrompt", riser(), closedAtLastPrompt,
+             [](Row& r) { r.usersGroup = true; }),
+        make("WaterOlderCadUsersGroupClosedAtLastPrompt", water(), closedAtLastPrompt,
+             [](Row& r) { r.older = r.usersGroup = true; }),
     };
 }
 
@@ -162,8 +206,12 @@ std::vector<Case> breaking() {
         // The kept copy's insert refused, then the begin of the drawing's check after it: the check's end
         // still goes and ends the command's group, the frame's end then ends the user's. Lost: the user's
         // group (closed by the command, the user's own end finds none open).
-        make("WaterUsersGroupOutputTakenKeptInsertThenCheckBeginRefused", water(), keptInsertRefusedTwice,
-             [](Row& r) { r.usersGroup = r.outTaken = true; }),
+        [] {
+            Case c = make("WaterUsersGroupOutputTakenKeptInsertThenCheckBeginRefused", water(), nullptr,
+                          [](Row& r) { r.usersGroup = r.outTaken = true; });
+            c.row.faults = keptInsertAndCheckBeginRefused(c.row);
+            return c;
+        }(),
         // A CAD without UNDOCTL cannot show the user's group: the give-back's U ends it and takes it
         // whole. Lost: the user's line and the user's group; the message says the CAD refused the U and
         // asks for another.
