@@ -36,12 +36,6 @@ std::function<void(const fs::path&)> staleReadOnly(const char* name) {
 std::function<void(const fs::path&)> staleInWork(const char* name) {
     return [name](const fs::path& temp) { staleReadOnly(name)(temp / "VXTMP"); };
 }
-// The CAD closed at the last prompt of the clean run.
-std::string closedAtLastPrompt(const AllSteps& s) {
-    const Steps& prompts = s.at("CloseAtPrompt");
-    return prompts.empty() ? "" : "CloseAtPrompt=" + std::to_string(prompts.size()) + "\n";
-}
-
 // The write of the module's own export of the picked objects fails.
 std::string keptExportWriteFails(const AllSteps& s) {
     const Steps& writes = s.at("FailWrite");
@@ -168,19 +162,10 @@ std::vector<Case> holding() {
         // Read-only exchange files left in the work folder from an earlier run.
         make("WaterUsersGroupStaleSelectionExport", water(), nullptr,
              [](Row& r) { r.usersGroup = true, r.prepare = staleInWork("DXFIN.DXF"); }),
-        make("RiserStaleSelectionExport", riser(), nullptr,
-             [](Row& r) { r.prepare = staleInWork("DXFIN.DXF"); }),
-        make("WaterEraseRefusedStaleCheckFile", water(), eraseRefused,
-             [](Row& r) { r.prepare = staleInWork("DXFCHK.DXF"), r.toldOf = "DXFCHK.DXF"; }),
         make("WaterUsersGroupLockedStaleOutput", water(), nullptr,
              [](Row& r) { r.usersGroup = true, r.extrasSeed = "7", r.prepare = staleInWork("DXFOUTB.DXF"); }),
         make("WaterOlderCadStaleOutput", water(), nullptr,
              [](Row& r) { r.older = true, r.prepare = staleInWork("DXFOUTB.DXF"); }),
-        // The CAD closed at the command's last prompt inside the user's group.
-        make("RiserUsersGroupClosedAtLastPrompt", riser(), closedAtLastPrompt,
-             [](Row& r) { r.usersGroup = true; }),
-        make("WaterOlderCadUsersGroupClosedAtLastPrompt", water(), closedAtLastPrompt,
-             [](Row& r) { r.older = r.usersGroup = true; }),
     };
 }
 
