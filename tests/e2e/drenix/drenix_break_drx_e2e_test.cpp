@@ -58,28 +58,15 @@ std::string keptInsertRefused(const AllSteps& s) {
     const long k = keptInsert(s.at("RefuseCommand"));
     return k ? refuse({k}) : "";
 }
-// The insert refused, and the begin of the drawing's check that follows it, found by a run with the
-// insert refused (the CAD counts the commands it runs and the ones it refuses).
-std::function<std::string(const AllSteps&)> keptInsertAndCheckBeginRefused(Row r) {
-    return [r](const AllSteps& s) -> std::string {
-        const long k = keptInsert(s.at("RefuseCommand"));
-        if (!k)
-            return "";
-        const Outcome once = runOnce(r, refuse({k}));
-        long n = 0, insert = 0;
-        for (const auto& [kind, text] : once.journal) {
-            if (kind != "cmd" && kind != "refused")
-                continue;
-            ++n;
-            const std::string step = plat::text::asciiUpper(text);
-            if (kind == "refused" && step.rfind("_-INSERT", 0) == 0)
-                insert = n;
-            else if (insert && step.find("UNDO") != std::string::npos &&
-                     step.find("_BEGIN") != std::string::npos)
-                return refuse({insert, n});
-        }
-        return "";
-    };
+// The begin of the first drawing's check after the kept export's insert refused.
+std::string checkBeginAfterKeptInsertRefused(const AllSteps& s) {
+    const Steps& steps = s.at("RefuseCommand");
+    for (long k = keptInsert(steps); k > 0 && k < long(steps.size()); ++k) {
+        const std::string step = plat::text::asciiUpper(steps[std::size_t(k)]);
+        if (step.find("UNDO") != std::string::npos && step.find("_BEGIN") != std::string::npos)
+            return refuse({k + 1});
+    }
+    return "";
 }
 std::string eraseRefused(const AllSteps& s) {
     const long e = handOverErase(s.at("RefuseCommand"));
@@ -188,15 +175,11 @@ std::vector<Case> breaking() {
              [](Row& r) {
                  r.usersGroup = r.outTaken = true, r.extrasSeed = "7", r.prepare = folderNamed(kKeptCopy);
              }),
-        // The kept copy's insert refused, then the begin of the drawing's check after it: the check's end
-        // still goes and ends the command's group, the frame's end then ends the user's. Lost: the user's
-        // group (closed by the command, the user's own end finds none open).
-        [] {
-            Case c = make("WaterUsersGroupOutputTakenKeptInsertThenCheckBeginRefused", water(), nullptr,
-                          [](Row& r) { r.usersGroup = r.outTaken = true; });
-            c.row.faults = keptInsertAndCheckBeginRefused(c.row);
-            return c;
-        }(),
+        // The begin of a drawing's check after the kept copy's insert refused: the check's end still goes
+        // and ends the command's group, the frame's end then ends the user's. Lost: the user's group
+        // (closed by the command, the user's own end finds none open); the drawing is the result.
+        make("WaterUsersGroupOutputTakenCheckBeginRefused", water(), checkBeginAfterKeptInsertRefused,
+             [](Row& r) { r.usersGroup = r.outTaken = true; }),
         // A CAD without UNDOCTL cannot show the user's group: the give-back's U ends it and takes it
         // whole. Lost: the user's line and the user's group; the message says the CAD refused the U and
         // asks for another.
