@@ -87,31 +87,13 @@ Case make(const char* name, const Command& command, std::function<std::string(co
     return c;
 }
 
-// The depth of groups the CAD journalled last before the user's own end.
-std::string depthAtUsersEnd(const Outcome& o) {
-    long usersEnd = long(o.journal.size());
-    for (long i = long(o.journal.size()) - 1; i >= 0; --i) {
-        const auto& [kind, text] = o.journal[std::size_t(i)];
-        if (kind == "cmd" && plat::text::asciiUpper(text).find("UNDO") != std::string::npos &&
-            plat::text::asciiUpper(text).find("_END") != std::string::npos) {
-            usersEnd = i;
-            break;
-        }
-    }
-    std::string depth = "0";
-    for (long i = 0; i < usersEnd; ++i)
-        if (o.journal[std::size_t(i)].first == "undo-groups")
-            depth = o.journal[std::size_t(i)].second;
-    return depth;
-}
-
 class BreakDrx : public ::testing::TestWithParam<Case> {};
 TEST_P(BreakDrx, DrawingWholeOrTheResultAndTheUsersGroupKept) {
     const Case& c = GetParam();
     Outcome o;
     ASSERT_NO_FATAL_FAILURE(checkHolds(c.row, &o));
     if (c.row.usersGroup && !c.row.older) {
-        EXPECT_EQ(depthAtUsersEnd(o), "1") << journalOf(o);
+        EXPECT_EQ(depthAtUsersEnd(o, 1), "1") << journalOf(o);
     }
     // Without the output file no result goes in: the picked objects are back, apart from the user's line.
     if (c.row.outTaken) {

@@ -313,4 +313,27 @@ inline bool isUsersLine(const std::string& line) {
     return line.rfind("LINE ", 0) == 0 && line.find("end=(2.0000,3.0000,0.0000)") != std::string::npos;
 }
 
+inline std::string upperHead(const std::string& step) {
+    return plat::text::asciiUpper(step.substr(0, step.find(' ')));
+}
+// An UNDO with `option`, as the module or the user sends it (`_.undo`, `_undo`).
+inline bool isUndo(const std::string& step, const char* option) {
+    std::string head = upperHead(step);
+    head.erase(0, head.find_first_not_of("_."));
+    return head == "UNDO" && plat::text::asciiUpper(step).find(option) != std::string::npos;
+}
+
+// The depth of groups the CAD journalled last before the first of the user's own `ends` group ends.
+inline std::string depthAtUsersEnd(const Outcome& o, int ends) {
+    long usersEnd = long(o.journal.size());
+    for (long i = long(o.journal.size()) - 1; i >= 0 && ends > 0; --i)
+        if (o.journal[std::size_t(i)].first == "cmd" && isUndo(o.journal[std::size_t(i)].second, "_END"))
+            usersEnd = i, --ends;
+    std::string depth = "0";
+    for (long i = 0; i < usersEnd; ++i)
+        if (o.journal[std::size_t(i)].first == "undo-groups")
+            depth = o.journal[std::size_t(i)].second;
+    return depth;
+}
+
 } // namespace drenixReview
