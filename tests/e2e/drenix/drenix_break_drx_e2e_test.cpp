@@ -143,7 +143,7 @@ std::vector<Case> breaking() {
         // The kept export cannot be made (a folder, or a read-only file left from before, of its name;
         // its write failing): with the output file unusable inside the user's group nothing brings the
         // picked objects back. Lost: every picked object the command did not consume (the other objects
-        // on open layers), the message says they are missing.
+        // on open layers, the user's line), the message says they are missing.
         make("WaterUsersGroupOutputTakenKeptExportAFolder", water(), nullptr,
              [](Row& r) { r.usersGroup = r.outTaken = true, r.prepare = folderNamed(kKeptExport); }),
         make("WaterUsersGroupOutputTakenKeptExportReadOnly", water(), nullptr,
