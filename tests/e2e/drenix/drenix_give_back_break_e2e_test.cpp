@@ -27,16 +27,6 @@ const Command& riserBaseCancelled() {
     return c;
 }
 
-std::string upperHead(const std::string& step) {
-    return plat::text::asciiUpper(step.substr(0, step.find(' ')));
-}
-// An UNDO with `option`, as the module or the user sends it (`_.undo`, `_undo`).
-bool isUndo(const std::string& step, const char* option) {
-    std::string head = upperHead(step);
-    head.erase(0, head.find_first_not_of("_."));
-    return head == "UNDO" && plat::text::asciiUpper(step).find(option) != std::string::npos;
-}
-
 // The module's group ended for its read of UNDOCTL before the hand-over's erase:
 // the last group end before the erase, and the begin after it.
 long splitEnd(const Steps& steps) {
@@ -102,19 +92,6 @@ Case make(const char* name, const Command& command, std::function<std::string(co
     set(c.row);
     c.userDepth = c.row.usersGroup ? (c.row.nested ? 2 : 1) : 0;
     return c;
-}
-
-// The depth of groups the CAD journalled last before the first of the user's own `ends` group ends.
-std::string depthAtUsersEnd(const Outcome& o, int ends) {
-    long usersEnd = long(o.journal.size());
-    for (long i = long(o.journal.size()) - 1; i >= 0 && ends > 0; --i)
-        if (o.journal[std::size_t(i)].first == "cmd" && isUndo(o.journal[std::size_t(i)].second, "_END"))
-            usersEnd = i, --ends;
-    std::string depth = "0";
-    for (long i = 0; i < usersEnd; ++i)
-        if (o.journal[std::size_t(i)].first == "undo-groups")
-            depth = o.journal[std::size_t(i)].second;
-    return depth;
 }
 
 class GiveBackBreak : public ::testing::TestWithParam<Case> {};

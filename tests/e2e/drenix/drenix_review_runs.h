@@ -96,7 +96,9 @@ struct Row {
     bool outTaken =
         false; // DXFOUTB.DXF a folder in the work folder (both runs): the output cannot be put back
     bool resendToo = false; // the erase sent again refused as well (found by a run with the first refused)
-    const char* toldOf = nullptr;        // a file a message names
+    const char* toldOf = nullptr; // a file a message names
+    // Run before the CAD starts in both runs, with the user's temporary folder.
+    std::function<void(const fs::path&)> prepare = nullptr;
     std::string extrasSeed = "20261215"; // the seed of the objects the command does not work on
 };
 inline void PrintTo(const Row& r, std::ostream* os) {
@@ -148,6 +150,8 @@ inline Outcome runOnce(const Row& r, const std::string& faults) {
         fs::create_directories(work / "DXFCHK.DXF" / "taken");
     if (r.outTaken)
         fs::create_directories(work / "DXFOUTB.DXF" / "taken");
+    if (r.prepare)
+        r.prepare(work.parent_path());
     s.run();
     unsetenv("VORNEX_DIALOG_SCRIPT");
     o.after = lines(e2e::runPython({"-c", kContent, s.drawing_.string()}));
@@ -307,6 +311,29 @@ const char* const kSaidBack[] = {"vr\xC3\xA1"
 // The user's line, drawn inside their group before the command.
 inline bool isUsersLine(const std::string& line) {
     return line.rfind("LINE ", 0) == 0 && line.find("end=(2.0000,3.0000,0.0000)") != std::string::npos;
+}
+
+inline std::string upperHead(const std::string& step) {
+    return plat::text::asciiUpper(step.substr(0, step.find(' ')));
+}
+// An UNDO with `option`, as the module or the user sends it (`_.undo`, `_undo`).
+inline bool isUndo(const std::string& step, const char* option) {
+    std::string head = upperHead(step);
+    head.erase(0, head.find_first_not_of("_."));
+    return head == "UNDO" && plat::text::asciiUpper(step).find(option) != std::string::npos;
+}
+
+// The depth of groups the CAD journalled last before the first of the user's own `ends` group ends.
+inline std::string depthAtUsersEnd(const Outcome& o, int ends) {
+    long usersEnd = long(o.journal.size());
+    for (long i = long(o.journal.size()) - 1; i >= 0 && ends > 0; --i)
+        if (o.journal[std::size_t(i)].first == "cmd" && isUndo(o.journal[std::size_t(i)].second, "_END"))
+            usersEnd = i, --ends;
+    std::string depth = "0";
+    for (long i = 0; i < usersEnd; ++i)
+        if (o.journal[std::size_t(i)].first == "undo-groups")
+            depth = o.journal[std::size_t(i)].second;
+    return depth;
 }
 
 } // namespace drenixReview
