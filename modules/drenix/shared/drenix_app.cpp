@@ -384,8 +384,10 @@ std::optional<std::string> keptEntities(const std::string& dxf, const std::unord
 // erase left, written to a file of its own), seen by content: the drawing
 // afterwards holds what it held before and every record the erase took.
 // An insert that put nothing in goes once more. False when no copy was
-// kept, or the drawing does not show it back.
-bool insertKeptCopy() {
+// kept, or the drawing does not show it back; `offered` then names the file
+// that holds just what is missing, for the user to insert (empty: none).
+bool insertKeptCopy(std::string& offered) {
+    offered.clear();
     auto send = service<export2d::slotSendCommand>();
     if (keptExport.empty() || pickedContent.empty() || !send)
         return false;
@@ -397,10 +399,12 @@ bool insertKeptCopy() {
         return false;
     std::string path = keptExport;
     if (dropped > 0) {
+        // The export holds what the erase left too: offered, it would be doubled.
         path = tempFile(keptCopyName);
         if (!plat::fs::writeFileAtomic(path, *copy))
             return false;
     }
+    offered = path;
     if (!drawingLoaded())
         return false;
     const Contents before = inputContent();
@@ -429,11 +433,11 @@ TakeBack writeBackSelection() {
     for (int attempt = 0; giveBack && attempt < 2; ++attempt)
         if (giveBack(-1) == resultOk)
             return TakeBack::written;
-    const bool copyKept = !keptExport.empty();
-    if (insertKeptCopy())
+    std::string offered;
+    if (insertKeptCopy(offered))
         return TakeBack::written;
-    const std::string text = copyKept ? withDetail(moduleText(textCopyNotInserted), "%s", keptExport)
-                                      : moduleText(textNotWrittenBack);
+    const std::string text = !offered.empty() ? withDetail(moduleText(textCopyNotInserted), "%s", offered)
+                                              : moduleText(textNotWrittenBack);
     messageBox(text, plat::MB_OK | plat::MB_ICONERROR);
     return TakeBack::refused;
 }
