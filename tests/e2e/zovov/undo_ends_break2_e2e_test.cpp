@@ -89,7 +89,7 @@ struct Row {
     bool older;     // a CAD without UNDOCTL
     int userBegins; // the user's own groups open around the command
     int userEnds;   // the user's ENDs typed after it
-    Refusal first;
+    Refusal first;  // none: a clean run
     Refusal second{nullptr, 0, false};
 };
 
@@ -138,6 +138,10 @@ const Row kLostRows[] = {
     // close the inner group and the user's own.
     {"users group single OK begin 1", 2, false, false, 1, 1, {kBegin, 2, false}},
     {"users group combined Storno begin 1", 0, true, false, 1, 1, {kBegin, 2, false}},
+    // Storno inside the user's group, nothing refused: the give-back's U
+    // takes the user's group with phase 1's.
+    {"users group combined Storno", 0, true, false, 1, 1, {nullptr, 0, false}},
+    {"users group single Storno", 2, true, false, 1, 1, {nullptr, 0, false}},
     // The give-back's check group, its end refused, inside the user's group.
     {"users group combined Storno last end", 0, true, false, 1, 1, {kEnd, -1, false}},
     // No UNDOCTL, Storno, phase 1's outer begin refused: the give-back's U
@@ -162,8 +166,10 @@ void runRow(const Row& row) {
     const Outcome ref = runOnce(p);
     ASSERT_TRUE(ref.endSeen) << journalOf(ref);
     ASSERT_EQ(descriptionFaultsE2e::groupsLeftOpen(ref), "0") << journalOf(ref);
-    p.fault = {"RefuseCommand", countOf(ref, row.first.step, row.first.occurrence)};
-    ASSERT_GT(p.fault.second, 0) << "no such step\n" << journalOf(ref);
+    if (row.first.step) {
+        p.fault = {"RefuseCommand", countOf(ref, row.first.step, row.first.occurrence)};
+        ASSERT_GT(p.fault.second, 0) << "no such step\n" << journalOf(ref);
+    }
     if (row.second.step) {
         const Outcome once = runOnce(p);
         p.faultAgain = countOf(once, row.second.step, row.second.occurrence, row.second.afterRefusal);
@@ -180,7 +186,7 @@ void runRow(const Row& row) {
     }
     const auto refusals =
         std::count_if(o.journal.begin(), o.journal.end(), [](const auto& e) { return e.first == "refused"; });
-    EXPECT_EQ(refusals, row.second.step ? 2 : 1) << journalOf(o);
+    EXPECT_EQ(refusals, row.first.step ? (row.second.step ? 2 : 1) : 0) << journalOf(o);
     EXPECT_EQ(o.before, ref.before);
     EXPECT_EQ(extras(o.after), extras(o.before)) << difference(o.before, o.after);
     EXPECT_TRUE(o.after == o.before || o.after == ref.after)
