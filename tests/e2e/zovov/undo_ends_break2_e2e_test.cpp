@@ -121,6 +121,7 @@ const Row kRows[] = {
     // inside it, told (1486); the user ends both.
     {"older users group combined OK end 1", 0, false, true, 1, 2, {kEnd, 1, false}},
     {"older combined OK begin 1", 0, false, true, 0, 1, {kBegin, 1, false}},
+    {"users group edit Storno", 1, true, false, 1, 1, {nullptr, 0, false}},
 };
 
 // Rows that break: run by hand with --gtest_also_run_disabled_tests.
@@ -142,6 +143,7 @@ const Row kLostRows[] = {
     // takes the user's group with phase 1's.
     {"users group combined Storno", 0, true, false, 1, 1, {nullptr, 0, false}},
     {"users group single Storno", 2, true, false, 1, 1, {nullptr, 0, false}},
+    {"older users group single Storno end 1", 2, true, true, 1, 2, {kEnd, 1, false}},
     // The give-back's check group, its end refused, inside the user's group.
     {"users group combined Storno last end", 0, true, false, 1, 1, {kEnd, -1, false}},
     // No UNDOCTL, Storno, phase 1's outer begin refused: the give-back's U
