@@ -143,6 +143,7 @@ const Row kLostRows[] = {
     // takes the user's group with phase 1's.
     {"users group combined Storno", 0, true, false, 1, 1, {nullptr, 0, false}},
     {"users group single Storno", 2, true, false, 1, 1, {nullptr, 0, false}},
+    // ... on a CAD without UNDOCTL, phase 1's first end refused: the same U.
     {"older users group single Storno end 1", 2, true, true, 1, 2, {kEnd, 1, false}},
     // The give-back's check group, its end refused, inside the user's group.
     {"users group combined Storno last end", 0, true, false, 1, 1, {kEnd, -1, false}},
