@@ -17,6 +17,7 @@ void olderCad(Session& s);
 
 namespace undoEndsBreak2E2e {
 
+using descriptionFaultsE2e::countOf;
 using descriptionFaultsE2e::difference;
 using descriptionFaultsE2e::extras;
 using descriptionFaultsE2e::journalOf;
@@ -25,38 +26,6 @@ using descriptionFaultsE2e::Outcome;
 using descriptionFaultsE2e::Plan;
 using descriptionFaultsE2e::runOnce;
 using descriptionFaultsE2e::shown;
-
-std::string lower(std::string t) {
-    std::transform(t.begin(), t.end(), t.begin(), [](char ch) { return char(std::tolower(ch)); });
-    return t;
-}
-
-// The RefuseCommand count of a command of `o` starting with `step`: the
-// `occurrence`-th (from the end when negative). With `afterRefusal`, only
-// texts sent after the run's first refusal are counted; none the user typed
-// once the command was over. 0: none.
-long countOf(const Outcome& o, const std::string& step, int occurrence, bool afterRefusal = false) {
-    std::vector<long> hits;
-    long k = 0;
-    bool refused = false, sentAfter = false;
-    for (const auto& [kind, text] : o.journal) {
-        if (kind == "exec" && text.rfind("command-ended", 0) == 0)
-            break;
-        sentAfter = sentAfter || (refused && kind == "exec");
-        if (kind != "cmd" && kind != "refused")
-            continue;
-        ++k;
-        if (kind == "refused") {
-            refused = true;
-            continue;
-        }
-        if (lower(text).rfind(step, 0) == 0 && (!afterRefusal || sentAfter))
-            hits.push_back(k);
-    }
-    const long n = long(hits.size());
-    const long i = occurrence > 0 ? occurrence - 1 : n + occurrence;
-    return i >= 0 && i < n ? hits[std::size_t(i)] : 0;
-}
 
 // The undo-group depths the CAD journaled up to the test's note that the
 // command was over.
