@@ -5,6 +5,7 @@
 
 #include "platform/fs/path.h"
 #include "platform/msgbox/msgbox.h"
+#include "platform/text/ascii.h"
 #include "platform/text/number.h"
 #include "tests/e2e/drawing_content_testing.h"
 #include "tests/e2e/fault_plan_testing.h"
@@ -338,6 +339,33 @@ inline long refusalOf(const Outcome& ref, const std::string& step, int occurrenc
             return long(i) + 1;
     }
     return 0;
+}
+
+// The RefuseCommand count of a command of `o` starting with `step`: the
+// `occurrence`-th (from the end when negative). With `afterRefusal`, only
+// texts sent after the run's first refusal are counted; none the user typed
+// once the command was over. 0: none.
+inline long countOf(const Outcome& o, const std::string& step, int occurrence, bool afterRefusal = false) {
+    std::vector<long> hits;
+    long k = 0;
+    bool refused = false, sentAfter = false;
+    for (const auto& [kind, text] : o.journal) {
+        if (kind == "exec" && text.rfind("command-ended", 0) == 0)
+            break;
+        sentAfter = sentAfter || (refused && kind == "exec");
+        if (kind != "cmd" && kind != "refused")
+            continue;
+        ++k;
+        if (kind == "refused") {
+            refused = true;
+            continue;
+        }
+        if (plat::text::asciiLower(text).rfind(step, 0) == 0 && (!afterRefusal || sentAfter))
+            hits.push_back(k);
+    }
+    const long n = long(hits.size());
+    const long i = occurrence > 0 ? occurrence - 1 : n + occurrence;
+    return i >= 0 && i < n ? hits[std::size_t(i)] : 0;
 }
 
 } // namespace descriptionFaultsE2e

@@ -18,32 +18,6 @@ void olderCad(Session& s);
 
 namespace {
 
-// The fault plan's RefuseCommand count of the `occurrence`-th command of `o`
-// that starts with `step` (lower case), refused commands counted too; with
-// `afterRefusal`, counted from the first text the companion sent after the
-// run's first refusal (a step sent again, not the rest of the refused text).
-// 0: none.
-long countOf(const Outcome& o, const std::string& step, int occurrence, bool afterRefusal = false) {
-    long k = 0;
-    int seen = 0;
-    bool refused = false, sentAfter = false;
-    for (const auto& [kind, text] : o.journal) {
-        sentAfter = sentAfter || (refused && kind == "exec");
-        if (kind != "cmd" && kind != "refused")
-            continue;
-        ++k;
-        if (kind == "refused") {
-            refused = true;
-            continue;
-        }
-        std::string t = text;
-        std::transform(t.begin(), t.end(), t.begin(), [](char ch) { return char(std::tolower(ch)); });
-        if (t.rfind(step, 0) == 0 && (!afterRefusal || sentAfter) && ++seen == occurrence)
-            return k;
-    }
-    return 0;
-}
-
 // The undo groups open once the command was over (the test's note to the
 // CAD), before anything the user typed after it.
 std::string groupsOpenWhenCommandEnded(const Outcome& o) {
