@@ -15,6 +15,7 @@
 #include "tests/e2e/cad_session_testing.h"
 #include "tests/e2e/drawing_content_testing.h"
 #include "tests/e2e/fault_plan_testing.h"
+#include "tests/e2e/ts2d270/ts2d270_session_testing.h"
 
 #include <algorithm>
 #include <fstream>
@@ -35,33 +36,10 @@ using e2e::faults::stepsOf;
 
 using Journal = std::vector<std::pair<std::string, std::string>>;
 
-struct Command {
-    const char* registryCommand;
-    const char* okPicks;
-    const char* okDialogs;
-    const char* stornoPicks;
-    const char* stornoDialogs;
-};
-
-const Command bubble{
-    "VXPOPIS", "point 6000,3000\npoint 7000,3000\npoint 6500,2500\npoint 6500,3500\n",
-    "dialog 76\nclick 207\nset 208 \"\xC8.&N\"\nclick 110\ndialog 77\nclick 118\ndialog 76\nok\n",
-    "point 6000,3000\npoint 7000,3000\nwaitprompt\ncancel\n",
-    "dialog 76\nclick 207\nset 208 \"\xC8.&N\"\nclick 110\ndialog 77\nclick 118\ndialog 76\ncancel\n"};
-
-const Command addRows{"VXPOPIS", "point 500,6500\nstring\npoint 100,-2000\n",
-                      "dialog 76\nclick 111\ndialog 76\nclick 110\ndialog 76\nok\n",
-                      "point 500,6500\nstring\n", "dialog 76\nclick 111\ndialog 76\ncancel\n"};
-
-const Command chevrons{"VXSIPKY",
-                       "point 4500,-500\npoint 4500,6500\npoint 4500,-500\npoint 7500,-500\n"
-                       "point 6000,0\npoint 6000,6000\nstring\n",
-                       "dialog 148\nset 1019 \"SIPKY\"\nfocus 1009\nset 1009 \"5\"\nfocus 1011\nclick 207\n"
-                       "dialog 148\nok\n",
-                       "point 4500,-500\npoint 4500,6500\npoint 4500,-500\npoint 7500,-500\n"
-                       "point 6000,0\npoint 6000,6000\nstring\n",
-                       "dialog 148\nset 1019 \"SIPKY\"\nfocus 1009\nset 1009 \"5\"\nfocus 1011\nclick 207\n"
-                       "dialog 148\ncancel\n"};
+using e2e::ts2d270::addRows;
+using e2e::ts2d270::bubble;
+using e2e::ts2d270::chevrons;
+using e2e::ts2d270::Command;
 
 // A fault of the stand-in's plan, its k found in the clean run's journal:
 // the `nth` step of `key` whose text holds `step`.
@@ -101,43 +79,6 @@ bool isUsersPoint(const std::string& line) {
     return line.rfind("POINT", 0) == 0 && line.find("(123.0000,456.0000") != std::string::npos;
 }
 
-class Session {
-  public:
-    void install(const std::string& user) {
-        ASSERT_NO_FATAL_FAILURE(
-            e2e::installForCompanionProgram(e2e::writeFile(root_.path() / "user.txt", user), in_));
-        const fs::path bin = vxtest::buildDir() / "bin";
-        for (const char* file : {"Ts2D270.vrx", "Ts2D270.vxr"})
-            fs::copy_file(bin / file, in_.programFolder / file);
-        const fs::path key = root_.path() / "keys" / "private.pem",
-                       pub = root_.path() / "keys" / "public.key";
-        fs::create_directories(key.parent_path());
-        fs::permissions(key.parent_path(), fs::perms::owner_all);
-        regsign({"keygen", key.string(), pub.string()});
-        regsign({"setting", pub.string(), (in_.programFolder / "config.ini").string()});
-        const fs::path plain = e2e::writeFile(root_.path() / "regCmds.txt",
-                                              "; modul Ts2D270\r\nTs2D270.vrx\r\n:Popis:VXPOPIS::desc270:\r\n"
-                                              ":\x8Aipky:VXSIPKY::chevronPlacing:\r\n");
-        const std::string common =
-            plat::fs::shellFolderPath(plat::fs::ShellFolder::CommonAppData) + "\\Tessaro\\Vornex LT";
-        const fs::path file = plat::fs::toNative(common + "\\regCmds.dat");
-        fs::create_directories(file.parent_path());
-        regsign({"sign", key.string(), plain.string(), file.string()});
-    }
-
-    vxtest::TempRuntimeRoot root_;
-    vxcad::Installed in_;
-    fs::path drawing_ = root_.path() / "drawing.dxf";
-
-  private:
-    static void regsign(const std::vector<std::string>& args) {
-        std::vector<std::string> argv{(vxtest::buildDir() / "bin" / "vxregsign").string()};
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::string out;
-        EXPECT_EQ(vxtest::runProgram(argv, &out), 0) << out;
-    }
-};
-
 // The exchange folder as the clean run's journal names it (the folder of its
 // first export).
 std::string exchangeFolder(const Journal& journal) {
@@ -155,7 +96,7 @@ std::string exchangeFolder(const Journal& journal) {
 Outcome runOnce(const Row& r, const Command* command, bool withFirst, const std::string& faults,
                 const std::string& folder) {
     Outcome o;
-    Session s;
+    e2e::ts2d270::Ts2dCadSession s;
     const auto picks = [](const Command* c, bool cancel) {
         return std::string("pick ") + c->registryCommand + "\n" + (cancel ? c->stornoPicks : c->okPicks) +
                "waitfor _.undo _end\n";
@@ -209,7 +150,7 @@ Outcome runOnce(const Row& r, const Command* command, bool withFirst, const std:
         if (r.older)
             ini << "OlderCad=1\n";
     }
-    e2e::runCompanionProgram(s.in_, s.drawing_);
+    s.run();
     unsetenv("VORNEX_DIALOG_SCRIPT");
     o.after = lines(e2e::runPython({"-c", kContent, s.drawing_.string()}));
     for (const auto& box : plat::readMessageBoxRecords())
