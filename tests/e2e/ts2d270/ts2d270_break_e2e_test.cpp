@@ -1,0 +1,381 @@
+// The module's commands under what the fault table does not make: two steps
+// failing in one run, the user's own undo group open around the command, a
+// CAD without UNDOCTL, exchange files left over from before (stale, read
+// only, or a folder in the file's place), a text on a locked layer taken by
+// "Přidat texty", and a failure in the second command of a session. The
+// drawing afterwards holds what it held (besides the user's own work) or
+// the command's result, every object it did not consume kept; no group of
+// the command's left open; a drawing that is not the result after OK comes
+// with a message naming the file or the step.
+
+#include "platform/fs/path.h"
+#include "platform/msgbox/msgbox.h"
+#include "platform/text/ascii.h"
+#include "platform/text/cp1250.h"
+#include "tests/e2e/cad_session_testing.h"
+#include "tests/e2e/drawing_content_testing.h"
+#include "tests/e2e/fault_plan_testing.h"
+#include "tests/e2e/ts2d270/ts2d270_session_testing.h"
+
+#include <algorithm>
+#include <fstream>
+
+namespace {
+namespace ts2d270BreakE2e {
+
+namespace fs = std::filesystem;
+
+using e2e::content::difference;
+using e2e::content::extras;
+using e2e::content::kAddExtras;
+using e2e::content::kContent;
+using e2e::content::kTableHandles;
+using e2e::content::lines;
+using e2e::faults::groupsLeftOpen;
+using e2e::faults::stepsOf;
+
+using Journal = std::vector<std::pair<std::string, std::string>>;
+
+using e2e::ts2d270::addRows;
+using e2e::ts2d270::bubble;
+using e2e::ts2d270::chevrons;
+using e2e::ts2d270::Command;
+
+// A fault of the stand-in's plan, its k found in the clean run's journal:
+// the `nth` step of `key` whose text holds `step`.
+struct Fault {
+    const char* key;
+    const char* step;
+    int nth = 1;
+};
+
+// What is in the exchange folder before the session.
+enum class Left { nothing, staleFiles, readOnlyFiles, foldersInTheirPlace };
+
+struct Row {
+    const char* name;
+    const Command* command;
+    bool cancel = false;
+    std::vector<Fault> faults;
+    bool userGroup = false;         // the user's own undo group, a point of his in it, around the command
+    bool older = false;             // a CAD without UNDOCTL
+    Left left = Left::nothing;      // exchange files from before
+    bool lockedText = false;        // a text on a locked layer over the plan's title
+    const Command* first = nullptr; // a command run cleanly before, in the same session
+};
+void PrintTo(const Row& r, std::ostream* os) {
+    *os << r.name;
+}
+
+struct Outcome {
+    std::vector<std::string> before, after, boxes;
+    Journal journal;
+};
+
+const char* const kExchange[] = {"DXFIN.DXF", "DXFCHK.DXF", "DXFOUTB.DXF", "DXFOUT.DXF"};
+
+// The user's own point, drawn inside his group before the pick.
+bool isUsersPoint(const std::string& line) {
+    return line.rfind("POINT", 0) == 0 && line.find("(123.0000,456.0000") != std::string::npos;
+}
+
+// The exchange folder as the clean run's journal names it (the folder of its
+// first export).
+std::string exchangeFolder(const Journal& journal) {
+    for (const auto& [kind, text] : journal) {
+        const std::string up = plat::text::asciiUpper(text);
+        const std::size_t at = up.find("DXFIN.DXF");
+        if (kind == "cmd" && at != std::string::npos) {
+            const std::size_t quote = text.rfind('"', at);
+            return text.substr(quote == std::string::npos ? 0 : quote + 1, at - (quote + 1));
+        }
+    }
+    return "";
+}
+
+Outcome runOnce(const Row& r, const Command* command, bool withFirst, const std::string& faults,
+                const std::string& folder) {
+    Outcome o;
+    e2e::ts2d270::Ts2dCadSession s;
+    const auto picks = [](const Command* c, bool cancel) {
+        return std::string("pick ") + c->registryCommand + "\n" + (cancel ? c->stornoPicks : c->okPicks) +
+               "waitfor _.undo _end\n";
+    };
+    std::string user =
+        std::string(faults.empty() ? "" : "giveup 65000\n") +
+        "waitlink\ntype _USERR1\\n1511.2002\\n_USERR5\\n1000\\n_USERI1\\n50\\n\n"
+        "type _SETVAR\\nTARGET\\n0,0,0\\n_SETVAR\\nVIEWDIR\\n0,0,1\\n_SETVAR\\nVIEWTWIST\\n0\\n\n";
+    std::string dialogs;
+    if (withFirst && r.first) {
+        user += picks(r.first, false) + "waitgroups 0\n";
+        dialogs += r.first->okDialogs;
+    }
+    if (r.userGroup)
+        user += "type _.UNDO\\n_BEGIN\\n_POINT\\n123,456\\n\n";
+    user += picks(command, r.cancel);
+    if (r.userGroup)
+        user += "waitgroups 1\ntype _.UNDO\\n_END\\n\n";
+    user += "waitgroups 0\nclose\n";
+    dialogs += r.cancel ? command->stornoDialogs : command->okDialogs;
+    [&] { ASSERT_NO_FATAL_FAILURE(s.install(user)); }();
+    fs::copy_file(vxtest::sourceDir() / "data" / "drawings" / "plan.dxf", s.drawing_);
+    e2e::runPython({"-c", kAddExtras, s.drawing_.string(), "20261216", "8"});
+    if (r.lockedText)
+        e2e::runPython({"-c",
+                        std::string("import ezdxf, sys\ndoc = ezdxf.readfile(sys.argv[1])\n") +
+                            kTableHandles +
+                            "doc.modelspace().add_text('zamceny', dxfattribs={'layer': 'X_LOCKED', 'height': "
+                            "250, 'insert': (520, 6520)})\ndoc.saveas(sys.argv[1])\n",
+                        s.drawing_.string()});
+    o.before = lines(e2e::runPython({"-c", kContent, s.drawing_.string()}));
+    if (r.left != Left::nothing && !folder.empty()) {
+        const fs::path dir = plat::fs::toNative(folder);
+        fs::create_directories(dir);
+        for (const char* name : kExchange) {
+            if (r.left == Left::foldersInTheirPlace) {
+                fs::create_directories(dir / name / "x");
+                continue;
+            }
+            // A whole drawing from before: the plan itself, with everything in it.
+            fs::copy_file(s.drawing_, dir / name, fs::copy_options::overwrite_existing);
+            if (r.left == Left::readOnlyFiles)
+                fs::permissions(dir / name, fs::perms::owner_read | fs::perms::group_read);
+        }
+    }
+    setenv("VORNEX_DIALOG_SCRIPT",
+           e2e::writeFile(s.root_.path() / "dialogs.txt", plat::text::cp1250ToUtf8(dialogs)).c_str(), 1);
+    {
+        std::ofstream ini(s.in_.cadProgram.parent_path() / "vxcad.ini", std::ios::app);
+        ini << faults;
+        if (r.older)
+            ini << "OlderCad=1\n";
+    }
+    s.run();
+    unsetenv("VORNEX_DIALOG_SCRIPT");
+    o.after = lines(e2e::runPython({"-c", kContent, s.drawing_.string()}));
+    for (const auto& box : plat::readMessageBoxRecords())
+        o.boxes.push_back(box.text);
+    o.journal = vxcad::readJournal(s.in_.journal);
+    if (r.left != Left::nothing && !folder.empty()) {
+        std::error_code ec;
+        for (const char* name : kExchange)
+            fs::permissions(plat::fs::toNative(folder) / name, fs::perms::owner_all, ec);
+    }
+    return o;
+}
+
+long stepOf(const Journal& journal, const Fault& f) {
+    const std::vector<std::string> steps = stepsOf(journal)[f.key];
+    int nth = f.nth;
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        if (plat::text::asciiUpper(steps[i]).find(f.step) != std::string::npos && --nth == 0)
+            return long(i) + 1;
+    return 0;
+}
+
+std::string shown(const std::vector<std::string>& v) {
+    std::string out;
+    for (const std::string& s : v)
+        out += "  " + s + "\n";
+    return out;
+}
+
+bool namesTheFileOrStep(const std::vector<std::string>& boxes) {
+    return std::any_of(boxes.begin(), boxes.end(), [](const std::string& text) {
+        const std::string box = plat::text::asciiUpper(text);
+        return box.find(".DXF") != std::string::npos || box.find("_.") != std::string::npos;
+    });
+}
+
+std::vector<std::string> withoutUsersPoint(std::vector<std::string> content) {
+    content.erase(std::remove_if(content.begin(), content.end(), isUsersPoint), content.end());
+    return content;
+}
+
+class Break : public ::testing::TestWithParam<Row> {};
+
+TEST_P(Break, LeavesTheDrawingWholeOrTheResult) {
+    const Row& r = GetParam();
+    // The clean run of the same session: its result, its steps, its exchange folder.
+    const Outcome ref = runOnce(r, r.command, true, "", "");
+    ASSERT_FALSE(ref.before.empty());
+    const std::string journal = e2e::faults::journalLines(ref.journal);
+    const std::string folder = exchangeFolder(ref.journal);
+    std::map<std::string, std::vector<long>> plan;
+    for (const Fault& f : r.faults) {
+        const long k = stepOf(ref.journal, f);
+        ASSERT_GT(k, 0) << f.key << " " << f.step << "\n" << journal;
+        plan[f.key].push_back(k);
+    }
+    std::string faults;
+    for (const auto& [key, ks] : plan) {
+        ASSERT_TRUE(ks.size() == 1 || key == "RefuseCommand") << "the stand-in fails one step of " << key;
+        faults += key + "=";
+        for (std::size_t i = 0; i < ks.size(); ++i)
+            faults += (i ? "," : "") + std::to_string(ks[i]);
+        faults += "\n";
+    }
+    const Outcome o = runOnce(r, r.command, true, faults, folder);
+    const std::string seen =
+        difference(o.before, o.after) + shown(o.boxes) + e2e::faults::journalLines(o.journal);
+    SCOPED_TRACE(faults);
+    EXPECT_EQ(o.before, ref.before);
+    EXPECT_EQ(extras(o.after), extras(o.before)) << seen;
+    EXPECT_EQ(groupsLeftOpen(o.journal), "0") << seen;
+    for (const auto& [kind, text] : o.journal)
+        EXPECT_NE(kind, "script-timeout") << text << "\n" << seen;
+    // The drawing the user had before the command: with the first command's
+    // result when one ran, with his own point when he drew one.
+    std::vector<std::string> unchanged = o.before;
+    if (r.first) {
+        Row once = r;
+        once.first = nullptr;
+        once.userGroup = false;
+        once.cancel = false;
+        unchanged = runOnce(once, r.first, false, "", "").after;
+    }
+    const std::vector<std::string> after = withoutUsersPoint(o.after);
+    if (r.userGroup) {
+        EXPECT_EQ(o.after.size() - after.size(), 1u) << "the user's own point\n" << seen;
+    }
+    if (after == unchanged) {
+        const bool asked = !r.cancel && withoutUsersPoint(ref.after) != unchanged;
+        if (asked) {
+            EXPECT_TRUE(namesTheFileOrStep(o.boxes)) << seen;
+        }
+        return;
+    }
+    EXPECT_EQ(after, withoutUsersPoint(ref.after)) << "neither the drawing before nor the result\n" << seen;
+}
+
+// Rows that hold.
+INSTANTIATE_TEST_SUITE_P(
+    Ts2d270Break, Break,
+    ::testing::Values(
+        Row{"BubbleOkSelectionUnwrittenLineNotInserted",
+            &bubble,
+            false,
+            {{"FailWrite", "DXFIN"}, {"FailRead", "DXFOUTB"}}},
+        Row{"BubbleOkCheckUnwrittenLeadersNotInserted",
+            &bubble,
+            false,
+            {{"FailWrite", "DXFCHK"}, {"FailRead", "DXFOUTB", 3}}},
+        Row{"BubbleOkTwoInsertsRefused",
+            &bubble,
+            false,
+            {{"RefuseCommand", "-INSERT", 1}, {"RefuseCommand", "-INSERT", 2}}},
+        Row{"ChevronsOkBoundaryUnwrittenInsertRefused",
+            &chevrons,
+            false,
+            {{"FailWrite", "DXFIN"}, {"RefuseCommand", "-INSERT"}}},
+        Row{"BubbleOkStaleSelectionUnwritten",
+            &bubble,
+            false,
+            {{"FailWrite", "DXFIN"}},
+            false,
+            false,
+            Left::staleFiles},
+        Row{"BubbleOkStaleCheckUnwritten",
+            &bubble,
+            false,
+            {{"FailWrite", "DXFCHK"}},
+            false,
+            false,
+            Left::staleFiles},
+        Row{"BubbleOkStaleLineNotInserted",
+            &bubble,
+            false,
+            {{"FailRead", "DXFOUTB"}},
+            false,
+            false,
+            Left::staleFiles},
+        Row{"AddRowsOkStaleCheckUnwritten",
+            &addRows,
+            false,
+            {{"FailWrite", "DXFCHK"}},
+            false,
+            false,
+            Left::staleFiles},
+        Row{"ChevronsOkStaleBoundaryUnwritten",
+            &chevrons,
+            false,
+            {{"FailWrite", "DXFIN"}},
+            false,
+            false,
+            Left::staleFiles},
+        Row{"BubbleOkReadOnlyFiles", &bubble, false, {}, false, false, Left::readOnlyFiles},
+        Row{"BubbleOkFoldersInTheirPlace", &bubble, false, {}, false, false, Left::foldersInTheirPlace},
+        Row{"AddRowsOkFoldersInTheirPlace", &addRows, false, {}, false, false, Left::foldersInTheirPlace},
+        Row{"BubbleOkUserGroupCheckUnwritten", &bubble, false, {{"FailWrite", "DXFCHK"}}, true},
+        Row{"BubbleStornoUserGroup", &bubble, true, {}, true},
+        Row{"ChevronsOkUserGroupInsertRefused", &chevrons, false, {{"RefuseCommand", "-INSERT"}}, true},
+        Row{"BubbleOkOlderCadCheckUnwritten", &bubble, false, {{"FailWrite", "DXFCHK"}}, false, true},
+        Row{"BubbleStornoOlderCad", &bubble, true, {}, false, true},
+        Row{"AddRowsOkLockedText", &addRows, false, {}, false, false, Left::nothing, true},
+        Row{"AddRowsOkLockedTextCheckUnwritten",
+            &addRows,
+            false,
+            {{"FailWrite", "DXFCHK"}},
+            false,
+            false,
+            Left::nothing,
+            true},
+        Row{"BubbleAfterAddRowsCheckUnwritten",
+            &bubble,
+            false,
+            {{"FailWrite", "DXFCHK", 2}},
+            false,
+            false,
+            Left::nothing,
+            false,
+            &addRows},
+        Row{"BubbleAfterAddRowsLeadersNotInserted",
+            &bubble,
+            false,
+            {{"FailRead", "DXFOUTB", 3}},
+            false,
+            false,
+            Left::nothing,
+            false,
+            &addRows},
+        Row{"ChevronsAfterBubbleBoundaryUnwritten",
+            &chevrons,
+            false,
+            {{"FailWrite", "DXFIN", 2}},
+            false,
+            false,
+            Left::nothing,
+            false,
+            &bubble}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Rows that do not hold. A CAD without UNDOCTL, the bubble's leaders not
+// inserted: the line is erased, the bubble stays without its leaders, the
+// group is closed without an undo and no message is shown. The user's own
+// group open, the check file unwritten or the leaders not inserted: the
+// command does not undo inside his group and says so, naming the file, but
+// the plan's title taken by "Přidat texty" is missing from the drawing, and
+// the bubble's line is erased with the bubble left without leaders. A CAD
+// without UNDOCTL, the bubble's line not inserted: the crossing is picked
+// on the drawing's last object instead (an added text on X_OPEN), which is
+// taken and erased, and the bubble drawn. A CAD without UNDOCTL, the
+// chevrons' insert refused: nothing drawn and no message at all.
+INSTANTIATE_TEST_SUITE_P(
+    DISABLED_Ts2d270Break, Break,
+    ::testing::Values(
+        Row{"BubbleOkOlderCadLineNotInserted", &bubble, false, {{"FailRead", "DXFOUTB", 1}}, false, true},
+        Row{"ChevronsOkOlderCadInsertRefused", &chevrons, false, {{"RefuseCommand", "-INSERT"}}, false, true},
+
+        Row{"BubbleOkOlderCadLeadersNotInserted", &bubble, false, {{"FailRead", "DXFOUTB", 3}}, false, true},
+        Row{"BubbleOkUserGroupLeadersNotInserted", &bubble, false, {{"FailRead", "DXFOUTB", 3}}, true},
+        Row{"AddRowsOkUserGroupCheckUnwritten", &addRows, false, {{"FailWrite", "DXFCHK"}}, true},
+        Row{"AddRowsOkOlderCadUserGroupCheckUnwritten",
+            &addRows,
+            false,
+            {{"FailWrite", "DXFCHK"}},
+            true,
+            true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace ts2d270BreakE2e
+} // namespace
