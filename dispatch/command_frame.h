@@ -31,13 +31,16 @@ class autoSaveScope;
 // round trip's phase 1 erased resets `roundTrip`; when one of erasing phase 1
 // is still there as the body returns, the frame gives it back. A module
 // command notes in `groupsBeforeTheCall` the undo groups the exchanges had
-// sent when its phase 1 group closed: giving phase 1 back undoes those sent since.
+// sent when its phase 1 group closed: giving phase 1 back undoes those sent since
+// (inside the user's own group, where they open none, it erases the inserts
+// counted from `insertsBeforeTheCall`).
 struct CommandContext {
     std::uint32_t number = 0;
     bool undoOpenAtStart = false;
     autoSaveScope* autosave = nullptr;
     std::optional<RoundTripRow> roundTrip;
     unsigned long groupsBeforeTheCall = 0;
+    unsigned long insertsBeforeTheCall = 0;
 };
 
 // A command body (module commands and built-in commands register theirs).

@@ -331,12 +331,12 @@ bool undoesOnFailure(const ModuleCommandRow& row) {
 bool giveBackRoundTrip(CommandContext& c, bool groupClosed) {
     dropSessions();
     const bool usersGroup = c.roundTrip->groupOpenBefore == std::optional<bool>(true);
-    const unsigned long inserts = exchangeUndoGroupsSent - c.groupsBeforeTheCall;
-    for (unsigned long i = inserts; groupClosed && !usersGroup && i > 0; --i)
+    for (unsigned long i = exchangeUndoGroupsSent - c.groupsBeforeTheCall;
+         groupClosed && !usersGroup && i > 0; --i)
         sendCommandText("_u\n");
     // There what the exchanges put in before one failed is erased instead.
     if (usersGroup)
-        eraseExchangeInserts(inserts, sendCommandText);
+        eraseExchangeInserts(exchangeInsertsSent - c.insertsBeforeTheCall, sendCommandText);
     const bool back = giveBackPhaseOne(*c.roundTrip, groupClosed, sendCommandText);
     c.roundTrip.reset();
     return back;
@@ -917,6 +917,7 @@ void runModuleCommand(const ModuleCommandRow& row, CommandContext& c) {
     else if (groupClosed)
         sendCommandText(phaseOneGroupEnds(c.roundTrip));
     c.groupsBeforeTheCall = exchangeUndoGroupsSent;
+    c.insertsBeforeTheCall = exchangeInsertsSent;
 
     BindingCache& cache = bindingCaches()[c.number];
     bool bound = bindExport(theModuleList(), row.module, row.exportName, cache.index, cache.fn);

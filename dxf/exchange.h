@@ -49,6 +49,9 @@ VX_DXF_EXPORT int DXF_EOF_BIN(int mode);
 // Undo groups of their own that the finishers have sent the CAD, an insert
 // that failed included: its group is still a step of the CAD's undo.
 extern unsigned long exchangeUndoGroupsSent;
+// Inserts the finishers have sent the CAD, with a group of their own or not
+// (inside the user's own group they open none).
+extern unsigned long exchangeInsertsSent;
 // Whether the CAD has an undo group open (UNDOCTL bit 8), read through
 // `getVarText` (a buffer of 4076 bytes), by default the exchange's host
 // services; nothing when it does not answer.

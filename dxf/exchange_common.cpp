@@ -353,6 +353,7 @@ std::optional<bool> cadUndoGroupOpen(int (*getVarText)(const char* name, char* b
 }
 
 unsigned long exchangeUndoGroupsSent = 0;
+unsigned long exchangeInsertsSent = 0;
 std::string exchangeFileNotInserted;
 
 int insertIntoDrawing(const char* firstPath, const char* lastPath, bool unitsFlag, bool checkable,
@@ -405,6 +406,7 @@ int insertIntoDrawing(const char* firstPath, const char* lastPath, bool unitsFla
         host.sendCommand(command.c_str());
     if (ownGroup)
         ++exchangeUndoGroupsSent;
+    ++exchangeInsertsSent;
     if (traced)
         timingLine("DXF => ACLT %.3f sec.", (ticks() - sent) * 0.001);
     // Read back, the insert's group still open (its end refused) would take

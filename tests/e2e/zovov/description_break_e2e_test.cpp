@@ -62,7 +62,8 @@ const BreakRow kHoldingRows[] = {
     {"group open, give-back insert refused", 0, true, true, false, {kWriteBack}, {}},
     {"older CAD, give-back undo refused", 0, true, false, true, {"_u"}, {}},
     {"older CAD, both erases refused", 2, false, false, true, {"_erase _p", 1}, {"_erase _p", 2}},
-    {"group open, group and erase refused", 0, false, true, false, {"_undo _begin", 2}, {"_erase _p"}},
+    // Inside the user's group phase 1 opens no group of its own: both its erases refused there.
+    {"group open, both erases refused", 0, false, true, false, {"_erase _p", 1}, {"_erase _p", 2}},
     {"layers locked, erase refused", 0, false, false, false, {"_erase _p"}, {}, "lock"},
     {"layers locked, Storno", 2, true, false, false, {}, {}, "lock"},
     {"layers locked, group open, erase refused", 2, false, true, false, {"_erase _p"}, {}, "lock"},

@@ -91,31 +91,23 @@ const Row kRows[] = {
     {"older users group combined OK end 1", 0, false, true, 1, 2, {kEnd, 1, false}},
     {"older combined OK begin 1", 0, false, true, 0, 1, {kBegin, 1, false}},
     {"users group edit Storno", 1, true, false, 1, 1, {nullptr, 0, false}},
+    // Inside the user's group the command opens no group of its own and sends
+    // no U (what it took is written back): no begin or end of its own there to
+    // refuse, and nothing of the user's groups undone, one deep or two, his
+    // END typed once or twice.
+    {"users group combined Storno", 0, true, false, 1, 1, {nullptr, 0, false}},
+    {"users group single Storno", 2, true, false, 1, 1, {nullptr, 0, false}},
+    {"users group single OK", 2, false, false, 1, 1, {nullptr, 0, false}},
+    {"users groups two deep combined Storno", 0, true, false, 2, 2, {nullptr, 0, false}},
+    {"users group END twice combined OK", 0, false, false, 1, 2, {nullptr, 0, false}},
 };
 
 // Rows that break: run by hand with --gtest_also_run_disabled_tests.
 const Row kLostRows[] = {
-    // Phase 1's first end refused inside the user's group: never sent again,
-    // the command's group left open inside the user's, nobody told.
-    {"users group single OK end 1", 2, false, false, 1, 1, {kEnd, 1, false}},
-    {"users group edit OK end 1", 1, false, false, 1, 1, {kEnd, 1, false}},
-    // ... the user's END typed twice closes both, the first closing the command's.
-    {"users group END twice combined OK end 1", 0, false, false, 1, 2, {kEnd, 1, false}},
-    // Storno inside two groups of the user's, phase 1's second end refused:
-    // the give-back's U takes both of the user's groups.
-    {"users groups two deep combined Storno end 2", 0, true, false, 2, 2, {kEnd, 2, false}},
-    // Phase 1's outer begin refused inside the user's group: its two ends
-    // close the inner group and the user's own.
-    {"users group single OK begin 1", 2, false, false, 1, 1, {kBegin, 2, false}},
-    {"users group combined Storno begin 1", 0, true, false, 1, 1, {kBegin, 2, false}},
-    // Storno inside the user's group, nothing refused: the give-back's U
-    // takes the user's group with phase 1's.
-    {"users group combined Storno", 0, true, false, 1, 1, {nullptr, 0, false}},
-    {"users group single Storno", 2, true, false, 1, 1, {nullptr, 0, false}},
-    // ... on a CAD without UNDOCTL, phase 1's first end refused: the same U.
+    // On a CAD without UNDOCTL, Storno, phase 1's first end refused: the
+    // give-back's U takes the user's group with phase 1's (such a CAD cannot
+    // show the user's group).
     {"older users group single Storno end 1", 2, true, true, 1, 2, {kEnd, 1, false}},
-    // The give-back's check group, its end refused, inside the user's group.
-    {"users group combined Storno last end", 0, true, false, 1, 1, {kEnd, -1, false}},
     // No UNDOCTL, Storno, phase 1's outer begin refused: the give-back's U
     // takes back only the text's exploded pieces; the picked leader line and
     // text stay erased, the pieces stay in the drawing (neither as before
