@@ -287,20 +287,6 @@ std::string labelOf(const Plan& r) {
     return out;
 }
 
-// Whether every word of `filter` is a word of `label`; `clean`: only the
-// words a clean run's label has (no "=") count.
-bool picked(const std::string& filter, const std::string& label, bool clean) {
-    std::set<std::string> words;
-    std::istringstream in(label);
-    for (std::string w; in >> w;)
-        words.insert(w);
-    std::istringstream f(filter);
-    for (std::string w; f >> w;)
-        if (!(clean && w.find('=') != std::string::npos) && !words.count(w))
-            return false;
-    return true;
-}
-
 // The give-back's own undo refused once: the CAD's UNDOCTL still shows the
 // command's group open, so the U did nothing and goes again; the drawing is
 // the one before and no message says the undo was refused. A U that ran is
@@ -462,7 +448,7 @@ TEST(DrenixGiveBack, EveryStepThatFailsLeavesTheDrawingWholeOrTheResult) {
                 clean.cancel = cancel;
                 clean.extras = extraCount;
                 clean.seed = unsigned(rnd());
-                if (only && !picked(only, labelOf(clean), true))
+                if (only && !e2e::faults::labelHasWords(only, labelOf(clean), true))
                     continue;
                 const Outcome ref = runOnce(clean);
                 SCOPED_TRACE(labelOf(clean));
@@ -479,7 +465,7 @@ TEST(DrenixGiveBack, EveryStepThatFailsLeavesTheDrawingWholeOrTheResult) {
                                         key.c_str(), k, steps[std::size_t(k - 1)].c_str());
                         Plan r = clean;
                         r.fault = {key, k};
-                        if (!only || picked(only, labelOf(r), false))
+                        if (!only || e2e::faults::labelHasWords(only, labelOf(r), false))
                             matrix.push_back({r, ref.before, ref.after});
                     }
             }
