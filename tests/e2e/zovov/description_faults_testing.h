@@ -130,7 +130,8 @@ inline bool commandOver(const std::vector<std::pair<std::string, std::string>>& 
     int writeBackRefusals = 0;
     // The open groups before phase 2's last UNDO BEGIN ahead of its binary insert: none begun, -1.
     long long beforeInsertGroup = -1;
-    std::vector<bool> groups; // the undo groups on the CAD's stack since `from`: true for a check's
+    bool begunForInsert = false; // an UNDO BEGIN since the last output insert
+    std::vector<bool> groups;    // the undo groups on the CAD's stack since `from`: true for a check's
     std::string depth = "0";
     auto upper = [](std::string t) {
         std::transform(t.begin(), t.end(), t.begin(), [](char ch) { return char(std::toupper(ch)); });
@@ -209,8 +210,18 @@ inline bool commandOver(const std::vector<std::pair<std::string, std::string>>& 
             phaseTwo = true;
         if (!phaseTwo)
             continue;
-        if (!inserted && t.rfind("_UNDO _BEGIN", 0) == 0)
+        if (!inserted && t.rfind("_UNDO _BEGIN", 0) == 0) {
             beforeInsertGroup = plat::text::parseInteger(depth).value_or(0);
+            begunForInsert = true;
+        }
+        // An output inserted inside a group still open (one left open, told)
+        // begins none of its own: it is over at the depth it met.
+        const bool outputInsert =
+            t.find("INSERT") != std::string::npos && t.find("DXFOUT") != std::string::npos;
+        if (!inserted && outputInsert && !begunForInsert)
+            beforeInsertGroup = plat::text::parseInteger(depth).value_or(0);
+        if (outputInsert)
+            begunForInsert = false;
         if (t.find("DXFOUTB.DXF") != std::string::npos)
             inserted = true;
         const bool groupEnded =
