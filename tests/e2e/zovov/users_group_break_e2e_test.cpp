@@ -66,6 +66,8 @@ struct Row {
     bool locked;      // the picked text's and line's layers locked
     Spoil spoil;      // DXFZPET.DXF of the work folder before the command
     Refusal first, second;
+    const char* unwritten = nullptr; // an export left unwritten (FailWrite): its file, lower case
+    int unwrittenOccurrence = 1;
 };
 
 const char* const kWriteBack = "_-insert *c:/users/user/appdata/local/temp/vxtmp/dxfzpet.dxf";
@@ -232,6 +234,14 @@ void checkRow(const Row& row) {
     if (row.first.step) {
         p.fault = {"RefuseCommand", countOf(ref, row.first.step, row.first.occurrence)};
         ASSERT_GT(p.fault.second, 0) << "no such step\n" << journalOf(ref);
+    }
+    if (row.unwritten) {
+        const std::vector<std::string> writes = e2e::faults::stepsOf(ref.journal)["FailWrite"];
+        for (std::size_t i = 0, seen = 0; i < writes.size(); ++i)
+            if (plat::text::asciiLower(writes[i]).find(row.unwritten) != std::string::npos &&
+                int(++seen) == row.unwrittenOccurrence)
+                p.fault = {"FailWrite", long(i) + 1};
+        ASSERT_GT(p.fault.second, 0) << "no such export\n" << journalOf(ref);
     }
     if (row.second.step) {
         const Outcome once = runRow(row, p);
