@@ -73,10 +73,59 @@ struct Row {
 const char* const kWriteBack = "_-insert *c:/users/user/appdata/local/temp/vxtmp/dxfzpet.dxf";
 const char* const kOutputB = "_-insert *c:/users/user/appdata/local/temp/vxtmp/dxfoutb.dxf";
 
-const Row kHoldingRows[] = {
-    {"two deep, his line, combined Storno", 0, true, 2, true, false, false, Spoil::none, {}, {}},
-    {"two deep, his line, erase refused", 0, false, 2, true, false, false, Spoil::none, {"_erase _p"}, {}},
-    {"his line, edit Storno", 1, true, 1, true, false, false, Spoil::none, {}, {}},
+const Row kHoldingRows[] =
+    {{"two deep, his line, combined Storno", 0, true, 2, true, false, false, Spoil::none, {}, {}},
+     {"two deep, his line, erase refused", 0, false, 2, true, false, false, Spoil::none, {"_erase _p"}, {}},
+     {"his line, edit Storno", 1, true, 1, true, false, false, Spoil::none, {}, {}},
+     {}},
+          {"his line, locked, combined Storno", 0, true, 1, true, false, true, Spoil::none, {}, {}},
+          {"his line, stale write-back file, Storno",
+           0,
+           true,
+           1,
+           true,
+           false,
+           false,
+           Spoil::staleFile,
+           {},
+           {}},
+          {"his line, write-back file a folder, Storno",
+           0,
+           true,
+           1,
+           true,
+           false,
+           false,
+           Spoil::folder,
+           {},
+           {}},
+          {"single then combined Storno, write-back refused",
+           0,
+           true,
+           1,
+           true,
+           true,
+           false,
+           Spoil::none,
+           {kWriteBack},
+           {}},
+          {"single then combined OK, erase refused",
+           0,
+           false,
+           1,
+           true,
+           true,
+           false,
+           Spoil::none,
+           {"_erase _p", -1},
+           {}},
+}; // namespace usersGroupBreakE2e
+
+const Row kBrokenRows[] = {
+    // His line drawn in his group, the edit OK, its binary output refused: the text output's pieces are
+    // erased by "last", but the five objects the edit picked (the description's leader, lines and text) are
+    // never written back: the drawing lacks them, nobody is told, and the companion hangs after the CAD
+    // closes (killed at the limit).
     {"his line, edit OK, binary output refused",
      1,
      false,
@@ -87,33 +136,8 @@ const Row kHoldingRows[] = {
      Spoil::none,
      {kOutputB},
      {}},
-    {"his line, locked, combined Storno", 0, true, 1, true, false, true, Spoil::none, {}, {}},
-    {"his line, stale write-back file, Storno", 0, true, 1, true, false, false, Spoil::staleFile, {}, {}},
-    {"his line, write-back file a folder, Storno", 0, true, 1, true, false, false, Spoil::folder, {}, {}},
-    {"single then combined Storno, write-back refused",
-     0,
-     true,
-     1,
-     true,
-     true,
-     false,
-     Spoil::none,
-     {kWriteBack},
-     {}},
-    {"single then combined OK, erase refused",
-     0,
-     false,
-     1,
-     true,
-     true,
-     false,
-     Spoil::none,
-     {"_erase _p", -1},
-     {}},
-};
-
-const Row kBrokenRows[] = {
-    // Placeholder filled from the runs below.
+    // The write-back's insert refused, then the export that checks it refused: taken as inserted, its
+    // file is deleted; the picked leader line and text stay erased and nobody is told.
     {"his line, write-back insert and its check refused",
      0,
      true,
