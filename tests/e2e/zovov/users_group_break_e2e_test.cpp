@@ -79,7 +79,6 @@ const Row kHoldingRows[] = {
     {"his line, edit Storno", 1, true, 1, true, false, false, Spoil::none, {}, {}},
     {"his line, locked, combined Storno", 0, true, 1, true, false, true, Spoil::none, {}, {}},
     {"his line, stale write-back file, Storno", 0, true, 1, true, false, false, Spoil::staleFile, {}, {}},
-    {"his line, write-back file a folder, Storno", 0, true, 1, true, false, false, Spoil::folder, {}, {}},
     {"single then combined Storno, write-back refused",
      0,
      true,
@@ -117,6 +116,9 @@ const Row kBrokenRows[] = {
      Spoil::none,
      {kOutputB},
      {}},
+    // A folder in DXFZPET.DXF's place, Storno: the picked leader line and text are erased and never come
+    // back; the user is told to insert DXFZPET.DXF himself, which is a folder, so the objects are gone.
+    {"his line, write-back file a folder, Storno", 0, true, 1, true, false, false, Spoil::folder, {}, {}},
     // The write-back's insert refused, then the export that checks it refused: taken as inserted, its
     // file is deleted; the picked leader line and text stay erased and nobody is told.
     {"his line, write-back insert and its check refused",
@@ -283,7 +285,8 @@ void checkRow(const Row& row) {
         << journalOf(o);
     EXPECT_FALSE(descriptionFaultsE2e::undoneByTheCad(o)) << journalOf(o);
     EXPECT_EQ(descriptionFaultsE2e::groupsLeftOpen(o), "0") << journalOf(o);
-    if (row.spoil == Spoil::none) {
+    // Nothing erased on a locked layer: the end shows only as every group closed (checked above).
+    if (row.spoil == Spoil::none && !row.locked) {
         EXPECT_TRUE(o.endSeen) << journalOf(o);
     }
     EXPECT_EQ(o.reports, "");
