@@ -14,6 +14,9 @@
 namespace descriptionFaultsE2e {
 std::string groupsLeftOpen(const Outcome& o);
 } // namespace descriptionFaultsE2e
+namespace undoEndsBreak2E2e {
+std::vector<long> depthsUntilEnded(const descriptionFaultsE2e::Outcome& o);
+} // namespace undoEndsBreak2E2e
 
 namespace usersGroupBreakE2e {
 
@@ -132,18 +135,6 @@ const Row kBrokenRows[] = {
      {kWriteBack},
      {"_dxfout", 1, true}},
 };
-
-// The undo-group depths journaled until the test's note that the command was over.
-std::vector<long> depthsUntilEnded(const Outcome& o) {
-    std::vector<long> depths;
-    for (const auto& [kind, text] : o.journal) {
-        if (kind == "exec" && text.rfind("command-ended", 0) == 0)
-            break;
-        if (kind == "undo-groups")
-            depths.push_back(plat::text::parseInteger(text).value_or(-1));
-    }
-    return depths;
-}
 
 long hisLines(const std::vector<std::string>& content) {
     return std::count_if(content.begin(), content.end(),
@@ -277,7 +268,7 @@ void checkRow(const Row& row) {
                     !o.boxes.empty())
             << difference(ref.after, o.after) << journalOf(o);
     }
-    const std::vector<long> depths = depthsUntilEnded(o);
+    const std::vector<long> depths = undoEndsBreak2E2e::depthsUntilEnded(o);
     const auto opened = std::find(depths.begin(), depths.end(), long(row.userBegins));
     ASSERT_NE(opened, depths.end()) << journalOf(o);
     EXPECT_TRUE(std::all_of(opened, depths.end(), [&](long d) { return d >= row.userBegins; }))
