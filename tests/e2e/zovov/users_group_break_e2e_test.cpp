@@ -321,8 +321,10 @@ void checkRow(const Row& row) {
         << journalOf(o);
     EXPECT_FALSE(descriptionFaultsE2e::undoneByTheCad(o)) << journalOf(o);
     EXPECT_EQ(descriptionFaultsE2e::groupsLeftOpen(o), "0") << journalOf(o);
-    // Nothing erased on a locked layer: the end shows only as every group closed (checked above).
-    if (row.spoil == Spoil::none && !row.locked) {
+    // Nothing erased on a locked layer, or with the picked objects unwritten: the journal shows no end
+    // then, only every group closed (checked above).
+    const bool nothingErased = row.locked || (row.unwritten && std::string(row.unwritten) == "dxfin.dxf");
+    if (row.spoil == Spoil::none && !nothingErased) {
         EXPECT_TRUE(o.endSeen) << journalOf(o);
     }
     EXPECT_EQ(o.reports, "");
