@@ -124,18 +124,6 @@ const Row kHoldingRows[] = {
      {},
      {},
      "dxfin.dxf"},
-    // The write-back's first look at the drawing (its whole export) unwritten.
-    {"his line, Storno, write-back's drawing unwritten",
-     0,
-     true,
-     1,
-     true,
-     false,
-     false,
-     Spoil::none,
-     {},
-     {},
-     "_all"},
     {"his line, edit Storno, picked objects unwritten",
      1,
      true,
@@ -167,6 +155,20 @@ const Row kBrokenRows[] = {
     // A folder in DXFZPET.DXF's place, Storno: the picked leader line and text are erased and never come
     // back; the user is told to insert DXFZPET.DXF himself, which is a folder, so the objects are gone.
     {"his line, write-back file a folder, Storno", 0, true, 1, true, false, false, Spoil::folder, {}, {}},
+    // The write-back's first look at the drawing (its whole export) unwritten, Storno: the second export
+    // is written, but no insert of DXFZPET.DXF follows; the picked leader line and text stay erased and
+    // nobody is told.
+    {"his line, Storno, write-back's drawing unwritten",
+     0,
+     true,
+     1,
+     true,
+     false,
+     false,
+     Spoil::none,
+     {},
+     {},
+     "_all"},
     // The write-back's insert refused, then the export that checks it refused: taken as inserted, its
     // file is deleted; the picked leader line and text stay erased and nobody is told.
     {"his line, write-back insert and its check refused",
