@@ -905,7 +905,15 @@ bool writeBackPicked(void (*send)(const char* text)) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         send(insert.c_str());
         dxfDBase after;
-        if (!exportDrawing(after, send) || contentsAdded(before, contentsOf(after), written)) {
+        bool checked = exportDrawing(after, send);
+        if (!checked)
+            checked = exportDrawing(after, send);
+        if (!checked) {
+            // Whether the insert took nobody saw: sent again it could double them.
+            tellUser(kWriteBackUncheckedText, path);
+            return false;
+        }
+        if (contentsAdded(before, contentsOf(after), written)) {
             plat::fs::deleteFile(path);
             return true;
         }
