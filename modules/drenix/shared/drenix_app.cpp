@@ -311,7 +311,7 @@ void keepExport() {
     keptExport = path;
 }
 
-std::string trimmed(const std::string& line) {
+std::string trimmedPair(const std::string& line) {
     const size_t from = line.find_first_not_of(" \t\r");
     const size_t to = line.find_last_not_of(" \t\r");
     return from == std::string::npos ? std::string() : line.substr(from, to - from + 1);
@@ -329,13 +329,13 @@ std::optional<std::string> keptEntities(const std::string& dxf, const std::unord
     for (size_t at = 0; at < dxf.size();) {
         const size_t codeEnd = dxf.find('\n', at);
         if (codeEnd == std::string::npos) {
-            if (!trimmed(dxf.substr(at)).empty())
+            if (!trimmedPair(dxf.substr(at)).empty())
                 return std::nullopt;
             break;
         }
         const size_t valueEnd = std::min(dxf.find('\n', codeEnd + 1), dxf.size());
-        pairs.push_back({trimmed(dxf.substr(at, codeEnd - at)),
-                         trimmed(dxf.substr(codeEnd + 1, valueEnd - codeEnd - 1)),
+        pairs.push_back({trimmedPair(dxf.substr(at, codeEnd - at)),
+                         trimmedPair(dxf.substr(codeEnd + 1, valueEnd - codeEnd - 1)),
                          dxf.substr(at, valueEnd - at) + "\n"});
         at = valueEnd + 1;
     }
