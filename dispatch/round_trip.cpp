@@ -663,7 +663,7 @@ std::string drawingCheckExport(const std::string& workFolder, bool ownGroup = tr
 // The whole drawing, exported once the CAD has run what was sent, read into
 // `drawing`; false when no check file came.
 bool exportDrawing(dxfDBase& drawing, void (*send)(const char* text)) {
-    const std::string check = workFolder + "\\" + eraseCheckFileName;
+    const std::string check = eraseCheckPath();
     // A file that stays (read-only, left from before) would pass for this drawing.
     if (!clearWorkFile(eraseCheckFileName))
         return false;
