@@ -182,6 +182,18 @@ unsigned pickedTextFilesWritten = 0;
 unsigned pickedTextsInserted = 0;
 // Whether an undo group was open before phase 1 began its own (read where it went step by step).
 std::optional<bool> phaseOneGroupBefore;
+// The picked objects phase 1 erased, read when it went step by step: the
+// exchange's end (IDCMD 2001, polled whenever the companion waits) deletes
+// DXFIN.DXF, which the give-back after a failed output still needs.
+std::unique_ptr<dxfDBase> pickedHeld;
+
+// The picked objects of the round trip under way: false when unknown.
+bool readPicked(dxfDBase& db) {
+    if (!pickedHeld)
+        return readWorkFile(db, dxfInFileName);
+    db.copyFrom(pickedHeld.get());
+    return true;
+}
 
 // What a text's rows are matched by: its letters and digits in the order
 // they come, the MTEXT's format codes and all spacing aside; an MTEXT's
@@ -473,6 +485,7 @@ bool sendDxfRoundTrip(unsigned number) {
     RoundTripRow row = *findRoundTrip(number);
     const std::string dxfIn = workFolder + "\\" + dxfInFileName;
     plat::fs::deleteFile(dxfIn);
+    pickedHeld.reset();
     pickedTextsInserted = 0;
     phaseOneSettled = false;
     // Without the CAD's command line nothing is sent: nothing to wait for, nothing erased.
@@ -520,6 +533,8 @@ bool sendDxfRoundTrip(unsigned number) {
             takeBackRefusedPhaseOne(idcmdStep, phaseOneGroupEnds(row), sendAndWait);
         return false;
     }
+    if (auto held = std::make_unique<dxfDBase>(); readWorkFile(*held, dxfInFileName))
+        pickedHeld = std::move(held);
     const DxfCadServices& host = cadServiceTable();
     const bool unitsFlag = !(host.insertsUnitless && host.insertsUnitless());
     std::vector<std::string> inserts, unwritten;
@@ -535,8 +550,7 @@ bool sendDxfRoundTrip(unsigned number) {
     // The picked objects the erase must take (a locked layer's stay).
     const EraseSeen pickedErased = phaseOneErase(steps.erase, [] {
         dxfDBase picked;
-        return readWorkFile(picked, dxfInFileName) ? handlesOf(picked, true)
-                                                   : std::unordered_set<std::string>{};
+        return readPicked(picked) ? handlesOf(picked, true) : std::unordered_set<std::string>{};
     });
     if (pickedErased == EraseSeen::unchecked) {
         // Phase 1's one group so far ends here.
@@ -698,7 +712,7 @@ bool pickedInDrawing(const std::unordered_set<std::string>& picked, void (*send)
 // user hears it: false. True when seen back or not checked.
 bool undoGaveBack(const RoundTripRow& row, void (*send)(const char* text)) {
     dxfDBase dxfIn;
-    const bool checked = row.variant == 'I' && CommandLineHasClient() && readWorkFile(dxfIn, dxfInFileName);
+    const bool checked = row.variant == 'I' && CommandLineHasClient() && readPicked(dxfIn);
     const std::unordered_set<std::string> picked =
         checked ? handlesOf(dxfIn, true) : std::unordered_set<std::string>{};
     send("_u\n");
@@ -869,7 +883,7 @@ bool eraseExchangeInserts(unsigned long inserts, void (*send)(const char* text))
 bool writeBackPicked(void (*send)(const char* text)) {
     dxfDBase picked;
     // No picked objects known: nothing known to be taken.
-    if (!readWorkFile(picked, dxfInFileName))
+    if (!readPicked(picked))
         return true;
     // What the erase took is what the drawing lacks of them: a locked
     // layer's stayed and must not be doubled. An export that did not come
@@ -935,5 +949,6 @@ bool giveBackPhaseOne(const RoundTripRow& row, bool groupClosed, void (*send)(co
         !phaseOneErases(row.variant) ||
         (row.groupOpenBefore == std::optional<bool>(true) ? writeBackPicked(send) : undoGaveBack(row, send));
     unlink_DXF();
+    pickedHeld.reset();
     return back;
 }

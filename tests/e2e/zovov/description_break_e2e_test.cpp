@@ -68,16 +68,6 @@ const BreakRow kHoldingRows[] = {
     {"layers locked, Storno", 2, true, false, false, {}, {}, "lock"},
     {"layers locked, group open, erase refused", 2, false, true, false, {"_erase _p"}, {}, "lock"},
     {"user's line in his group, erase refused", 0, false, true, false, {"_erase _p"}, {}, nullptr, true},
-    // The give-back writes the picked objects back: his own line, drawn in his group before, stays.
-    {"user's line in his group, Storno", 2, true, true, false, {}, {}, nullptr, true},
-    {"user's line in his group, write-back refused", 0, true, true, false, {kWriteBack}, {}, nullptr, true},
-};
-
-const BreakRow kBrokenRows[] = {
-    // Run alone these held; on a loaded machine both lost: no write-back insert came, the picked objects
-    // stayed erased and the message said the drawing is as before. The likely cause, not yet proven: the
-    // IDCMD 2001 the output's insert leaves behind is polled first and deletes DXFIN.DXF, which the
-    // write-back reads as nothing taken.
     // The failed insert's group and phase 1's give no U inside the user's group: his step before it stays.
     {"group open, edit, give-back insert refused",
      1,
@@ -94,6 +84,12 @@ const BreakRow kBrokenRows[] = {
      false,
      {"_-insert *c:/users/user/appdata/local/temp/vxtmp/dxfoutb.dxf"},
      {}},
+    // The give-back writes the picked objects back: his own line, drawn in his group before, stays.
+    {"user's line in his group, Storno", 2, true, true, false, {}, {}, nullptr, true},
+    {"user's line in his group, write-back refused", 0, true, true, false, {kWriteBack}, {}, nullptr, true},
+};
+
+const BreakRow kBrokenRows[] = {
     // Phase 1's end refused inside the user's group is not seen (UNDOCTL shows only that some group is
     // open): the user's END closes phase 1's group and his own stays open, nobody told.
     {"group open, group end and give-back insert refused",

@@ -50,10 +50,7 @@ long usersLines(const std::vector<std::string>& content) {
                          [](const std::string& l) { return l.find("21000") != std::string::npos; });
 }
 
-// Run by hand: its edit cases with an output insert refused meet the race of
-// the module's IDCMD 2001 (deleting DXFIN.DXF) with the write-back on a
-// loaded machine.
-TEST(DescriptionUsersGroup, DISABLED_NothingOfTheUsersGroupIsUndoneAndTheDrawingIsWholeOrTheResult) {
+TEST(DescriptionUsersGroup, NothingOfTheUsersGroupIsUndoneAndTheDrawingIsWholeOrTheResult) {
     const char* seedText = std::getenv("VX_FAULT_SEED");
     std::mt19937 rnd(seedText ? unsigned(std::strtoul(seedText, nullptr, 10)) : 20261216u);
     const char* countText = std::getenv("VX_USERS_GROUP_CASES");
