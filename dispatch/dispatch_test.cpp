@@ -86,7 +86,8 @@ TEST(RoundTrip, VariantIExplodesThePickedTexts) {
         // Sent a step at a time, each erase last in its step, where the
         // previous selection set shows whether it ran; the foot alone.
         const PickedTextsSteps steps = pickedTextsSteps(1091, "W", c.inserts);
-        EXPECT_EQ(steps.erase + steps.explode + steps.restore + steps.foot, c.script) << c.name;
+        EXPECT_EQ(steps.erase + steps.gather + steps.explode + steps.restore + steps.foot, c.script)
+            << c.name;
         EXPECT_EQ(steps.erase, "_erase\n_P\n\n") << c.name;
         EXPECT_TRUE(steps.explode.ends_with("_erase\n_P\n\n")) << c.name;
         EXPECT_EQ(steps.foot, "_setenv\nIDCMD\n1091\n") << c.name;

@@ -54,6 +54,8 @@ constexpr unsigned kStepRefusedUndoUncheckedText = 1477;
 constexpr unsigned kWriteBackRefusedText = 1482;
 // "%s": the exchange file whose inserted objects the CAD refused twice to erase inside the user's group.
 constexpr unsigned kInsertsNotErasedText = 1483;
+// "%s": the file of a picked text put in again to explode it, whose erase the CAD refused twice.
+constexpr unsigned kPickedTextNotErasedText = 1487;
 // "%s": a step of phase 1 the CAD refused twice inside the user's undo group; what it took written back.
 constexpr unsigned kStepRefusedWrittenBackText = 1484;
 // "%s": the file of the picked objects, not written back: it could not be written, or the drawing
@@ -61,6 +63,8 @@ constexpr unsigned kStepRefusedWrittenBackText = 1484;
 constexpr unsigned kWriteBackUncheckedText = 1485;
 // What the picked objects are written back from inside the user's undo group.
 constexpr const char* writeBackFileName = "DXFZPET.DXF";
+// How many names the write-back tries: DXFZPET.DXF, then DXFZPET1.DXF and on.
+constexpr int kWriteBackNames = 10;
 
 // Held in IDCMD while the phase-2 number is being stored: not a number, so
 // the WATCH poller leaves it, and only the CAD's _setenv replaces it.
@@ -186,6 +190,11 @@ std::optional<bool> phaseOneGroupBefore;
 // exchange's end (IDCMD 2001, polled whenever the companion waits) deletes
 // DXFIN.DXF, which the give-back after a failed output still needs.
 std::unique_ptr<dxfDBase> pickedHeld;
+
+// Defined with the drawing's checks below.
+bool textsGathered(std::size_t texts);
+bool eraseFilesAtTheEnd(const std::vector<std::string>& names, unsigned failText,
+                        void (*send)(const char* text));
 
 // The picked objects of the round trip under way: false when unknown.
 bool readPicked(dxfDBase& db) {
@@ -403,7 +412,7 @@ PickedTextsSteps pickedTextsSteps(unsigned phase2Number, const std::string& work
     PickedTextsSteps steps;
     steps.erase = "_erase\n_P\n\n";
     for (std::size_t i = 0; i < textInserts.size(); ++i)
-        steps.explode += textInserts[i] + (i == 0 ? "_select\n_L\n\n" : "_select\n_P\n_L\n\n");
+        steps.gather += textInserts[i] + (i == 0 ? "_select\n_L\n\n" : "_select\n_P\n_L\n\n");
     if (!textInserts.empty())
         steps.explode += "_explode\n_P\n\n";
     // The POINT part up to its erase of the pieces, which is checked before its restore.
@@ -417,7 +426,7 @@ PickedTextsSteps pickedTextsSteps(unsigned phase2Number, const std::string& work
 std::string pickedTextsScript(unsigned phase2Number, const std::string& workFolder,
                               const std::vector<std::string>& textInserts) {
     const PickedTextsSteps steps = pickedTextsSteps(phase2Number, workFolder, textInserts);
-    return steps.erase + steps.explode + steps.restore + steps.foot;
+    return steps.erase + steps.gather + steps.explode + steps.restore + steps.foot;
 }
 
 std::string pickedTextFileName(unsigned i) {
@@ -476,6 +485,32 @@ std::optional<std::string> buildRoundTripScript(unsigned number, const std::stri
     return kHead + fileArgument(workFolder, dxfInFileName) + tail(row->variant) + point + kRestore +
            "_setenv\nIDCMD\n" + std::to_string(row->phase2Number) + "\n";
 }
+
+namespace {
+
+// The picked texts' files, the last put in first.
+std::vector<std::string> pickedTextFilesLastFirst(std::size_t texts) {
+    std::vector<std::string> names;
+    for (std::size_t i = texts; i > 0; --i)
+        names.push_back(pickedTextFileName(unsigned(i - 1)));
+    return names;
+}
+
+// Sends the inserts of the picked texts and their gathering in the previous
+// set, and once more when the set holds anything else; true when it holds
+// them alone. Texts put in that are not gathered are erased again.
+bool gatherPickedTexts(const std::string& gather, std::size_t texts) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        sendAndWait(gather.c_str());
+        if (textsGathered(texts))
+            return true;
+        if (!eraseFilesAtTheEnd(pickedTextFilesLastFirst(texts), kPickedTextNotErasedText, sendAndWait))
+            return false;
+    }
+    return false;
+}
+
+} // namespace
 
 bool sendDxfRoundTrip(unsigned number) {
     // Numbers without a row (2027 to 2034) have no script: nothing goes to the CAD.
@@ -547,6 +582,10 @@ bool sendDxfRoundTrip(unsigned number) {
     PickedTextsSteps steps = pickedTextsSteps(row.phase2Number, workFolder, inserts);
     if (usersGroup)
         steps.explode = withoutGroupBegins(steps.explode);
+    // Outside the user's group the U of phase 1's group takes back whatever
+    // the explode took: the texts go in with it.
+    if (!usersGroup)
+        steps.explode = steps.gather + steps.explode;
     // The picked objects the erase must take (a locked layer's stay).
     const EraseSeen pickedErased = phaseOneErase(steps.erase, [] {
         dxfDBase picked;
@@ -562,6 +601,13 @@ bool sendDxfRoundTrip(unsigned number) {
         alt_send((kRestore + groupEnd).c_str());
         tellUser(kStepRefusedUnchangedText, "_erase _P");
         settlePhaseOne();
+        return false;
+    }
+    // Inside it no U comes after: a text insert or its select refused leaves
+    // "last" another object (the user's), which the explode would take. The
+    // previous set must hold the texts put in again and nothing else.
+    if (usersGroup && !inserts.empty() && !gatherPickedTexts(steps.gather, inserts.size())) {
+        takeBackRefusedPhaseOne("_-INSERT, _SELECT _L", "", sendAndWait);
         return false;
     }
     // The pieces written to POINT.DXF are what their erase must take.
@@ -844,16 +890,19 @@ std::size_t fileAtTheEnd(dxfDBase& file, dxfDBase& drawing) {
 
 } // namespace
 
-bool eraseExchangeInserts(unsigned long inserts, void (*send)(const char* text)) {
-    if (inserts == 0)
-        return true;
+namespace {
+
+// Erases the objects of each work file of `names` (the later inserted first)
+// found at the drawing's end, by "last"; false when some are still there
+// after two tries (the user is told `failText` with the file).
+bool eraseFilesAtTheEnd(const std::vector<std::string>& names, unsigned failText,
+                        void (*send)(const char* text)) {
     auto drawing = std::make_unique<dxfDBase>();
     if (!exportDrawing(*drawing, send))
         return true; // the CAD taken at its word
-    // The binary output goes in after the text output: the later first.
-    for (const char* name : {dxfOutBinFileName, dxfOutTextFileName}) {
+    for (const std::string& name : names) {
         dxfDBase file;
-        if (!readWorkFile(file, name))
+        if (!readWorkFile(file, name.c_str()))
             continue;
         std::size_t left = fileAtTheEnd(file, *drawing);
         const std::multiset<std::string> before = contentsOf(*drawing, true), wanted = contentsOf(file, true);
@@ -873,11 +922,41 @@ bool eraseExchangeInserts(unsigned long inserts, void (*send)(const char* text))
             drawing = std::move(after);
         }
         if (left > 0) {
-            tellUser(kInsertsNotErasedText, workFolder + "\\" + name);
+            tellUser(failText, workFolder + "\\" + name);
             return false;
         }
     }
     return true;
+}
+
+// Whether the previous selection set holds the `texts` picked texts put in
+// again (by content) and nothing else; false when it could not be read.
+bool textsGathered(std::size_t texts) {
+    if (!clearWorkFile(eraseCheckFileName))
+        return false;
+    sendAndWait(
+        ("_DXFOUT\n" + fileArgument(workFolder, eraseCheckFileName) + "\n_O\n_P\n\n_BINARY\n").c_str());
+    dxfDBase gathered;
+    const bool read = readWorkFile(gathered, eraseCheckFileName);
+    plat::fs::deleteFile(eraseCheckPath());
+    if (!read)
+        return false;
+    std::multiset<std::string> wanted;
+    for (std::size_t i = 0; i < texts; ++i) {
+        dxfDBase text;
+        if (!readWorkFile(text, pickedTextFileName(unsigned(i)).c_str()))
+            return false;
+        wanted.merge(contentsOf(text));
+    }
+    return contentsOf(gathered) == wanted;
+}
+
+} // namespace
+
+bool eraseExchangeInserts(unsigned long inserts, void (*send)(const char* text)) {
+    // The binary output goes in after the text output: the later first.
+    return inserts == 0 ||
+           eraseFilesAtTheEnd({dxfOutBinFileName, dxfOutTextFileName}, kInsertsNotErasedText, send);
 }
 
 bool writeBackPicked(void (*send)(const char* text)) {
@@ -892,15 +971,20 @@ bool writeBackPicked(void (*send)(const char* text)) {
     bool seen = exportDrawing(drawing, send);
     if (!seen)
         seen = exportDrawing(drawing, send);
-    const std::string path = workFolder + "\\" + writeBackFileName;
     std::multiset<std::string> written;
     std::unordered_set<std::string> held = handlesOf(seen ? drawing : picked, false);
     if (!seen)
         for (const std::string& h : handlesOf(picked, true))
             held.erase(h); // unseen, the erase is taken to have taken them (a locked layer's stayed)
-    if (!writeMissing(picked, held, path, written)) {
-        tellUser(kWriteBackUncheckedText, path);
-        return false;
+    // A name taken by what cannot be written (a folder, a read-only file
+    // left there) must not lose the objects: the next name is tried.
+    std::string path = workFolder + "\\" + writeBackFileName;
+    for (int n = 1; !writeMissing(picked, held, path, written); ++n) {
+        if (n == kWriteBackNames) {
+            tellUser(kWriteBackUncheckedText, path);
+            return false;
+        }
+        path = workFolder + "\\DXFZPET" + std::to_string(n) + ".DXF";
     }
     if (written.empty()) {
         plat::fs::deleteFile(path);

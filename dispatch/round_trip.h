@@ -48,10 +48,11 @@ std::string pickedTextsScript(unsigned phase2Number, const std::string& workFold
                               const std::vector<std::string>& textInserts);
 // The same script in the steps phase 1 sends one at a time, checking each
 // before the next: the erase of the picked objects; the texts inserted and
-// exploded, their pieces written to POINT.DXF and erased; the restore of
-// both parts; the foot that stores the phase-2 number.
+// gathered in the previous selection; exploded, their pieces written to
+// POINT.DXF and erased; the restore of both parts; the foot that stores the
+// phase-2 number.
 struct PickedTextsSteps {
-    std::string erase, explode, restore, foot;
+    std::string erase, gather, explode, restore, foot;
 };
 PickedTextsSteps pickedTextsSteps(unsigned phase2Number, const std::string& workFolder,
                                   const std::vector<std::string>& textInserts);

@@ -50,6 +50,9 @@ struct BreakRow {
 // The insert that writes the picked objects back inside the user's group.
 const char* const kWriteBack = "_-insert *c:/users/user/appdata/local/temp/vxtmp/dxfzpet.dxf";
 
+// Phase 1's insert of the first picked text, to explode it.
+const char* const kPickedText = "_-insert *c:/users/user/appdata/local/temp/vxtmp/dxftxt1.dxf";
+
 // The user's own line, drawn inside his group before he picks.
 const char* const kUsersLine = "type _LINE\\n20000,20000\\n21000,21000\\n\\n\n";
 
@@ -87,6 +90,46 @@ const BreakRow kHoldingRows[] = {
     // The give-back writes the picked objects back: his own line, drawn in his group before, stays.
     {"user's line in his group, Storno", 2, true, true, false, {}, {}, nullptr, true},
     {"user's line in his group, write-back refused", 0, true, true, false, {kWriteBack}, {}, nullptr, true},
+    // Phase 1 puts the picked text in again to explode it, picked as the drawing's last object: refused,
+    // "last" is another object (the user's line, or an extra), which must not be exploded in its place.
+    {"group open, picked text's insert refused", 0, false, true, false, {kPickedText}, {}},
+    {"user's line in his group, picked text's insert refused",
+     0,
+     false,
+     true,
+     false,
+     {kPickedText},
+     {},
+     nullptr,
+     true},
+    {"group open, edit, picked text's insert refused", 1, false, true, false, {kPickedText}, {}},
+    {"group open, picked text's select refused", 0, false, true, false, {"_select _l"}, {}},
+    // Refused again: the command ends, the picked objects written back, the text put in erased again.
+    {"user's line in his group, picked text's insert refused twice",
+     0,
+     false,
+     true,
+     false,
+     {kPickedText, 1},
+     {kPickedText, 2},
+     nullptr,
+     true},
+    {"group open, edit, picked text's select refused twice",
+     1,
+     false,
+     true,
+     false,
+     {"_select _l", 1},
+     {"_select _l", 2}},
+    {"user's line in his group, picked text's select refused",
+     0,
+     false,
+     true,
+     false,
+     {"_select _l"},
+     {},
+     nullptr,
+     true},
 };
 
 const BreakRow kBrokenRows[] = {
@@ -120,7 +163,10 @@ long stepOf(const Outcome& ref, const Refusal& r) {
         ++k;
         std::string s = text;
         std::transform(s.begin(), s.end(), s.begin(), [](char ch) { return char(std::tolower(ch)); });
-        const bool whole = std::string(r.step) == "_u" ? s == "_u" || s == "u" : s.rfind(r.step, 0) == 0;
+        // A refused step is journaled by its command's name alone.
+        const bool whole = std::string(r.step) == "_u" ? s == "_u" || s == "u"
+                           : kind == "refused"         ? std::string(r.step).rfind(s + " ", 0) == 0
+                                                       : s.rfind(r.step, 0) == 0;
         if (whole && ++seen == r.occurrence)
             return k;
     }
@@ -189,7 +235,11 @@ void runBreakRow(const BreakRow& row) {
     }
     EXPECT_EQ(met, refMet);
     EXPECT_EQ(extras(o.after), extras(met)) << difference(met, o.after);
-    const bool whole = o.after == met, result = o.after == ref.after;
+    // His own line, drawn after the drawing was met, is no part of "as before".
+    std::vector<std::string> afterHis = o.after;
+    if (row.drawsInGroup)
+        std::erase_if(afterHis, [](const std::string& l) { return l.find("21000") != std::string::npos; });
+    const bool whole = afterHis == met, result = o.after == ref.after;
     EXPECT_TRUE(whole || result) << "against the clean run's result:\n"
                                  << difference(ref.after, o.after) << "against the drawing before:\n"
                                  << difference(met, o.after) << shown(o.boxes) << journalOf(o);

@@ -183,14 +183,16 @@ inline bool commandOver(const std::vector<std::pair<std::string, std::string>>& 
         if (checkUnderWay && checkWaited && depth == "0") {
             checkUnderWay = checkWaited = false;
             checkedAfterUndo = true;
-            // The second is the last: the U was sent again before it.
-            if (++checks >= 2)
+            // The second is the last: the U was sent again before it. Inside
+            // the user's group no U goes, and the write-back's own looks at
+            // the drawing (one unwritten, then asked again) end nothing.
+            if (giveBackSent && ++checks >= 2)
                 return true;
         }
         if (over())
             return true;
         if ((kind == "cmd" || kind == "refused") && t.find("INSERT") != std::string::npos &&
-            t.find("DXFZPET.DXF") != std::string::npos) {
+            t.find("DXFZPET") != std::string::npos) {
             writtenBack = kind == "cmd" || ++writeBackRefusals >= 2;
             writeBackChecked = false;
         }
