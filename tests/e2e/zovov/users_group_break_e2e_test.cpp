@@ -359,36 +359,50 @@ TEST_P(UsersGroupBroken, HisGroupsAndDrawingKept) {
 INSTANTIATE_TEST_SUITE_P(DISABLED_UsersGroupBrokenRows, UsersGroupBroken,
                          ::testing::Range(std::size_t(0), std::size(kBrokenRows)));
 
-// The user closes the CAD while the companion gives his picked objects back
-// inside his group (right after it sent their insert): every wait of the
-// companion on the CAD ends with the CAD, and the companion ends as it does
-// when idle, well before the hang limit (it waited out each BUSY handshake's
-// time-out before, about half a minute a step, and was killed at the limit);
-// the user is told that the give-back could not be checked.
-TEST(UsersGroupCadGone, CompanionEndsWhenTheCadClosesDuringTheWriteBack) {
+// The user closes the CAD while the companion works inside his group, at
+// a step of the combined leader's Storno: every wait of the companion on the
+// CAD ends with the CAD, and the companion ends as it does when idle (exit
+// code 0 within the hang limit; it waited out each BUSY handshake's time-out
+// before, about half a minute a step, and was killed at the limit), the user
+// told what was not given back.
+struct CadGone {
+    const char* name;
+    const char* closeAfter; // a text of the companion's: the CAD closes once it has received it
+};
+const CadGone kCadGoneRows[] = {
+    {"at the picked objects' erase check", "dxfchk.dxf"},
+    {"at the write-back's insert", "dxfzpet.dxf"},
+};
+
+class UsersGroupCadGone : public ::testing::TestWithParam<CadGone> {};
+
+TEST_P(UsersGroupCadGone, CompanionEnds) {
+    const CadGone& row = GetParam();
     Session s;
     ASSERT_NO_FATAL_FAILURE(s.install());
     const descriptionFaultsE2e::Command& combined = kCommands[0];
     // He ends his group as he closes: the CAD has no next U for it.
     std::string user = descriptionFaultsE2e::userScript(
         combined, true, std::string("type _UNDO\\n_BEGIN\\n\n") + kUsersLine, "type _UNDO\\n_END\\n\n");
-    user.replace(user.find("waitfor command-ended\n"), 22, "waitfor dxfzpet.dxf\n");
+    user.replace(user.find("waitfor command-ended\n"), 22, std::string("waitfor ") + row.closeAfter + "\n");
     vxtest::takeChildSanitizerReports();
     s.play(user, combined.cancel); // the companion's exit code 0 within the limit
     const auto journal = vxcad::readJournal(s.in_.journal);
-    std::size_t insert = journal.size(), closed = journal.size();
+    std::size_t sent = journal.size(), closed = journal.size();
     for (std::size_t i = 0; i < journal.size(); ++i) {
-        if (journal[i].first == "exec" && journal[i].second.find(kWriteBack) != std::string::npos &&
-            insert == journal.size())
-            insert = i;
+        if (journal[i].first == "exec" && journal[i].second.find(row.closeAfter) != std::string::npos &&
+            sent == journal.size())
+            sent = i;
         if (journal[i].first == "close")
             closed = i;
     }
-    ASSERT_LT(insert, journal.size()) << "no write-back\n" << e2e::faults::journalLines(journal);
-    EXPECT_GT(closed, insert) << "the CAD did not close during the write-back\n"
-                              << e2e::faults::journalLines(journal);
+    ASSERT_LT(sent, journal.size()) << "never sent\n" << e2e::faults::journalLines(journal);
+    EXPECT_GT(closed, sent) << "the CAD did not close there\n" << e2e::faults::journalLines(journal);
     EXPECT_FALSE(plat::readMessageBoxRecords().empty()) << e2e::faults::journalLines(journal);
     EXPECT_EQ(vxtest::takeChildSanitizerReports(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(UsersGroupCadGoneRows, UsersGroupCadGone, ::testing::ValuesIn(kCadGoneRows),
+                         e2e::caseName<CadGone>);
 
 } // namespace usersGroupBreakE2e
