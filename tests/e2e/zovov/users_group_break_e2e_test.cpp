@@ -374,6 +374,11 @@ const CadGone kCadGoneRows[] = {
     {"at the write-back's insert", "dxfzpet.dxf"},
 };
 
+// Its name in test names, never its bytes.
+void PrintTo(const CadGone& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class UsersGroupCadGone : public ::testing::TestWithParam<CadGone> {};
 
 TEST_P(UsersGroupCadGone, CompanionEnds) {
