@@ -6,8 +6,10 @@
 #include "host/cad_channel.h"
 #include "host/config.h"
 #include "host/internal.h"
+#include "host/process_state.h"
 #include "platform/fs/path.h"
 #include "platform/registry/registry.h"
+#include "platform/sync/waitable.h"
 
 #include <algorithm>
 #include <chrono>
@@ -216,6 +218,9 @@ int WaitBusyCleared(int timeoutMs) {
         if (openEnvKey(plat::reg::keyRead, key) == plat::reg::errorSuccess)
             watched = watch.arm(key, false, plat::reg::notifyChangeLastSet) == plat::reg::errorSuccess;
     }
+    // A CAD that has gone clears nothing: its end ends the wait. The record
+    // keeps the handle until the next start, so it outlives every wait.
+    plat::Waitable* cad = acadProcess.process.get();
     for (;;) {
         // Only a value actually read as 0 counts: a key or value that cannot
         // be read must not pass for a CAD that has caught up.
@@ -224,20 +229,31 @@ int WaitBusyCleared(int timeoutMs) {
         readEnvValue("BUSY", value, &read);
         if (read && toInt(value) == 0)
             return busyCleared;
+        if (cad && plat::waitForSingleObject(*cad, 0) == plat::WAIT_OBJECT_0)
+            return busyTimedOut;
         auto elapsed =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
         if (limit != -1 && elapsed.count() > limit)
             return busyTimedOut;
-        // The wait ends at a change of the key or just past the time-out, where
-        // the value is read once more.
+        // The wait ends at a change of the key, at the CAD's end or just past
+        // the time-out, where the value is read once more.
         long long wait = limit == -1 ? busyWatchRereadMs : limit - elapsed.count() + 1;
         wait = std::clamp<long long>(wait, 1, busyWatchRereadMs);
-        if (watched) {
-            watch.wait(std::chrono::milliseconds(wait));
+        if (!watched)
+            wait = busyPollIntervalMs;
+        plat::FdWaitable change(watch.fd());
+        plat::Waitable* objects[2];
+        std::size_t n = 0;
+        if (cad)
+            objects[n++] = cad;
+        if (watched)
+            objects[n++] = &change;
+        if (n > 0)
+            plat::waitForMultipleObjects(std::span(objects, n), false, std::uint32_t(wait));
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+        if (watched)
             watch.rearm();
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(busyPollIntervalMs));
-        }
     }
 }
 

@@ -61,6 +61,8 @@ int AcadBusyHandshake();
 // change of the environment key (read every 25 ms where it cannot be watched);
 // -1 waits without end; a time-out below the poll interval (0: "read once")
 // counts as one interval. A value that cannot be read never counts as cleared.
+// The end of the started CAD's process (acadProcess, host/process_state.h)
+// ends the wait at once (2), unless BUSY already reads 0.
 int WaitBusyCleared(int timeoutMs);
 
 // Chooses the work folder: TEMP, else TMP, when it names a folder without a

@@ -2,6 +2,7 @@
 
 #include "host/cad_channel.h"
 #include "host/config.h"
+#include "host/process_state.h"
 #include "platform/fs/path.h"
 #include "platform/registry/registry.h"
 #include "tests/support/child.h"
@@ -299,6 +300,54 @@ TEST_F(AcadEnv, HandshakeWithACadInAnotherProcess) {
     // cleared handshake waited for it.
     EXPECT_EQ(AcadBusyHandshake(), busyCleared);
     EXPECT_EQ(cad.wait(), 0);
+}
+
+// A CAD that has gone clears nothing: its end ends a wait for BUSY at once,
+// whether it came before the wait or during it, and whether or not the key
+// can be watched; the wait then gives "timed out", never "cleared". A BUSY
+// the CAD cleared before it went still counts.
+TEST_F(AcadEnv, WaitEndsWhenTheCadEnds) {
+    struct Row {
+        const char* name;
+        bool endsDuringTheWait;
+        bool keyThere; // false: the key cannot be opened, so nothing watches it
+        const char* busy;
+        int expected;
+    } rows[] = {
+        {"ended before", false, true, "1", busyTimedOut},
+        {"ended during", true, true, "1", busyTimedOut},
+        {"ended during, key not watched", true, false, "1", busyTimedOut},
+        {"cleared, then ended", false, true, "0", busyCleared},
+    };
+    struct Forget {
+        ~Forget() { ResetAcadProcess(); }
+    } forget;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        acadEnvKeyPath = kEnvKey;
+        WriteAcadEnvStr("BUSY", r.busy);
+        if (!r.keyThere)
+            acadEnvKeyPath = "Software\\NoSuchCad\\FixedProfile\\General";
+        plat::ProcessStart how;
+        how.program = "/bin/sleep";
+        how.args = {r.endsDuringTheWait ? "infinity" : "0"};
+        ResetAcadProcess().process = plat::Process::start(how);
+        ASSERT_TRUE(acadProcess.process);
+        if (!r.endsDuringTheWait) {
+            ASSERT_EQ(plat::waitForSingleObject(*acadProcess.process, vxtest::hangLimitMs),
+                      plat::WAIT_OBJECT_0);
+        }
+        // Ended from another thread while the wait runs (or before it starts: the same for the wait).
+        std::thread ender([&] {
+            if (r.endsDuringTheWait)
+                acadProcess.process->terminate(137);
+        });
+        const auto t = Clock::now();
+        EXPECT_EQ(WaitBusyCleared(int(vxtest::hangLimitMs)), r.expected);
+        ender.join();
+        // Without the CAD's end the wait lasts its whole time-out: a hung wait's deadline.
+        EXPECT_LT(msSince(t), long(vxtest::hangLimitMs));
+    }
 }
 
 // ---- folder queries

@@ -140,8 +140,9 @@ const Row kHoldingRows[] = {
 const Row kBrokenRows[] = {
     // His line drawn in his group, the edit OK, its binary output refused: the text output's pieces are
     // erased by "last", but the five objects the edit picked (the description's leader, lines and text) are
-    // never written back: the drawing lacks them, nobody is told, and the companion hangs after the CAD
-    // closes (killed at the limit).
+    // never written back: the drawing lacks them. The end this test waits for is seen while the companion
+    // still gives them back; the CAD closes under that, and the user is told the give-back could not be
+    // checked.
     {"his line, edit OK, binary output refused",
      1,
      false,
@@ -346,9 +347,7 @@ TEST_P(UsersGroupBreak, HisGroupsAndDrawingKept) {
     checkRow(kHoldingRows[GetParam()]);
 }
 
-// Run by hand: under a loaded machine a row's companion was seen not to end
-// after the CAD closed (rc -1, killed at the limit), a hang not yet explained.
-INSTANTIATE_TEST_SUITE_P(DISABLED_UsersGroupBreakRows, UsersGroupBreak,
+INSTANTIATE_TEST_SUITE_P(UsersGroupBreakRows, UsersGroupBreak,
                          ::testing::Range(std::size_t(0), std::size(kHoldingRows)));
 
 class UsersGroupBroken : public ::testing::TestWithParam<std::size_t> {};
@@ -359,5 +358,56 @@ TEST_P(UsersGroupBroken, HisGroupsAndDrawingKept) {
 
 INSTANTIATE_TEST_SUITE_P(DISABLED_UsersGroupBrokenRows, UsersGroupBroken,
                          ::testing::Range(std::size_t(0), std::size(kBrokenRows)));
+
+// The user closes the CAD while the companion works inside his group, at
+// a step of the combined leader's Storno: every wait of the companion on the
+// CAD ends with the CAD, and the companion ends as it does when idle (exit
+// code 0 within the hang limit; it waited out each BUSY handshake's time-out
+// before, about half a minute a step, and was killed at the limit), the user
+// told what was not given back.
+struct CadGone {
+    const char* name;
+    const char* closeAfter; // a text of the companion's: the CAD closes once it has received it
+};
+const CadGone kCadGoneRows[] = {
+    {"at the picked objects' erase check", "dxfchk.dxf"},
+    {"at the write-back's insert", "dxfzpet.dxf"},
+};
+
+// Its name in test names, never its bytes.
+void PrintTo(const CadGone& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class UsersGroupCadGone : public ::testing::TestWithParam<CadGone> {};
+
+TEST_P(UsersGroupCadGone, CompanionEnds) {
+    const CadGone& row = GetParam();
+    Session s;
+    ASSERT_NO_FATAL_FAILURE(s.install());
+    const descriptionFaultsE2e::Command& combined = kCommands[0];
+    // He ends his group as he closes: the CAD has no next U for it.
+    std::string user = descriptionFaultsE2e::userScript(
+        combined, true, std::string("type _UNDO\\n_BEGIN\\n\n") + kUsersLine, "type _UNDO\\n_END\\n\n");
+    user.replace(user.find("waitfor command-ended\n"), 22, std::string("waitfor ") + row.closeAfter + "\n");
+    vxtest::takeChildSanitizerReports();
+    s.play(user, combined.cancel); // the companion's exit code 0 within the limit
+    const auto journal = vxcad::readJournal(s.in_.journal);
+    std::size_t sent = journal.size(), closed = journal.size();
+    for (std::size_t i = 0; i < journal.size(); ++i) {
+        if (journal[i].first == "exec" && journal[i].second.find(row.closeAfter) != std::string::npos &&
+            sent == journal.size())
+            sent = i;
+        if (journal[i].first == "close")
+            closed = i;
+    }
+    ASSERT_LT(sent, journal.size()) << "never sent\n" << e2e::faults::journalLines(journal);
+    EXPECT_GT(closed, sent) << "the CAD did not close there\n" << e2e::faults::journalLines(journal);
+    EXPECT_FALSE(plat::readMessageBoxRecords().empty()) << e2e::faults::journalLines(journal);
+    EXPECT_EQ(vxtest::takeChildSanitizerReports(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(UsersGroupCadGoneRows, UsersGroupCadGone, ::testing::ValuesIn(kCadGoneRows),
+                         e2e::caseName<CadGone>);
 
 } // namespace usersGroupBreakE2e
