@@ -104,6 +104,14 @@ const BreakRow kHoldingRows[] = {
      true},
     {"group open, edit, picked text's insert refused", 1, false, true, false, {kPickedText}, {}},
     {"group open, picked text's select refused", 0, false, true, false, {"_select _l"}, {}},
+    // A group end refused inside the user's group, with the write-back's insert refused once besides.
+    {"group open, group end and give-back insert refused",
+     2,
+     true,
+     true,
+     false,
+     {"_undo _end"},
+     {kWriteBack}},
     // Refused again: the command ends, the picked objects written back, the text put in erased again.
     {"user's line in his group, picked text's insert refused twice",
      0,
@@ -133,15 +141,6 @@ const BreakRow kHoldingRows[] = {
 };
 
 const BreakRow kBrokenRows[] = {
-    // Phase 1's end refused inside the user's group is not seen (UNDOCTL shows only that some group is
-    // open): the user's END closes phase 1's group and his own stays open, nobody told.
-    {"group open, group end and give-back insert refused",
-     2,
-     true,
-     true,
-     false,
-     {"_undo _end"},
-     {kWriteBack}},
     // Nothing picked on a frozen layer: the command gives back and the user is not told why (by design, as
     // a selection without a text or a line ends silently; the drawing is whole).
     {"layers frozen", 0, false, false, false, {}, {}, "freeze"},
