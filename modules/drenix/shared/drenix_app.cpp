@@ -242,18 +242,24 @@ Contents inputContent() {
 }
 
 // The whole drawing exported and loaded through the selection service
-// (which replaces the loaded picked objects). The export goes in an undo
-// group of its own, so that an undo sent after it never takes a step of the
-// user's. An export that did not come changed nothing: it is asked once more.
+// (which replaces the loaded picked objects). Outside the user's group the
+// export goes in an undo group of its own, so that an undo sent after it
+// never takes a step of the user's. Inside it no undo follows, and a group
+// begun there cannot be seen to open: an end sent after a refused begin
+// would close the command's group, and the frame's end then the user's.
+// An export that did not come changed nothing: it is asked once more.
 bool drawingLoaded() {
     auto send = service<export2d::slotSendCommand>();
     if (!send)
         return false;
+    const bool ownGroup = groupsAround != GroupsAround::usersGroup;
     int exported = resultFailed;
     for (int attempt = 0; attempt < 2 && exported != resultOk; ++attempt) {
-        send("_UNDO\n_BEGIN\n");
+        if (ownGroup)
+            send("_UNDO\n_BEGIN\n");
         exported = selectWithPrompt(nullptr, 3, 3, nullptr);
-        send("_UNDO\n_END\n");
+        if (ownGroup)
+            send("_UNDO\n_END\n");
     }
     return exported == resultOk;
 }
@@ -272,43 +278,27 @@ std::optional<bool> pickedInDrawing() {
 std::string tempFile(const char* name) {
     return plat::fs::shellFolderPath(plat::fs::ShellFolder::Temp) + "\\" + name;
 }
-const char* const keptExportName = "DRENIXIN.DXF"; // the CAD's export of the picked objects
-const char* const keptCopyName = "DRENIXZP.DXF";   // that export less what the erase left
+// The CAD's export of the picked objects, and that export less what the
+// erase left. A name that cannot be used (a folder, a read-only file left
+// from before, a write that failed) must not cost the way back: the next
+// one is tried.
+const char* const keptExportNames[] = {"DRENIXIN.DXF", "DRENIXI1.DXF", "DRENIXI2.DXF"};
+const char* const keptCopyNames[] = {"DRENIXZP.DXF", "DRENIXZ1.DXF", "DRENIXZ2.DXF"};
+std::string keptCopy; // the copy's path, empty when none was written
 
 void dropKeptExport() {
-    plat::fs::deleteFile(tempFile(keptExportName));
-    plat::fs::deleteFile(tempFile(keptCopyName));
+    if (!keptExport.empty())
+        plat::fs::deleteFile(keptExport);
+    if (!keptCopy.empty())
+        plat::fs::deleteFile(keptCopy);
     keptExport.clear();
+    keptCopy.clear();
     pickedContent.clear();
 }
 
 std::string forwardSlashes(std::string path) {
     std::replace(path.begin(), path.end(), '\\', '/');
     return path;
-}
-
-// Inside the user's group the picked objects may have to come back without
-// an undo and without the output file: the CAD exports them (text DXF) to a
-// file of the module's own before the erase.
-void keepExport() {
-    auto send = service<export2d::slotSendCommand>();
-    auto getVar = service<export2d::slotGetVarStr>();
-    const std::string path = tempFile(keptExportName);
-    // The path goes between quotes into a script: nothing in it may end the text or the line.
-    if (!send || path.find_first_of("\"\r\n") != std::string::npos)
-        return;
-    // A file left from before would pass for the picked objects.
-    plat::fs::deleteFile(path);
-    if (plat::fs::exists(path))
-        return;
-    const char* fileDia = getVar ? getVar("FILEDIA") : nullptr;
-    const bool dialogs = fileDia && plat::text::parseInteger(fileDia) == 1;
-    std::string script = dialogs ? "_FILEDIA\n0\n" : "";
-    script += "_DXFOUT\n\"" + forwardSlashes(path) + "\"\n_O\n_P\n\n16\n";
-    if (dialogs)
-        script += "_FILEDIA\n1\n";
-    send(script.c_str());
-    keptExport = path;
 }
 
 std::string trimmedPair(const std::string& line) {
@@ -380,6 +370,40 @@ std::optional<std::string> keptEntities(const std::string& dxf, const std::unord
     return out;
 }
 
+// Inside the user's group the picked objects may have to come back without
+// an undo and without the output file: the CAD exports them (text DXF) to a
+// file of the module's own before the erase, seen written as a DXF.
+void keepExport() {
+    auto send = service<export2d::slotSendCommand>();
+    auto getVar = service<export2d::slotGetVarStr>();
+    if (!send)
+        return;
+    const char* fileDia = getVar ? getVar("FILEDIA") : nullptr;
+    const bool dialogs = fileDia && plat::text::parseInteger(fileDia) == 1;
+    for (const char* name : keptExportNames) {
+        const std::string path = tempFile(name);
+        // The path goes between quotes into a script: nothing in it may end the text or the line.
+        if (path.find_first_of("\"\r\n") != std::string::npos)
+            return;
+        // A file left from before would pass for the picked objects.
+        plat::fs::deleteFile(path);
+        if (plat::fs::exists(path))
+            continue;
+        std::string script = dialogs ? "_FILEDIA\n0\n" : "";
+        script += "_DXFOUT\n\"" + forwardSlashes(path) + "\"\n_O\n_P\n\n16\n";
+        if (dialogs)
+            script += "_FILEDIA\n1\n";
+        send(script.c_str());
+        const std::optional<std::string> dxf = plat::fs::readFile(path);
+        int kept = 0, dropped = 0;
+        if (dxf && keptEntities(*dxf, {}, kept, dropped) && kept + dropped > 0) {
+            keptExport = path;
+            return;
+        }
+        plat::fs::deleteFile(path);
+    }
+}
+
 // The kept export inserted exploded at the world origin (less what the
 // erase left, written to a file of its own), seen by content: the drawing
 // afterwards holds what it held before and every record the erase took.
@@ -400,9 +424,14 @@ bool insertKeptCopy(std::string& offered) {
     std::string path = keptExport;
     if (dropped > 0) {
         // The export holds what the erase left too: offered, it would be doubled.
-        path = tempFile(keptCopyName);
-        if (!plat::fs::writeFileAtomic(path, *copy))
+        for (const char* name : keptCopyNames)
+            if (plat::fs::writeFileAtomic(tempFile(name), *copy)) {
+                keptCopy = tempFile(name);
+                break;
+            }
+        if (keptCopy.empty())
             return false;
+        path = keptCopy;
     }
     offered = path;
     if (!drawingLoaded())

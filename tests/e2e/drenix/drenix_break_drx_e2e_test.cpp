@@ -58,12 +58,12 @@ std::string keptInsertRefused(const AllSteps& s) {
     const long k = keptInsert(s.at("RefuseCommand"));
     return k ? refuse({k}) : "";
 }
-// The begin of the first drawing's check after the kept export's insert refused.
-std::string checkBeginAfterKeptInsertRefused(const AllSteps& s) {
+// The export of the first drawing's check after the kept export's insert refused.
+std::string checkExportAfterKeptInsertRefused(const AllSteps& s) {
     const Steps& steps = s.at("RefuseCommand");
     for (long k = keptInsert(steps); k > 0 && k < long(steps.size()); ++k) {
-        const std::string step = plat::text::asciiUpper(steps[std::size_t(k)]);
-        if (step.find("UNDO") != std::string::npos && step.find("_BEGIN") != std::string::npos)
+        const std::string head = upperHead(steps[std::size_t(k)]);
+        if (head == "_DXFOUT" || head == "_.DXFOUT" || head == "DXFOUT")
             return refuse({k + 1});
     }
     return "";
@@ -94,6 +94,17 @@ TEST_P(BreakDrx, DrawingWholeOrTheResultAndTheUsersGroupKept) {
     ASSERT_NO_FATAL_FAILURE(checkHolds(c.row, &o));
     if (c.row.usersGroup && !c.row.older) {
         EXPECT_EQ(depthAtUsersEnd(o, 1), "1") << journalOf(o);
+        // Inside the user's group a begin cannot be seen to open: none goes after the kept export's insert,
+        // so no end can close a group it did not open.
+        Steps sent;
+        for (const auto& [kind, text] : o.journal)
+            if (kind == "cmd" || kind == "refused")
+                sent.push_back(text);
+        const long insert = keptInsert(sent);
+        EXPECT_TRUE(insert == 0 ||
+                    std::none_of(sent.begin() + insert, sent.end(),
+                                 [](const std::string& step) { return isUndo(step, "_BEGIN"); }))
+            << journalOf(o);
     }
     // Without the output file no result goes in: the picked objects are back, apart from the user's line.
     if (c.row.outTaken) {
@@ -135,36 +146,33 @@ std::vector<Case> holding() {
              [](Row& r) { r.usersGroup = true, r.extrasSeed = "7", r.prepare = staleInWork("DXFOUTB.DXF"); }),
         make("WaterOlderCadStaleOutput", water(), nullptr,
              [](Row& r) { r.older = true, r.prepare = staleInWork("DXFOUTB.DXF"); }),
-    };
-}
-
-std::vector<Case> breaking() {
-    return {
-        // The kept export cannot be made (a folder, or a read-only file left from before, of its name;
-        // its write failing): with the output file unusable inside the user's group nothing brings the
-        // picked objects back. Lost: every picked object the command did not consume (the other objects
-        // on open layers, the user's line), the message says they are missing.
+        // The kept export cannot be made under its name (a folder, or a read-only file left from
+        // before, of that name; its write failing): it is made under another one and goes back in.
         make("WaterUsersGroupOutputTakenKeptExportAFolder", water(), nullptr,
              [](Row& r) { r.usersGroup = r.outTaken = true, r.prepare = folderNamed(kKeptExport); }),
         make("WaterUsersGroupOutputTakenKeptExportReadOnly", water(), nullptr,
              [](Row& r) { r.usersGroup = r.outTaken = true, r.prepare = staleReadOnly(kKeptExport); }),
         make("WaterUsersGroupOutputTakenKeptExportWriteFails", water(), keptExportWriteFails,
              [](Row& r) { r.usersGroup = r.outTaken = true; }),
-        // The copy less the locked layer's objects cannot be written (a folder of its name). Lost: the
-        // picked objects on open layers; the message points the user at the full export, whose insert
-        // would double the locked layer's objects.
+        // The copy less the locked layer's objects cannot be written under its name (a folder).
         make("RiserUsersGroupLockedOutputTakenKeptCopyAFolder", riser(), nullptr,
              [](Row& r) {
                  r.usersGroup = r.outTaken = true, r.extrasSeed = "7", r.prepare = folderNamed(kKeptCopy);
              }),
-        // The begin of a drawing's check after the kept copy's insert refused: the check's end still goes
-        // and ends the command's group, the frame's end then ends the user's. Lost: the user's group
-        // (closed by the command, the user's own end finds none open); the drawing is the result.
-        make("WaterUsersGroupOutputTakenCheckBeginRefused", water(), checkBeginAfterKeptInsertRefused,
+        // The export of a drawing's check after the kept copy's insert refused: asked once more,
+        // with no undo group around it that could end the command's or the user's.
+        make("WaterUsersGroupOutputTakenCheckExportRefused", water(), checkExportAfterKeptInsertRefused,
              [](Row& r) { r.usersGroup = r.outTaken = true; }),
+    };
+}
+
+std::vector<Case> breaking() {
+    return {
         // A CAD without UNDOCTL cannot show the user's group: the give-back's U ends it and takes it
         // whole. Lost: the user's line and the user's group; the message says the CAD refused the U and
-        // asks for another.
+        // asks for another. Keeping them needs a give-back that takes nothing else (the write-back,
+        // checked by content) on every CAD that cannot show its groups, in place of the undo that such a
+        // CAD now takes its failures back by.
         make("WaterOlderCadUsersGroupStorno", water(), nullptr,
              [](Row& r) { r.older = r.usersGroup = r.cancel = true; }),
         make("WaterOlderCadUsersGroupOutputTaken", water(), nullptr,

@@ -198,7 +198,9 @@ std::vector<Case> breaking() {
     return {
         // The split group's end refused inside the user's group: UNDOCTL reads the same whether the
         // end took (the user's group open) or not (the command's), so the begin after it nests one
-        // more group, which stays open; telling them apart needs the frame's reading before its begin.
+        // more group, which stays open; telling them apart needs the frame's reading before its begin,
+        // which the module is not given (the CAD says nothing of a refused end, and a second end sent to
+        // find out would close the user's group where the first one took).
         make("WaterUsersGroupSplitEndRefused", water(), splitEndRefused, [](Row& r) { r.usersGroup = true; }),
     };
 }
