@@ -135,14 +135,8 @@ const Row kHoldingRows[] = {
      {},
      {},
      "dxfin.dxf"},
-};
-
-const Row kBrokenRows[] = {
-    // His line drawn in his group, the edit OK, its binary output refused: the text output's pieces are
-    // erased by "last", but the five objects the edit picked (the description's leader, lines and text) are
-    // never written back: the drawing lacks them. The end this test waits for is seen while the companion
-    // still gives them back; the CAD closes under that, and the user is told the give-back could not be
-    // checked.
+    // His line drawn in his group, the edit OK, its binary output refused: the five objects the edit picked
+    // are written back (read in phase 1, before the exchange's end deletes DXFIN.DXF).
     {"his line, edit OK, binary output refused",
      1,
      false,
@@ -153,12 +147,9 @@ const Row kBrokenRows[] = {
      Spoil::none,
      {kOutputB},
      {}},
-    // A folder in DXFZPET.DXF's place, Storno: the picked leader line and text are erased and never come
-    // back; the user is told to insert DXFZPET.DXF himself, which is a folder, so the objects are gone.
+    // A folder in DXFZPET.DXF's place: the write-back goes through the next name.
     {"his line, write-back file a folder, Storno", 0, true, 1, true, false, false, Spoil::folder, {}, {}},
-    // The write-back's first look at the drawing (its whole export) unwritten, Storno: the second export
-    // is written, but no insert of DXFZPET.DXF follows; the picked leader line and text stay erased and
-    // nobody is told.
+    // The write-back's first look at the drawing unwritten: asked once more, then the insert follows.
     {"his line, Storno, write-back's drawing unwritten",
      0,
      true,
@@ -170,9 +161,7 @@ const Row kBrokenRows[] = {
      {},
      {},
      "_all"},
-    // The write-back's insert refused, then the export that checks it refused: the picked leader line and
-    // text stay erased (the check asked once more, then the user told that it could not be made, the file
-    // kept for him; it was taken as inserted, deleted and untold before).
+    // The write-back's insert refused, then the export that checks it: asked again, the insert sent again.
     {"his line, write-back insert and its check refused",
      0,
      true,
@@ -349,15 +338,6 @@ TEST_P(UsersGroupBreak, HisGroupsAndDrawingKept) {
 
 INSTANTIATE_TEST_SUITE_P(UsersGroupBreakRows, UsersGroupBreak,
                          ::testing::Range(std::size_t(0), std::size(kHoldingRows)));
-
-class UsersGroupBroken : public ::testing::TestWithParam<std::size_t> {};
-
-TEST_P(UsersGroupBroken, HisGroupsAndDrawingKept) {
-    checkRow(kBrokenRows[GetParam()]);
-}
-
-INSTANTIATE_TEST_SUITE_P(DISABLED_UsersGroupBrokenRows, UsersGroupBroken,
-                         ::testing::Range(std::size_t(0), std::size(kBrokenRows)));
 
 // The user closes the CAD while the companion works inside his group, at
 // a step of the combined leader's Storno: every wait of the companion on the
