@@ -74,22 +74,66 @@ bool sameObject(const resbuf_16* made, const resbuf_16* record) {
     return any;
 }
 
-std::optional<std::vector<int>> countInDrawing(const std::vector<resbuf_16*>& made) {
+namespace {
+
+// Walks every object of the drawing, exported and loaded; false when it
+// could not be exported (an empty drawing, with nothing to select, walks nothing).
+template <class Visit> bool walkDrawing(Visit visit) {
     auto select = service<export2d::slotSelectObjects>();
     auto next = service<export2d::slotAltEntNext>();
     if (!select || !next)
-        return std::nullopt;
-    std::vector<int> counts(made.size(), 0);
-    int r = select(nullptr, 3, 0, nullptr);
-    // An empty drawing has nothing to select.
-    if (r != resultOk)
-        return counts;
+        return false;
+    if (select(nullptr, 3, 0, nullptr) != resultOk)
+        return true;
     if (select(nullptr, 0, 3, nullptr) != resultOk)
-        return std::nullopt;
+        return false;
     for (resbuf_16* e = next(1); e; e = next(0))
+        visit(e);
+    return true;
+}
+
+} // namespace
+
+std::optional<std::vector<int>> countInDrawing(const std::vector<resbuf_16*>& made) {
+    std::vector<int> counts(made.size(), 0);
+    const bool walked = walkDrawing([&](const resbuf_16* e) {
         for (std::size_t i = 0; i < made.size(); ++i)
             counts[i] += sameObject(made[i], e) ? 1 : 0;
-    return counts;
+    });
+    return walked ? std::optional(counts) : std::nullopt;
+}
+
+std::string handleOf(const resbuf_16* record) {
+    const resbuf_16* h = findGroup(record, 5);
+    return h && dxfGroupKind(5) == kindText && h->value.text ? plat::text::asciiUpper(h->value.text) : "";
+}
+
+std::optional<std::unordered_set<std::string>> handlesInDrawing() {
+    std::unordered_set<std::string> handles;
+    const bool walked = walkDrawing([&](const resbuf_16* e) { handles.insert(handleOf(e)); });
+    return walked ? std::optional(handles) : std::nullopt;
+}
+
+resbuf_16* withoutHandles(const resbuf_16* record) {
+    resbuf_16* copy = copyResbufList(record);
+    resbuf_16** link = &copy;
+    int bracket = 0;
+    while (*link) {
+        resbuf_16* g = *link;
+        const bool opens = g->code == 102 && g->value.text && g->value.text[0] == '{';
+        const bool drop = g->code < 0 || g->code == 5 || g->code == 105 || g->code == 330 || g->code == 360 ||
+                          g->code == 102 || bracket > 0;
+        if (g->code == 102)
+            bracket = opens ? bracket + 1 : std::max(0, bracket - 1);
+        if (!drop) {
+            link = &g->next;
+            continue;
+        }
+        *link = g->next;
+        g->next = nullptr;
+        freeResbufList(g);
+    }
+    return copy;
 }
 
 bool addedToDrawing(const std::vector<resbuf_16*>& made, const std::vector<int>& before) {

@@ -8,6 +8,8 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 struct resbuf_16;
@@ -50,5 +52,13 @@ std::optional<std::vector<int>> countInDrawing(const std::vector<resbuf_16*>& ma
 
 // Whether each of `made` is in the drawing more often now than `before` counted.
 bool addedToDrawing(const std::vector<resbuf_16*>& made, const std::vector<int>& before);
+
+// An object's handle (group 5), upper case; empty when it has none.
+std::string handleOf(const resbuf_16* record);
+// The handles of the drawing's objects; nothing when it could not be exported.
+std::optional<std::unordered_set<std::string>> handlesInDrawing();
+// A copy of a record read from the drawing as an entity list to make anew:
+// without its handle, owners and their reactors, which the insert gives it.
+resbuf_16* withoutHandles(const resbuf_16* record);
 
 } // namespace ts2d270
