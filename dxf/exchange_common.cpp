@@ -244,6 +244,9 @@ bool pointStillLast(const std::string& exportLast, const std::string& handle) {
         if (!in.good() && !in.eof())
             return false;
     }
+    // An export that writes nothing (no object left to be "last") must not read as the template.
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
     cadServiceTable().sendCommand(exportLast.c_str());
     const bool still = cadThrough() && templatePoint() == std::optional<std::string>(handle);
     std::ofstream(path, std::ios::binary | std::ios::trunc).write(kept.data(), std::streamsize(kept.size()));
@@ -287,8 +290,12 @@ void makeTemplateDxf() {
     }
     // The erase goes only once the export is seen to hold the POINT alone;
     // anything else in its place is the user's, and the file no template.
-    host.sendCommand(script.c_str());
-    const std::optional<std::string> point = cadThrough() ? templatePoint() : std::nullopt;
+    // An export refused wrote nothing: the POINT drawn would stay, so it goes once more.
+    std::optional<std::string> point;
+    for (int attempt = 0; attempt < 2 && !point; ++attempt) {
+        host.sendCommand(script.c_str());
+        point = cadThrough() ? templatePoint() : std::nullopt;
+    }
     if (point) {
         // An erase refused leaves the POINT in the drawing: seen still "last"
         // by its handle, it is erased once more.

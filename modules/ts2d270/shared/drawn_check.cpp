@@ -37,7 +37,8 @@ bool compared(int code) {
 }
 
 bool nearlyEqual(double a, double b) {
-    return std::fabs(a - b) <= 1e-6 * std::max(1.0, std::max(std::fabs(a), std::fabs(b)));
+    // The exchange carries doubles whole (binary DXF); a text DXF keeps 16 digits.
+    return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::max(std::fabs(a), std::fabs(b)));
 }
 
 bool sameGroup(const resbuf_16& a, const resbuf_16& b) {
@@ -77,15 +78,14 @@ bool sameObject(const resbuf_16* made, const resbuf_16* record) {
 namespace {
 
 // Walks every object of the drawing, exported and loaded; false when it
-// could not be exported (an empty drawing, with nothing to select, walks nothing).
+// could not be exported. A selection that fails is no proof of an empty
+// drawing (the CAD may have refused it): nothing is known then.
 template <class Visit> bool walkDrawing(Visit visit) {
     auto select = service<export2d::slotSelectObjects>();
     auto next = service<export2d::slotAltEntNext>();
     if (!select || !next)
         return false;
-    if (select(nullptr, 3, 0, nullptr) != resultOk)
-        return true;
-    if (select(nullptr, 0, 3, nullptr) != resultOk)
+    if (select(nullptr, 3, 0, nullptr) != resultOk || select(nullptr, 0, 3, nullptr) != resultOk)
         return false;
     for (resbuf_16* e = next(1); e; e = next(0))
         visit(e);
