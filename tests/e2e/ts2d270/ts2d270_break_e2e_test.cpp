@@ -201,6 +201,16 @@ TEST_P(Break, LeavesTheDrawingWholeOrTheResult) {
     ASSERT_FALSE(ref.before.empty());
     const std::string journal = e2e::faults::journalLines(ref.journal);
     const std::string folder = exchangeFolder(ref.journal);
+    if (r.older) {
+        // Where the module looks for its objects in the drawing, an object
+        // there not seen would be sent twice: the clean run draws what it
+        // draws on a CAD that shows its inserts.
+        Row newer = r;
+        newer.older = false;
+        const Outcome plain = runOnce(newer, r.command, true, "", "");
+        EXPECT_EQ(withoutUsersPoint(ref.after), withoutUsersPoint(plain.after))
+            << difference(plain.after, ref.after) << journal;
+    }
     std::map<std::string, std::vector<long>> plan;
     for (const Fault& f : r.faults) {
         const long k = stepOf(ref.journal, f);
