@@ -295,12 +295,13 @@ INSTANTIATE_TEST_SUITE_P(
 // The template's POINT refused: "last" is then the drawing's own last object
 // (the bubble's line), which the template's export and erase must not take.
 // The template's erase refused: the POINT, seen still "last" by its handle,
-// is erased once more (the exchange's template export, made at a session's
-// first output: a POINT at the view's centre written by "last" and erased by "last").
+// is erased once more; its export refused: the export is sent once more (the exchange's template export, made
+// at a session's first output: a POINT at the view's centre written by "last" and erased by "last").
 INSTANTIATE_TEST_SUITE_P(
     Ts2d270Faults, KnownLoss,
     ::testing::Values(Loss{"BubbleTemplatePointRefused", &bubble, "RefuseCommand", "_POINT", 0},
-                      Loss{"BubbleTemplateEraseRefused", &bubble, "RefuseCommand", "_ERASE _L", 0}),
+                      Loss{"BubbleTemplateEraseRefused", &bubble, "RefuseCommand", "_ERASE _L", 0},
+                      Loss{"BubbleTemplateExportRefused", &bubble, "RefuseCommand", "DXFTMP", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the stand-in's fault plan over every step
