@@ -17,6 +17,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 
 EntmakeWorkerFn entmakeWorker = nullptr;
 
@@ -215,15 +217,40 @@ namespace {
 bool readSeed(char (&seed)[4076]);
 bool cadThrough();
 
-// Whether DXFTMP.DXF holds the template's own POINT and nothing else: a
-// POINT the CAD refused leaves the drawing's last object as "last", which
-// the template's export and erase would then take in its stead.
-bool templateIsThePoint() {
+// The handle of the POINT that DXFTMP.DXF holds alone ("" when it has
+// none); nothing when it holds anything else: a POINT the CAD refused leaves
+// the drawing's last object as "last", which the template's export and erase
+// would then take in its stead.
+std::optional<std::string> templatePoint() {
     dxfDBase db;
     if (readDxfInto(&db, exchangeLocalPath(dxfTmpFileName).c_str()) != 0)
-        return false;
+        return std::nullopt;
     const sectionDxf* entities = db.section("ENTITIES", false);
-    return entities && entities->count() == 1 && equalsNoCase(recordType(entities->recordAt(0)), "POINT");
+    if (!entities || entities->count() != 1 || !equalsNoCase(recordType(entities->recordAt(0)), "POINT"))
+        return std::nullopt;
+    const char* handle = groupText(entities->recordAt(0), 5);
+    return std::string(handle ? handle : "");
+}
+
+// Whether "last" is still the POINT of handle `handle` once the CAD ran
+// what was sent: `exportLast` writes it over DXFTMP.DXF, whose bytes (the
+// template) are put back after.
+bool pointStillLast(const std::string& exportLast, const std::string& handle) {
+    const std::string path = exchangeLocalPath(dxfTmpFileName);
+    std::string kept;
+    {
+        std::ifstream in(path, std::ios::binary);
+        kept.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (!in.good() && !in.eof())
+            return false;
+    }
+    // An export that writes nothing (no object left to be "last") must not read as the template.
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    cadServiceTable().sendCommand(exportLast.c_str());
+    const bool still = cadThrough() && templatePoint() == std::optional<std::string>(handle);
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(kept.data(), std::streamsize(kept.size()));
+    return still;
 }
 
 } // namespace
@@ -263,9 +290,24 @@ void makeTemplateDxf() {
     }
     // The erase goes only once the export is seen to hold the POINT alone;
     // anything else in its place is the user's, and the file no template.
-    host.sendCommand(script.c_str());
-    if (cadThrough() && templateIsThePoint()) {
-        host.sendCommand(erase.c_str());
+    // An export refused wrote nothing: the POINT drawn would stay, so it goes once more.
+    std::optional<std::string> point;
+    for (int attempt = 0; attempt < 2 && !point; ++attempt) {
+        host.sendCommand(script.c_str());
+        point = cadThrough() ? templatePoint() : std::nullopt;
+    }
+    if (point) {
+        // An erase refused leaves the POINT in the drawing: seen still "last"
+        // by its handle, it is erased once more.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            host.sendCommand(erase.c_str());
+            if (point->empty() || !cadThrough() || !pointStillLast(script, *point))
+                return;
+        }
+        if (host.printLine)
+            host.printLine(
+                "Pomocný bod výměny výkresu se nepodařilo vymazat (_ERASE), zůstal ve výkresu ve středu "
+                "pohledu.");
         return;
     }
     std::error_code ec;

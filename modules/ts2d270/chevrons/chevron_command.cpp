@@ -4,12 +4,14 @@
 #include "Library16/geometry/curve_ops.h"
 #include "modules/ts2d270/chevrons/chevron_dlg.h"
 #include "modules/ts2d270/chevrons/chevron_geometry.h"
+#include "modules/ts2d270/shared/drawn_check.h"
 #include "modules/ts2d270/shared/ts2d270_app.h"
 #include "modules/ts2d270/shared/view_ucs.h"
 #include "platform/msgbox/msgbox.h"
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -140,6 +142,7 @@ bool draw(ZChevronPlacing& dialog, const GcGeVoidPointerArray& curves) {
         v.countMode == 1 ? v.spacing : (v.bandLength - v.startOffset - v.endOffset) / (v.count - 1);
     const int n = static_cast<int>(std::floor(v.count));
     GcGeMatrix2d identity;
+    OwnedLists made;
     for (int i = 0; i < n; ++i, q += u * step) {
         if (!v.onEdges && ((i == 0 && v.startOffset == 0) || (i == n - 1 && v.endOffset == 0)))
             continue;
@@ -147,11 +150,16 @@ bool draw(ZChevronPlacing& dialog, const GcGeVoidPointerArray& curves) {
         if (!chevron || chevron->startPoint().isEqualTo(chevron->endPoint()))
             continue;
         if (resbuf_16* line = builder.line(*chevron, identity, nullptr)) {
+            made.add(line);
             make(line);
             freeResbufList(line);
         }
     }
-    if (eof(1) < 0) {
+    // Where the host cannot see the insert take, the drawing is looked at.
+    std::optional<std::vector<int>> before;
+    if (!made.empty() && !hostSeesInserts())
+        before = countInDrawing(made.lists());
+    if (eof(1) < 0 || (before && !addedToDrawing(made.lists(), *before))) {
         messageBox(notWrittenText(), MB_OK | MB_ICONERROR);
         return false;
     }

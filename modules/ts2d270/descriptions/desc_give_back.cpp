@@ -1,5 +1,7 @@
 #include "modules/ts2d270/descriptions/desc_give_back.h"
 
+#include "modules/ts2d270/descriptions/desc_output.h"
+#include "modules/ts2d270/shared/drawn_check.h"
 #include "modules/ts2d270/shared/ts2d270_app.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/text/number.h"
@@ -18,6 +20,8 @@ constexpr int textTakenUndrawnGivenBack = 145;
 constexpr int textTakenUndrawnKept = 146;
 constexpr int textPartNotInserted = 147; // names DXFOUTB.DXF
 constexpr int textTakenUndrawnWrittenBack = 148;
+constexpr int textTakenWrittenBack = 135; // names DXFIN.DXF and DXFCHK.DXF
+constexpr int textTakenUnchecked = 136;   // names DXFIN.DXF and DXFCHK.DXF
 constexpr long long undoCtlGroupOpen = 8; // UNDOCTL: a group is open
 
 // UNDOCTL's open-group bit; nothing when the CAD does not answer it.
@@ -76,12 +80,67 @@ void giveBack(bool alone, const std::string& givenBack, const std::string& notGi
 
 } // namespace
 
+namespace {
+
+std::string withFiles(int text) {
+    char out[1024];
+    std::snprintf(out, sizeof out, moduleText(text).c_str(), "DXFIN.DXF", "DXFCHK.DXF");
+    return out;
+}
+
+// The handles of the objects the input holds.
+std::unordered_set<std::string> inputHandles() {
+    std::unordered_set<std::string> handles;
+    if (auto next = service<export2d::slotAltEntNext>())
+        for (resbuf_16* e = next(1); e; e = next(0))
+            handles.insert(handleOf(e));
+    return handles;
+}
+
+// Where no U can give the command back: the objects it took out of the
+// drawing (those this pick loaded, and the texts taken before that no
+// description drew) that the drawing no longer holds are written back, and
+// the user is told what was seen. `before`: the input's handles before the pick.
+void writeBackTaken(const DescContext& c, const std::unordered_set<std::string>& before) {
+    auto next = service<export2d::slotAltEntNext>();
+    OwnedLists taken;
+    for (resbuf_16* e = next ? next(1) : nullptr; e; e = next(0)) {
+        const std::string handle = handleOf(e);
+        if (!handle.empty() && (c.takenUndrawn || before.count(handle) == 0))
+            taken.add(e);
+    }
+    // The drawing's export replaces the input: what it held is copied above.
+    const std::optional<std::unordered_set<std::string>> held = handlesInDrawing();
+    if (!held) {
+        messageBox(withFiles(textTakenUnchecked), plat::MB_OK | plat::MB_ICONERROR);
+        return;
+    }
+    bool written = true;
+    {
+        OutputSession back;
+        for (const resbuf_16* e : taken.lists())
+            if (held->count(handleOf(e)) == 0)
+                back.add(withoutHandles(e));
+        if (back.opened())
+            written = back.commit();
+    }
+    messageBox(withFiles(written ? textTakenWrittenBack : textTakenUnchecked),
+               plat::MB_OK | plat::MB_ICONERROR);
+}
+
+} // namespace
+
 int selectIntoInput(DescContext& c, const char* prompt, int method, int mode) {
     auto select = service<export2d::slotSelectObjects>();
     if (!select)
         return -1;
     if (c.givenBack)
         return resultCancel;
+    // The user's picks (not the command's own last object), where no U can
+    // give them back: what the input held before tells this pick's objects.
+    const bool writeBack = mode == 4 && method != 4 && !c.groupAlone;
+    const std::unordered_set<std::string> before =
+        writeBack ? inputHandles() : std::unordered_set<std::string>{};
     int r = select(prompt, method, 0, nullptr);
     if (r == resultOk)
         r = select(prompt, 0, mode, nullptr);
@@ -90,6 +149,10 @@ int selectIntoInput(DescContext& c, const char* prompt, int method, int mode) {
     // command's own object (the bubble's line) beside its result.
     if (mode == 4 && r != resultOk && (r != resultCancel || method == 4)) {
         c.givenBack = true;
+        if (writeBack) {
+            writeBackTaken(c, before);
+            return r;
+        }
         giveBack(c.groupAlone, withFile(textGivenBack, "DXFIN.DXF"), withFile(textNotGivenBack, "DXFIN.DXF"));
     }
     return r;

@@ -17,7 +17,9 @@ bool onlyTheCommandsGroup();
 // Selects with `method` (mode 0), then hands the selection over with `mode`
 // (3 loads it, 4 loads and erases it). With mode 4 a failure of either
 // (not a cancel) gives the command back as above and sets `c.givenBack` (also when the give-back could not
-// be done: the user was told); the service's result.
+// be done: the user was told); the service's result. Where no U can give
+// it back, the objects the user picked (and texts taken before that no
+// description drew) that the drawing no longer holds are written back instead.
 int selectIntoInput(DescContext& c, const char* prompt, int method, int mode);
 
 // At the command's end: texts it took out of the drawing (`c.takenUndrawn`)

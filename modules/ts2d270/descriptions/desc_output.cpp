@@ -72,8 +72,10 @@ void OutputSession::add(resbuf_16* list) {
     if (!list)
         return;
     auto make = service<export2d::slotAltEntMakeBin>();
-    if (make && open())
+    if (make && open()) {
+        made_.add(list);
         make(list);
+    }
     freeResbufList(list);
 }
 
@@ -81,6 +83,7 @@ int OutputSession::beginBlock(const char* name) {
     auto block = service<export2d::slotAltBlkMakeBin>();
     if (!block || !open())
         return -1;
+    blocks_ = true;
     // The companion's exchange takes the base point as three reals: the origin.
     return block(0, name, 0, 0.0, 0.0, 0.0);
 }
@@ -100,12 +103,34 @@ int OutputSession::endBlock() {
     return block(2, name);
 }
 
+// Whether the exchange just finished (`eof`'s result taken) reached the
+// drawing: `before` counted what was added when the host cannot see it.
+bool OutputSession::insertSeen(const std::optional<std::vector<int>>& before) {
+    return !before || addedToDrawing(made_.lists(), *before);
+}
+
 bool OutputSession::commit() {
     if (!open_)
         return true;
     open_ = false;
     auto eof = service<export2d::slotDxfEofBin>();
-    if (eof && eof(1) < 0) {
+    if (!eof) {
+        ++committed_;
+        return true;
+    }
+    std::optional<std::vector<int>> before;
+    if (!made_.empty() && !hostSeesInserts())
+        before = countInDrawing(made_.lists());
+    bool taken = eof(1) >= 0 && insertSeen(before);
+    auto make = service<export2d::slotAltEntMakeBin>();
+    if (!taken && resendRefused_ && !blocks_ && !made_.empty() && make && open()) {
+        open_ = false;
+        for (resbuf_16* list : made_.lists())
+            make(list);
+        taken = eof(1) >= 0 && insertSeen(before);
+    }
+    made_.clear();
+    if (!taken) {
         messageBox(notWrittenText(), plat::MB_OK | plat::MB_ICONERROR);
         ++refused_;
         return false;

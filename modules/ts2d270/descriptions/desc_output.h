@@ -6,6 +6,7 @@
 //
 // A missing module API table or slot makes every call here do nothing.
 
+#include "modules/ts2d270/shared/drawn_check.h"
 #include "platform/gege/gege.h"
 
 #include <string>
@@ -31,7 +32,9 @@ class OutputSession {
     int addToBlock(resbuf_16* list);
     int endBlock();
     // Commits what was added; nothing when the session never opened. False
-    // when the host could not write the drawing (the user is told).
+    // when the host could not write the drawing or the insert was not seen
+    // to take (the user is told). Where the host cannot see an insert, the
+    // drawing is searched for what was added.
     bool commit();
     bool opened() const { return open_; }
 
@@ -39,10 +42,18 @@ class OutputSession {
     static long committedCount() { return committed_; }
     // How many sessions of this process the host could not take into the drawing.
     static long refusedCount() { return refused_; }
+    // Whether a session the drawing did not take is sent once more: where
+    // the command cannot be given back (the user's own undo group, or a CAD
+    // that does not show it), a part left out would stay left out.
+    static void resendRefused(bool resend) { resendRefused_ = resend; }
 
   private:
     bool open();
+    bool insertSeen(const std::optional<std::vector<int>>& before);
     bool open_ = false;
+    bool blocks_ = false; // a session with blocks is not sent again
+    OwnedLists made_;
+    static inline bool resendRefused_ = false;
     static inline long committed_ = 0;
     static inline long refused_ = 0;
 };

@@ -128,6 +128,7 @@ void DescSession() {
         return;
     context.InitFromHost();
     context.groupAlone = onlyTheCommandsGroup();
+    OutputSession::resendRefused(!context.groupAlone);
     context.LoadCommonSettings();
     writeFlag(context.COLOR_BY_LAYER, 0);
     RunDescriptionLoop(context, CWnd::FromHandle(parent));

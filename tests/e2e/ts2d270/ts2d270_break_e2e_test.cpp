@@ -201,6 +201,16 @@ TEST_P(Break, LeavesTheDrawingWholeOrTheResult) {
     ASSERT_FALSE(ref.before.empty());
     const std::string journal = e2e::faults::journalLines(ref.journal);
     const std::string folder = exchangeFolder(ref.journal);
+    if (r.older) {
+        // Where the module looks for its objects in the drawing, an object
+        // there not seen would be sent twice: the clean run draws what it
+        // draws on a CAD that shows its inserts.
+        Row newer = r;
+        newer.older = false;
+        const Outcome plain = runOnce(newer, r.command, true, "", "");
+        EXPECT_EQ(withoutUsersPoint(ref.after), withoutUsersPoint(plain.after))
+            << difference(plain.after, ref.after) << journal;
+    }
     std::map<std::string, std::vector<long>> plan;
     for (const Fault& f : r.faults) {
         const long k = stepOf(ref.journal, f);
@@ -346,27 +356,17 @@ INSTANTIATE_TEST_SUITE_P(
             false,
             Left::nothing,
             false,
-            &bubble}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-// Rows that do not hold. A CAD without UNDOCTL, the bubble's leaders not
-// inserted: the line is erased, the bubble stays without its leaders, the
-// group is closed without an undo and no message is shown. The user's own
-// group open, the check file unwritten or the leaders not inserted: the
-// command does not undo inside his group and says so, naming the file, but
-// the plan's title taken by "Přidat texty" is missing from the drawing, and
-// the bubble's line is erased with the bubble left without leaders. A CAD
-// without UNDOCTL, the bubble's line not inserted: the crossing is picked
-// on the drawing's last object instead (an added text on X_OPEN), which is
-// taken and erased, and the bubble drawn. A CAD without UNDOCTL, the
-// chevrons' insert refused: nothing drawn and no message at all.
-INSTANTIATE_TEST_SUITE_P(
-    DISABLED_Ts2d270Break, Break,
-    ::testing::Values(
+            &bubble},
+        // A CAD without UNDOCTL (nor HANDSEED) shows no insert: the module
+        // looks for what it sent in the drawing, sends a part left out once
+        // more where no U can take the command back, and names the file of
+        // one still missing.
         Row{"BubbleOkOlderCadLineNotInserted", &bubble, false, {{"FailRead", "DXFOUTB", 1}}, false, true},
         Row{"ChevronsOkOlderCadInsertRefused", &chevrons, false, {{"RefuseCommand", "-INSERT"}}, false, true},
-
         Row{"BubbleOkOlderCadLeadersNotInserted", &bubble, false, {{"FailRead", "DXFOUTB", 3}}, false, true},
+        // Inside the user's own group: a part not inserted is sent once more;
+        // the texts "Přidat texty" took and the drawing no longer holds are
+        // written back.
         Row{"BubbleOkUserGroupLeadersNotInserted", &bubble, false, {{"FailRead", "DXFOUTB", 3}}, true},
         Row{"AddRowsOkUserGroupCheckUnwritten", &addRows, false, {{"FailWrite", "DXFCHK"}}, true},
         Row{"AddRowsOkOlderCadUserGroupCheckUnwritten",

@@ -282,24 +282,27 @@ TEST_P(KnownLoss, LeavesTheDrawingWholeOrTheResult) {
 
 // The CAD closed at the bubble's crossing prompt: the line drawn for the
 // picks stays in the drawing the CAD saves (the command cannot take it back
-// once the CAD is gone). Closed at the free text's place prompt after
-// "Přidat texty": the texts taken out of the drawing are missing from it.
-// The template's erase refused: its POINT stays in the drawing (the
-// exchange's template export, made at a session's first output: a POINT at
-// the view's centre written by "last" and erased by "last").
+// once the CAD is gone, and the CAD that saves it is not the module's to
+// stop). Closed at the free text's place prompt after "Přidat texty": the
+// texts taken out of the drawing are missing from it (no CAD left to write
+// them back into).
 INSTANTIATE_TEST_SUITE_P(
     DISABLED_Ts2d270Faults, KnownLoss,
     ::testing::Values(Loss{"BubbleClosedAtTheCrossingPrompt", &bubble, "CloseAtPrompt", "", 3},
-                      Loss{"AddRowsClosedAtThePlacePrompt", &addRows, "CloseAtPrompt", "", 1},
-                      Loss{"BubbleTemplateEraseRefused", &bubble, "RefuseCommand", "_ERASE _L", 0}),
+                      Loss{"AddRowsClosedAtThePlacePrompt", &addRows, "CloseAtPrompt", "", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The template's POINT refused: "last" is then the drawing's own last object
 // (the bubble's line), which the template's export and erase must not take.
-INSTANTIATE_TEST_SUITE_P(Ts2d270Faults, KnownLoss,
-                         ::testing::Values(Loss{"BubbleTemplatePointRefused", &bubble, "RefuseCommand",
-                                                "_POINT", 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+// The template's erase refused: the POINT, seen still "last" by its handle,
+// is erased once more; its export refused: the export is sent once more (the exchange's template export, made
+// at a session's first output: a POINT at the view's centre written by "last" and erased by "last").
+INSTANTIATE_TEST_SUITE_P(
+    Ts2d270Faults, KnownLoss,
+    ::testing::Values(Loss{"BubbleTemplatePointRefused", &bubble, "RefuseCommand", "_POINT", 0},
+                      Loss{"BubbleTemplateEraseRefused", &bubble, "RefuseCommand", "_ERASE _L", 0},
+                      Loss{"BubbleTemplateExportRefused", &bubble, "RefuseCommand", "DXFTMP", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the stand-in's fault plan over every step
 

@@ -1,0 +1,149 @@
+#include "modules/ts2d270/shared/drawn_check.h"
+
+#include "common/resbuf.h"
+#include "modules/ts2d270/shared/ts2d270_app.h"
+#include "platform/text/ascii.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace ts2d270 {
+
+void OwnedLists::Free::operator()(resbuf_16* list) const {
+    freeResbufList(list);
+}
+
+void OwnedLists::add(const resbuf_16* list) {
+    if (resbuf_16* copy = list ? copyResbufList(list) : nullptr) {
+        owned_.emplace_back(copy);
+        lists_.push_back(copy);
+    }
+}
+
+bool hostSeesInserts() {
+    auto getVar = service<export2d::slotGetVarStr>();
+    const char* seed = getVar ? getVar("HANDSEED") : nullptr;
+    return seed && *seed;
+}
+
+namespace {
+
+// The groups an object is known by: what the CAD writes back as the module
+// made it. Others (linetype BYLAYER, subclass markers, the CAD's defaults)
+// it may drop or add.
+bool compared(int code) {
+    return code == 0 || code == 1 || code == 8 || (code >= 10 && code <= 13) || code == 40;
+}
+
+bool nearlyEqual(double a, double b) {
+    // The exchange carries doubles whole (binary DXF); a text DXF keeps 16 digits.
+    return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::max(std::fabs(a), std::fabs(b)));
+}
+
+bool sameGroup(const resbuf_16& a, const resbuf_16& b) {
+    switch (dxfGroupKind(a.code)) {
+    case kindText:
+        // Layer names are the CAD's, whatever their case.
+        return a.code == 8
+                   ? plat::text::asciiUpper(a.value.text ? a.value.text : "") ==
+                         plat::text::asciiUpper(b.value.text ? b.value.text : "")
+                   : std::strcmp(a.value.text ? a.value.text : "", b.value.text ? b.value.text : "") == 0;
+    case kindPoint:
+        return nearlyEqual(a.value.point[0], b.value.point[0]) &&
+               nearlyEqual(a.value.point[1], b.value.point[1]) &&
+               nearlyEqual(a.value.point[2], b.value.point[2]);
+    case kindReal:
+        return nearlyEqual(a.value.real, b.value.real);
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
+bool sameObject(const resbuf_16* made, const resbuf_16* record) {
+    bool any = false;
+    for (const resbuf_16* g = made; g; g = g->next) {
+        if (!compared(g->code))
+            continue;
+        const resbuf_16* there = findGroup(record, g->code);
+        if (!there || !sameGroup(*g, *there))
+            return false;
+        any = true;
+    }
+    return any;
+}
+
+namespace {
+
+// Walks every object of the drawing, exported and loaded; false when it
+// could not be exported. A selection that fails is no proof of an empty
+// drawing (the CAD may have refused it): nothing is known then.
+template <class Visit> bool walkDrawing(Visit visit) {
+    auto select = service<export2d::slotSelectObjects>();
+    auto next = service<export2d::slotAltEntNext>();
+    if (!select || !next)
+        return false;
+    if (select(nullptr, 3, 0, nullptr) != resultOk || select(nullptr, 0, 3, nullptr) != resultOk)
+        return false;
+    for (resbuf_16* e = next(1); e; e = next(0))
+        visit(e);
+    return true;
+}
+
+} // namespace
+
+std::optional<std::vector<int>> countInDrawing(const std::vector<resbuf_16*>& made) {
+    std::vector<int> counts(made.size(), 0);
+    const bool walked = walkDrawing([&](const resbuf_16* e) {
+        for (std::size_t i = 0; i < made.size(); ++i)
+            counts[i] += sameObject(made[i], e) ? 1 : 0;
+    });
+    return walked ? std::optional(counts) : std::nullopt;
+}
+
+std::string handleOf(const resbuf_16* record) {
+    const resbuf_16* h = findGroup(record, 5);
+    return h && dxfGroupKind(5) == kindText && h->value.text ? plat::text::asciiUpper(h->value.text) : "";
+}
+
+std::optional<std::unordered_set<std::string>> handlesInDrawing() {
+    std::unordered_set<std::string> handles;
+    const bool walked = walkDrawing([&](const resbuf_16* e) { handles.insert(handleOf(e)); });
+    return walked ? std::optional(handles) : std::nullopt;
+}
+
+resbuf_16* withoutHandles(const resbuf_16* record) {
+    resbuf_16* copy = copyResbufList(record);
+    resbuf_16** link = &copy;
+    int bracket = 0;
+    while (*link) {
+        resbuf_16* g = *link;
+        const bool opens = g->code == 102 && g->value.text && g->value.text[0] == '{';
+        const bool drop = g->code < 0 || g->code == 5 || g->code == 105 || g->code == 330 || g->code == 360 ||
+                          g->code == 102 || bracket > 0;
+        if (g->code == 102)
+            bracket = opens ? bracket + 1 : std::max(0, bracket - 1);
+        if (!drop) {
+            link = &g->next;
+            continue;
+        }
+        *link = g->next;
+        g->next = nullptr;
+        freeResbufList(g);
+    }
+    return copy;
+}
+
+bool addedToDrawing(const std::vector<resbuf_16*>& made, const std::vector<int>& before) {
+    const std::optional<std::vector<int>> now = countInDrawing(made);
+    if (!now)
+        return false;
+    for (std::size_t i = 0; i < made.size(); ++i)
+        if ((*now)[i] <= before[i])
+            return false;
+    return true;
+}
+
+} // namespace ts2d270

@@ -1,0 +1,64 @@
+#pragma once
+// What the module sent to the drawing or took out of it, seen in the drawing
+// itself where the host cannot say: a CAD that answers no HANDSEED gives the
+// host nothing to see an insert by, so the insert is taken at its word, and
+// "last" after it may be the user's object. The whole drawing is exported
+// through the selection service (all objects, loaded, not erased; the
+// input's previous contents are replaced) and searched by content.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+struct resbuf_16;
+
+namespace ts2d270 {
+
+// Entity lists the module owns (copies), freed with it.
+class OwnedLists {
+  public:
+    OwnedLists() = default;
+    OwnedLists(OwnedLists&&) = default;
+    OwnedLists& operator=(OwnedLists&&) = default;
+    void add(const resbuf_16* list);
+    const std::vector<resbuf_16*>& lists() const { return lists_; }
+    bool empty() const { return lists_.empty(); }
+    void clear() {
+        lists_.clear();
+        owned_.clear();
+    }
+
+  private:
+    struct Free {
+        void operator()(resbuf_16* list) const;
+    };
+    std::vector<std::unique_ptr<resbuf_16, Free>> owned_;
+    std::vector<resbuf_16*> lists_;
+};
+
+// Whether the host sees an insert take (the CAD answers its handle seed).
+bool hostSeesInserts();
+
+// Whether an object read back from the drawing is the one `made` describes:
+// its type, layer, points, reals and texts as made (handles, owners and the
+// groups the CAD adds aside).
+bool sameObject(const resbuf_16* made, const resbuf_16* record);
+
+// How many objects of the drawing are each of `made`; nothing when the
+// drawing could not be exported.
+std::optional<std::vector<int>> countInDrawing(const std::vector<resbuf_16*>& made);
+
+// Whether each of `made` is in the drawing more often now than `before` counted.
+bool addedToDrawing(const std::vector<resbuf_16*>& made, const std::vector<int>& before);
+
+// An object's handle (group 5), upper case; empty when it has none.
+std::string handleOf(const resbuf_16* record);
+// The handles of the drawing's objects; nothing when it could not be exported.
+std::optional<std::unordered_set<std::string>> handlesInDrawing();
+// A copy of a record read from the drawing as an entity list to make anew:
+// without its handle, owners and their reactors, which the insert gives it.
+resbuf_16* withoutHandles(const resbuf_16* record);
+
+} // namespace ts2d270

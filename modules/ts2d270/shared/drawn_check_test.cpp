@@ -1,0 +1,117 @@
+#include "modules/ts2d270/shared/drawn_check.h"
+
+#include "common/resbuf.h"
+#include "modules/ts2d270/shared/fake_host_testing.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <random>
+#include <string>
+
+namespace ts2d270 {
+namespace {
+
+// An object as the module makes it, from a seeded generator: a LINE, a TEXT
+// or a CIRCLE on one of a few layers.
+resbuf_16* made(std::mt19937& rnd) {
+    std::uniform_real_distribution<double> at(-1e6, 1e6);
+    double p[3] = {at(rnd), at(rnd), 0}, q[3] = {at(rnd), at(rnd), 0};
+    const char* layers[] = {"0", "Popisy", "STENY"};
+    const char* layer = layers[rnd() % 3];
+    switch (rnd() % 3) {
+    case 0:
+        return buildList(0, "LINE", 8, layer, 6, "BYLAYER", 10, p, 11, q, LIST_END);
+    case 1:
+        return buildList(0, "TEXT", 8, layer, 10, p, 40, 2.5 + rnd() % 100, 1, "Půdorys 1.NP", 72, 1, 11, q,
+                         LIST_END);
+    default:
+        return buildList(0, "CIRCLE", 8, layer, 10, p, 40, 1.0 + rnd() % 500, LIST_END);
+    }
+}
+
+// The object as the CAD writes it back: its handle, owner and reactors, a
+// subclass marker, the layer in upper case, no BYLAYER linetype.
+resbuf_16* asWrittenBack(const resbuf_16* list, int handle) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%X", handle);
+    resbuf_16* head = buildList(0, findGroup(list, 0)->value.text, 5, text, 102, "{ACAD_REACTORS", 330, "1F",
+                                102, "}", 330, "1F", 100, "AcDbEntity", LIST_END);
+    for (const resbuf_16* g = list; g; g = g->next) {
+        if (g->code == 0 || g->code == 6)
+            continue;
+        resbuf_16* copy = copyResbufList(g);
+        freeResbufList(copy->next);
+        copy->next = nullptr;
+        if (g->code == 8)
+            for (char* c = copy->value.text; *c; ++c)
+                *c = char(std::toupper(static_cast<unsigned char>(*c)));
+        *listTail(&head) = copy;
+    }
+    return head;
+}
+
+struct Owned {
+    resbuf_16* list;
+    ~Owned() { freeResbufList(list); }
+};
+
+// Over generated objects: the object written back is the one made; one of
+// its compared values moved (a point, a text, the type) is not; the copy
+// made anew keeps every group but the handle, owners and reactors.
+TEST(DrawnCheck, AnObjectIsKnownByWhatTheModuleMadeOfIt) {
+    std::mt19937 rnd(20261215);
+    for (int i = 0; i < 300; ++i) {
+        SCOPED_TRACE(i);
+        Owned a{made(rnd)}, back{asWrittenBack(a.list, 0x100 + i)};
+        EXPECT_TRUE(sameObject(a.list, back.list));
+        char handle[16];
+        std::snprintf(handle, sizeof handle, "%X", 0x100 + i);
+        EXPECT_EQ(handleOf(back.list), handle);
+        Owned moved{copyResbufList(back.list)};
+        resbuf_16* point = findGroup(moved.list, 10);
+        point->value.point[rnd() % 2] += 0.01;
+        EXPECT_FALSE(sameObject(a.list, moved.list));
+        Owned fresh{withoutHandles(back.list)};
+        EXPECT_EQ(findGroup(fresh.list, 5), nullptr);
+        EXPECT_EQ(findGroup(fresh.list, 330), nullptr);
+        EXPECT_EQ(findGroup(fresh.list, 102), nullptr);
+        EXPECT_TRUE(sameObject(a.list, fresh.list));
+        EXPECT_NE(findGroup(fresh.list, 100), nullptr);
+    }
+    Owned line{buildList(0, "LINE", 8, "0", 10, std::array<double, 3>{0, 0, 0}.data(), 11,
+                         std::array<double, 3>{1, 0, 0}.data(), LIST_END)};
+    Owned arc{buildList(0, "ARC", 8, "0", 10, std::array<double, 3>{0, 0, 0}.data(), 11,
+                        std::array<double, 3>{1, 0, 0}.data(), LIST_END)};
+    EXPECT_FALSE(sameObject(line.list, arc.list));
+}
+
+// The drawing is counted as the host exports it; an identical object there
+// before is not taken for the one sent.
+TEST(DrawnCheck, AnInsertIsSeenOnlyByAnObjectMore) {
+    vxtest::TempRuntimeRoot root;
+    fake_host::Installed host;
+    std::mt19937 rnd(7);
+    Owned sent{made(rnd)}, other{made(rnd)};
+    Owned users{asWrittenBack(sent.list, 0x20)}, ours{asWrittenBack(sent.list, 0x21)},
+        theirs{asWrittenBack(other.list, 0x22)};
+    fake_host::input = {users.list, theirs.list};
+    const std::optional<std::vector<int>> before = countInDrawing({sent.list});
+    ASSERT_TRUE(before);
+    EXPECT_EQ(*before, std::vector<int>{1});
+    EXPECT_EQ(fake_host::selections, (std::vector<std::string>{"3 0", "0 3"}));
+    EXPECT_FALSE(addedToDrawing({sent.list}, *before));
+    fake_host::input.push_back(ours.list);
+    EXPECT_TRUE(addedToDrawing({sent.list}, *before));
+    const auto handles = handlesInDrawing();
+    ASSERT_TRUE(handles);
+    EXPECT_EQ(*handles, (std::unordered_set<std::string>{"20", "21", "22"}));
+    // The export refused: nothing is known of the drawing.
+    fake_host::selectResult = resultFailed;
+    EXPECT_FALSE(addedToDrawing({sent.list}, *before));
+}
+
+} // namespace
+} // namespace ts2d270
