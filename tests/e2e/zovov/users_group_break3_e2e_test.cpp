@@ -40,7 +40,26 @@ doc.modelspace().add_mtext('STARY', dxfattribs={'insert': (45000, 45000), 'char_
 doc.saveas(sys.argv[1])
 )";
 
-enum class Spoil { none, textFolder, staleText, bothWriteBackFolders };
+// A second text picked beside the description's own, on a layer of its own
+// (locked or not), and the picks that take it too.
+constexpr const char* kSecondText = R"(
+import ezdxf, sys
+doc = ezdxf.readfile(sys.argv[1])
+layer = doc.layers.add(sys.argv[2])
+if sys.argv[3] == '1':
+    layer.lock()
+doc.modelspace().add_mtext('DRUHY TEXT', dxfattribs={'insert': (6500, 4500), 'char_height': 250, 'layer': sys.argv[2]})
+doc.saveas(sys.argv[1])
+)";
+const descriptionFaultsE2e::Command kWithSecondText[] = {
+    {"Combined", 2109, "5500,3500;5025,2475;6500,4500;", "dialog 129\ncancel\n",
+     "5500,3500;5025,2475;6500,4500;"},
+    {"Single", 2114, "5500,3500;5025,2475;6500,4500;", "dialog 135\ncancel\n",
+     "5500,3500;5025,2475;6500,4500;"}};
+
+enum class Second { none, text, lockedText };
+
+enum class Spoil { none, textFolder, staleText, bothWriteBackFolders, checkFolder, pointFolder };
 
 // A step of the companion's, found in the clean run (or in the run with the
 // first fault, from it on): the commands that hold every one of `has`.
@@ -57,6 +76,7 @@ struct Row {
     bool cancel;
     Spoil spoil;
     Step first, second;
+    Second text = Second::none;
 };
 
 fs::path workFolder() {
@@ -75,6 +95,12 @@ void spoil(Spoil s) {
     case Spoil::staleText:
         e2e::runPython({"-c", kStaleText, (work / "DXFTXT1.DXF").string()});
         break;
+    case Spoil::checkFolder:
+        fs::create_directories(work / "DXFCHK.DXF" / "taken");
+        break;
+    case Spoil::pointFolder:
+        fs::create_directories(work / "POINT.DXF" / "taken");
+        break;
     case Spoil::bothWriteBackFolders:
         fs::create_directories(work / "DXFZPET.DXF" / "taken");
         fs::create_directories(work / "DXFZPET1.DXF" / "taken");
@@ -84,7 +110,7 @@ void spoil(Spoil s) {
 
 void unspoil() {
     std::error_code ec;
-    for (const char* name : {"DXFTXT1.DXF", "DXFZPET.DXF", "DXFZPET1.DXF"})
+    for (const char* name : {"DXFTXT1.DXF", "DXFZPET.DXF", "DXFZPET1.DXF", "DXFCHK.DXF", "POINT.DXF"})
         if (fs::is_directory(workFolder() / name))
             fs::remove_all(workFolder() / name, ec);
 }
@@ -140,8 +166,16 @@ const Step kSelectLastRefused{"RefuseCommand", {"_select _l"}, 1};
 const Step kEraseLastRefused{"RefuseCommand", {"_erase _l"}, 1, true};
 const Step kTextUnread{"FailRead", {"dxftxt1.dxf"}, 1};
 const Step kWriteBackUnread{"FailRead", {"dxfzpet"}, 1};
+const Step kTextInsertRefused{"RefuseCommand", {"_-insert", "dxftxt1.dxf"}, 1};
+const Step kTextInsertRefusedAgain{"RefuseCommand", {"_-insert", "dxftxt1.dxf"}, 1, true};
+const Step kExplodeRefused{"RefuseCommand", {"_explode _p"}, 1};
+const Step kPiecesEraseRefused{"RefuseCommand", {"_erase _p"}, 2};
+const Step kPiecesEraseRefusedAgain{"RefuseCommand", {"_erase _p"}, 1, true};
+const Step kPointUnwritten{"FailWrite", {"point.dxf"}, 1};
 
-const Row kRows[] = {
+// The explode refused is not sent again: the phase goes on to its pieces' file, and the command stops
+// there, told.
+const Row kHoldingRows[] = {
     {"combined Storno, gather check refused", 0, true, Spoil::none, kGatherRefused, {}},
     {"combined OK, gather check refused", 0, false, Spoil::none, kGatherRefused, {}},
     {"single OK, gather check refused twice", 2, false, Spoil::none, kGatherRefused, kGatherRefusedAgain},
@@ -157,9 +191,65 @@ const Row kRows[] = {
     {"combined OK, stale picked text's file", 0, false, Spoil::staleText, {}, {}},
     {"combined Storno, both write-back names folders", 0, true, Spoil::bothWriteBackFolders, {}, {}},
     {"combined Storno, write-back unread", 0, true, Spoil::none, kWriteBackUnread, {}},
+    {"combined OK, text's insert refused twice", 0, false, Spoil::none, kTextInsertRefused,
+     kTextInsertRefusedAgain},
+    {"combined Storno, text's insert refused", 0, true, Spoil::none, kTextInsertRefused, {}},
+    {"combined OK, explode refused", 0, false, Spoil::none, kExplodeRefused, {}},
+    {"combined OK, pieces unwritten", 0, false, Spoil::none, kPointUnwritten, {}},
+    {"combined OK, pieces' file a folder", 0, false, Spoil::pointFolder, {}, {}},
+    {"combined OK, two texts", 0, false, Spoil::none, {}, {}, Second::text},
+    {"combined OK, two texts, gather check refused", 0, false, Spoil::none, kGatherRefused, {}, Second::text},
+    {"combined OK, two texts, second text unread",
+     0,
+     false,
+     Spoil::none,
+     {"FailRead", {"dxftxt2.dxf"}, 1},
+     {},
+     Second::text},
+    {"combined Storno, two texts, second text's insert refused",
+     0,
+     true,
+     Spoil::none,
+     {"RefuseCommand", {"_-insert", "dxftxt2.dxf"}, 1},
+     {},
+     Second::text},
+    {"combined OK, two texts, first text's erase after a refused gather refused", 0, false, Spoil::none,
+     kSelectLastRefused, kEraseLastRefused, Second::text},
+    {"combined OK, a second text locked", 0, false, Spoil::none, {}, {}, Second::lockedText},
+    {"combined Storno, a second text locked, explode refused",
+     0,
+     true,
+     Spoil::none,
+     kExplodeRefused,
+     {},
+     Second::lockedText},
+    {"single OK, a second text locked, gather check refused",
+     2,
+     false,
+     Spoil::none,
+     kGatherRefused,
+     {},
+     Second::lockedText},
+    {"single Storno, explode refused", 2, true, Spoil::none, kExplodeRefused, {}},
 };
-const Row* const kHoldingRows = kRows;
-const Row* const kBrokenRows = kRows;
+const Row kBrokenRows[] = {
+    // The picked text put in again and exploded, its pieces' erase refused twice, Storno: the picked
+    // leader line and text are written back (DXFZPET.DXF inserted, checked), but the three TEXT pieces
+    // of the exploded copy ("Potrubí", "DN 100", "spád 2 %" on POPISY) stay in the drawing beside the
+    // text they came from; the journal shows "refused: _erase" twice, each followed by the check
+    // "_dxfout ...dxfchk.dxf _o _p" with "selected: 3", then the whole-drawing check "selected: 19"
+    // before the write-back (16 in the clean run). The box names "_erase _P" and says what was taken
+    // was put back, not that the pieces stayed.
+    // A folder in DXFCHK.DXF's place (OK and Storno): the erase check after phase 1's "_erase _p" cannot
+    // be written ("error: DXFOUT ...dxfchk.dxf"), nor either of the write-back's whole-drawing exports
+    // after it; the picked leader line and MTEXT stay erased, nothing inserted. The first box says what
+    // was taken is given back by Undo ("vrací příkazem Zpět"), but no U goes inside his group; the second
+    // tells him to insert DXFZPET.DXF himself if they are missing.
+    {"combined OK, check file a folder", 0, false, Spoil::checkFolder, {}, {}},
+    {"combined Storno, check file a folder", 0, true, Spoil::checkFolder, {}, {}},
+    {"combined Storno, pieces' erase refused twice", 0, true, Spoil::none, kPiecesEraseRefused,
+     kPiecesEraseRefusedAgain},
+};
 
 void checkRow(const Row& row) {
     SCOPED_TRACE(row.name);
@@ -169,7 +259,23 @@ void checkRow(const Row& row) {
     p.seed = 20261215u;
     p.userBefore = std::string("type _UNDO\\n_BEGIN\\n\n") + kUsersLine;
     p.userAfter = "type _UNDO\\n_END\\n\n";
-    p.prepare = [](zovov_e2e::Session&) { unspoil(); };
+    // The drawing as the command meets it: with the second text when there is one.
+    std::vector<std::string> before;
+    const Second second = row.text;
+    if (second != Second::none)
+        p.command = &kWithSecondText[row.command == 0 ? 0 : 1];
+    auto prepareDrawing = [&before, second](zovov_e2e::Session& session) {
+        if (second != Second::none)
+            e2e::runPython({"-c", kSecondText, session.drawing_.string(),
+                            second == Second::lockedText ? "ZAMCENO" : "DRUHA",
+                            second == Second::lockedText ? "1" : "0"});
+        before = descriptionFaultsE2e::withoutStamps(
+            e2e::content::lines(e2e::runPython({"-c", e2e::content::kContent, session.drawing_.string()})));
+    };
+    p.prepare = [&](zovov_e2e::Session& session) {
+        unspoil();
+        prepareDrawing(session);
+    };
     const Outcome ref = runOnce(p);
     ASSERT_EQ(descriptionFaultsE2e::groupsLeftOpen(ref), "0") << journalOf(ref);
     if (std::getenv("VX_SHOW_JOURNAL"))
@@ -179,9 +285,10 @@ void checkRow(const Row& row) {
         ASSERT_GT(p.fault.second, 0) << "no such step\n" << journalOf(ref);
     }
     const Spoil s = row.spoil;
-    p.prepare = [s](zovov_e2e::Session&) {
+    p.prepare = [&, s](zovov_e2e::Session& session) {
         unspoil();
         spoil(s);
+        prepareDrawing(session);
     };
     if (row.second.fault) {
         const Outcome once = runOnce(p);
@@ -194,12 +301,14 @@ void checkRow(const Row& row) {
     unspoil();
     EXPECT_EQ(o.before, ref.before);
     EXPECT_EQ(extras(o.after), extras(o.before)) << difference(o.before, o.after);
-    EXPECT_EQ(hisLines(o.after), hisLines(o.before) + 1) << journalOf(o);
-    const bool whole = withoutHisLine(o.after) == withoutHisLine(o.before),
+    EXPECT_EQ(hisLines(o.after), hisLines(before) + 1) << journalOf(o);
+    if (std::getenv("VX_SHOW_JOURNAL"))
+        std::printf("clean run against the drawing before:\n%s", difference(before, ref.after).c_str());
+    const bool whole = withoutHisLine(o.after) == withoutHisLine(before),
                result = withoutHisLine(o.after) == withoutHisLine(ref.after);
     EXPECT_TRUE(result || whole) << "neither as before nor the result; against the result:\n"
                                  << difference(ref.after, o.after) << "against the drawing before:\n"
-                                 << difference(o.before, o.after) << shown(o.boxes) << journalOf(o);
+                                 << difference(before, o.after) << shown(o.boxes) << journalOf(o);
     EXPECT_TRUE(result || !o.boxes.empty()) << "not the result and untold\n" << journalOf(o);
     const std::vector<long> depths = undoEndsBreak2E2e::depthsUntilEnded(o);
     const auto opened = std::find(depths.begin(), depths.end(), 1L);
@@ -229,7 +338,7 @@ TEST_P(UsersGroupBreak3, HisGroupAndDrawingKept) {
 }
 
 INSTANTIATE_TEST_SUITE_P(UsersGroupBreak3Rows, UsersGroupBreak3,
-                         ::testing::Range(std::size_t(0), std::size(kRows)));
+                         ::testing::Range(std::size_t(0), std::size(kHoldingRows)));
 
 class UsersGroupBroken3 : public ::testing::TestWithParam<std::size_t> {};
 
@@ -238,6 +347,6 @@ TEST_P(UsersGroupBroken3, HisGroupAndDrawingKept) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DISABLED_UsersGroupBroken3Rows, UsersGroupBroken3,
-                         ::testing::Range(std::size_t(0), std::size_t(0)));
+                         ::testing::Range(std::size_t(0), std::size(kBrokenRows)));
 
 } // namespace usersGroupBreak3E2e
