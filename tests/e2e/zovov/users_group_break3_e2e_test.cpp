@@ -17,6 +17,10 @@ std::string groupsLeftOpen(const Outcome& o);
 namespace undoEndsBreak2E2e {
 std::vector<long> depthsUntilEnded(const descriptionFaultsE2e::Outcome& o);
 } // namespace undoEndsBreak2E2e
+namespace usersGroupBreakE2e {
+long hisLines(const std::vector<std::string>& content);
+std::vector<std::string> withoutHisLine(std::vector<std::string> c);
+} // namespace usersGroupBreakE2e
 
 namespace usersGroupBreak3E2e {
 
@@ -28,6 +32,8 @@ using descriptionFaultsE2e::Outcome;
 using descriptionFaultsE2e::Plan;
 using descriptionFaultsE2e::runOnce;
 using descriptionFaultsE2e::shown;
+using usersGroupBreakE2e::hisLines;
+using usersGroupBreakE2e::withoutHisLine;
 namespace fs = std::filesystem;
 
 const char* const kUsersLine = "type _LINE\\n20000,20000\\n21000,21000\\n\\n\n";
@@ -146,18 +152,6 @@ long countOf(const Outcome& o, const Step& step) {
     const long i = step.occurrence > 0 ? step.occurrence - 1 : n + step.occurrence;
     return i >= 0 && i < n ? hits[std::size_t(i)] : 0;
 }
-
-long hisLines(const std::vector<std::string>& content) {
-    return std::count_if(content.begin(), content.end(),
-                         [](const std::string& l) { return l.find("21000") != std::string::npos; });
-}
-
-std::vector<std::string> withoutHisLine(std::vector<std::string> c) {
-    std::erase_if(c, [](const std::string& l) { return l.find("21000") != std::string::npos; });
-    return c;
-}
-
-const char* const kGatherCheck = "dxfchk.dxf";
 
 const Step kGatherRefused{"RefuseCommand", {"dxfchk.dxf", "_o _p"}, 2};
 const Step kGatherRefusedAgain{"RefuseCommand", {"dxfchk.dxf", "_o _p"}, 1, true};
