@@ -1,0 +1,329 @@
+// The module's commands on a CAD without UNDOCTL nor HANDSEED, or inside the
+// user's own undo group, over drawings the other tables do not make: the
+// user's own objects equal to what the command draws or takes (the
+// bubble's line, the title's text), a drawing holding nothing but what is
+// picked, the user's last object an attributed block or a polyline, and two
+// steps failing at once (an insert refused and the check's export refused).
+// The drawing afterwards holds what it held or the clean run's result.
+
+#include "platform/msgbox/msgbox.h"
+#include "platform/text/ascii.h"
+#include "platform/text/cp1250.h"
+#include "tests/e2e/cad_session_testing.h"
+#include "tests/e2e/drawing_content_testing.h"
+#include "tests/e2e/fault_plan_testing.h"
+#include "tests/e2e/ts2d270/ts2d270_session_testing.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+
+namespace {
+namespace ts2d270Break3E2e {
+
+namespace fs = std::filesystem;
+
+using e2e::content::difference;
+using e2e::content::extras;
+using e2e::content::kAddExtras;
+using e2e::content::kContent;
+using e2e::content::kTableHandles;
+using e2e::content::lines;
+using e2e::faults::groupsLeftOpen;
+using e2e::faults::stepsOf;
+
+using Journal = std::vector<std::pair<std::string, std::string>>;
+
+using e2e::ts2d270::addRows;
+using e2e::ts2d270::bubble;
+using e2e::ts2d270::chevrons;
+using e2e::ts2d270::Command;
+
+// A fault of the stand-in's plan: the `nth` step of `key` whose text holds `step`.
+struct Fault {
+    const char* key;
+    const char* step;
+    int nth = 1;
+};
+
+// Python over `doc` and `msp`, run on the drawing before the session.
+// The user's own line where the bubble's line goes, his last object.
+constexpr const char* kTwinLine = "msp.add_line((6000, 3000), (7000, 3000), dxfattribs={'layer': '0'})\n";
+// A text equal to the plan's title, on its layer at its place.
+constexpr const char* kTwinTitle = "t = [e for e in msp if e.dxftype() == 'TEXT'][0]\n"
+                                   "msp.add_text(t.dxf.text, dxfattribs=t.dxf.all_existing_dxf_attribs() | "
+                                   "{'handle': None, 'owner': None})\n";
+// Nothing but the walls (the chevrons' band lies between two of them).
+constexpr const char* kOnlyWalls = "for e in list(msp):\n"
+                                   "    if e.dxftype() != 'LINE':\n"
+                                   "        msp.delete_entity(e)\n";
+// Nothing at all in model space (the bubble picks points only).
+constexpr const char* kEmpty = "for e in list(msp):\n    msp.delete_entity(e)\n";
+// Nothing but the title "Přidat texty" takes.
+constexpr const char* kOnlyTitle = "for e in list(msp):\n"
+                                   "    if e.dxftype() != 'TEXT':\n"
+                                   "        msp.delete_entity(e)\n";
+// The user's last object: an attributed block on an open layer.
+constexpr const char* kLastTagged =
+    "if 'U_TAG' not in doc.blocks:\n"
+    "    b = doc.blocks.new('U_TAG')\n    b.add_line((0, 0), (300, 0))\n"
+    "    b.add_attdef('POZ', (0, 80), dxfattribs={'height': 100})\n"
+    "r = msp.add_blockref('U_TAG', (6500, 3000), dxfattribs={'layer': 'STENY'})\n"
+    "r.add_attrib('POZ', 'P1', (6500, 3080), dxfattribs={'height': 100, 'layer': 'STENY'})\n";
+// The user's last object: a polyline on a locked layer, over the bubble's place.
+constexpr const char* kLastLockedPolyline =
+    "if 'U_LOCKED' not in doc.layers:\n    doc.layers.add('U_LOCKED').lock()\n"
+    "msp.add_lwpolyline([(6000, 3000), (6500, 3500), (7000, 3000)], dxfattribs={'layer': 'U_LOCKED'})\n";
+
+struct Row {
+    const char* name;
+    const Command* command;
+    bool cancel = false;
+    std::vector<Fault> faults;
+    bool older = true;      // a CAD without UNDOCTL nor HANDSEED
+    bool userGroup = false; // the user's own undo group, a point of his in it, around the command
+    const char* tweak = ""; // python changing the drawing before the session
+    bool withExtras = true; // the seeded objects on X_OPEN / X_LOCKED
+};
+void PrintTo(const Row& r, std::ostream* os) {
+    *os << r.name;
+}
+
+struct Outcome {
+    std::vector<std::string> before, after, boxes;
+    Journal journal;
+};
+
+bool isUsersPoint(const std::string& line) {
+    return line.rfind("POINT", 0) == 0 && line.find("(123.0000,456.0000") != std::string::npos;
+}
+
+std::vector<std::string> withoutUsersPoint(std::vector<std::string> content) {
+    content.erase(std::remove_if(content.begin(), content.end(), isUsersPoint), content.end());
+    return content;
+}
+
+Outcome runOnce(const Row& r, const std::string& faults) {
+    Outcome o;
+    e2e::ts2d270::Ts2dCadSession s;
+    std::string user =
+        std::string(faults.empty() ? "" : "giveup 65000\n") +
+        "waitlink\ntype _USERR1\\n1511.2002\\n_USERR5\\n1000\\n_USERI1\\n50\\n\n"
+        "type _SETVAR\\nTARGET\\n0,0,0\\n_SETVAR\\nVIEWDIR\\n0,0,1\\n_SETVAR\\nVIEWTWIST\\n0\\n\n";
+    if (r.userGroup)
+        user += "type _.UNDO\\n_BEGIN\\n_POINT\\n123,456\\n\n";
+    user += std::string("pick ") + r.command->registryCommand + "\n" +
+            (r.cancel ? r.command->stornoPicks : r.command->okPicks) + "waitfor _.undo _end\n";
+    if (r.userGroup)
+        user += "waitgroups 1\ntype _.UNDO\\n_END\\n\n";
+    user += "waitgroups 0\nclose\n";
+    [&] { ASSERT_NO_FATAL_FAILURE(s.install(user)); }();
+    fs::copy_file(vxtest::sourceDir() / "data" / "drawings" / "plan.dxf", s.drawing_);
+    if (r.withExtras)
+        e2e::runPython({"-c", kAddExtras, s.drawing_.string(), "20261217", "8"});
+    if (*r.tweak)
+        e2e::runPython(
+            {"-c",
+             std::string("import ezdxf, sys\ndoc = ezdxf.readfile(sys.argv[1])\nmsp = doc.modelspace()\n") +
+                 r.tweak + kTableHandles + "doc.saveas(sys.argv[1])\n",
+             s.drawing_.string()});
+    o.before = lines(e2e::runPython({"-c", kContent, s.drawing_.string()}));
+    const std::string dialogs = r.cancel ? r.command->stornoDialogs : r.command->okDialogs;
+    setenv("VORNEX_DIALOG_SCRIPT",
+           e2e::writeFile(s.root_.path() / "dialogs.txt", plat::text::cp1250ToUtf8(dialogs)).c_str(), 1);
+    {
+        std::ofstream ini(s.in_.cadProgram.parent_path() / "vxcad.ini", std::ios::app);
+        ini << faults;
+        if (r.older)
+            ini << "OlderCad=1\n";
+    }
+    s.run();
+    unsetenv("VORNEX_DIALOG_SCRIPT");
+    o.after = lines(e2e::runPython({"-c", kContent, s.drawing_.string()}));
+    for (const auto& box : plat::readMessageBoxRecords())
+        o.boxes.push_back(box.text);
+    o.journal = vxcad::readJournal(s.in_.journal);
+    return o;
+}
+
+long stepOf(const Journal& journal, const Fault& f) {
+    const std::vector<std::string> steps = stepsOf(journal)[f.key];
+    int nth = f.nth;
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        if (plat::text::asciiUpper(steps[i]).find(f.step) != std::string::npos && --nth == 0)
+            return long(i) + 1;
+    return 0;
+}
+
+std::string shown(const std::vector<std::string>& v) {
+    std::string out;
+    for (const std::string& s : v)
+        out += "  " + s + "\n";
+    return out;
+}
+
+bool namesTheFileOrStep(const std::vector<std::string>& boxes) {
+    return std::any_of(boxes.begin(), boxes.end(), [](const std::string& text) {
+        const std::string box = plat::text::asciiUpper(text);
+        return box.find(".DXF") != std::string::npos || box.find("_.") != std::string::npos;
+    });
+}
+
+class Break3 : public ::testing::TestWithParam<Row> {};
+
+TEST_P(Break3, LeavesTheDrawingWholeOrTheResult) {
+    const Row& r = GetParam();
+    const Outcome ref = runOnce(r, "");
+    ASSERT_FALSE(ref.journal.empty());
+    const std::string journal = e2e::faults::journalLines(ref.journal);
+    if (std::getenv("VX_BREAK3_LIST"))
+        std::printf("clean run:\n%s%s", difference(ref.before, ref.after).c_str(), journal.c_str());
+    std::map<std::string, std::vector<long>> plan;
+    for (const Fault& f : r.faults) {
+        const long k = stepOf(ref.journal, f);
+        ASSERT_GT(k, 0) << f.key << " " << f.step << "\n" << journal;
+        plan[f.key].push_back(k);
+    }
+    std::string faults;
+    for (const auto& [key, ks] : plan) {
+        ASSERT_TRUE(ks.size() == 1 || key == "RefuseCommand") << "the stand-in fails one step of " << key;
+        faults += key + "=";
+        for (std::size_t i = 0; i < ks.size(); ++i)
+            faults += (i ? "," : "") + std::to_string(ks[i]);
+        faults += "\n";
+    }
+    SCOPED_TRACE(faults);
+    const Outcome o = runOnce(r, faults);
+    const std::string seen =
+        difference(o.before, o.after) + shown(o.boxes) + e2e::faults::journalLines(o.journal);
+    EXPECT_EQ(o.before, ref.before);
+    EXPECT_EQ(extras(o.after), extras(o.before)) << seen;
+    EXPECT_EQ(groupsLeftOpen(o.journal), "0") << seen;
+    for (const auto& [kind, text] : o.journal)
+        EXPECT_NE(kind, "script-timeout") << text << "\n" << seen;
+    const std::vector<std::string> after = withoutUsersPoint(o.after);
+    if (r.userGroup) {
+        EXPECT_EQ(o.after.size() - after.size(), 1u) << "the user's own point\n" << seen;
+    }
+    if (after == o.before) {
+        if (!r.cancel && withoutUsersPoint(ref.after) != ref.before) {
+            EXPECT_TRUE(namesTheFileOrStep(o.boxes)) << seen;
+        }
+        return;
+    }
+    EXPECT_EQ(after, withoutUsersPoint(ref.after)) << "neither the drawing before nor the result\n" << seen;
+}
+
+// Rows that hold.
+INSTANTIATE_TEST_SUITE_P(
+    Ts2d270Break3, Break3,
+    ::testing::Values(Row{"BubbleOkOlderCadTwinLineLineRefused",
+                          &bubble,
+                          false,
+                          {{"RefuseCommand", "-INSERT", 1}},
+                          true,
+                          false,
+                          kTwinLine},
+                      Row{"BubbleOkOlderCadTwinLineLeadersNotInserted",
+                          &bubble,
+                          false,
+                          {{"FailRead", "DXFOUTB", 3}},
+                          true,
+                          false,
+                          kTwinLine},
+                      Row{"BubbleOkOlderCadInsertAndCheckRefused",
+                          &bubble,
+                          false,
+                          {{"RefuseCommand", "-INSERT", 1}, {"RefuseCommand", "DXFCHK"}}},
+                      Row{"BubbleOkOlderCadEmptyLineNotInserted",
+                          &bubble,
+                          false,
+                          {{"FailRead", "DXFOUTB", 1}},
+                          true,
+                          false,
+                          kEmpty,
+                          false},
+                      Row{"BubbleOkOlderCadLastTaggedLineRefused",
+                          &bubble,
+                          false,
+                          {{"RefuseCommand", "-INSERT", 1}},
+                          true,
+                          false,
+                          kLastTagged},
+                      Row{"BubbleOkUserGroupLastLockedPolylineLineRefused",
+                          &bubble,
+                          false,
+                          {{"RefuseCommand", "-INSERT", 1}},
+                          false,
+                          true,
+                          kLastLockedPolyline},
+                      Row{"AddRowsOkOlderCadTwinTitleCheckUnwritten",
+                          &addRows,
+                          false,
+                          {{"FailWrite", "DXFCHK"}},
+                          true,
+                          false,
+                          kTwinTitle},
+                      Row{"AddRowsStornoUserGroupTwinTitle", &addRows, true, {}, false, true, kTwinTitle},
+                      Row{"AddRowsOkOlderCadInsertRefused", &addRows, false, {{"RefuseCommand", "-INSERT"}}},
+                      Row{"ChevronsOkOlderCadOnlyWallsInsertRefused",
+                          &chevrons,
+                          false,
+                          {{"RefuseCommand", "-INSERT"}},
+                          true,
+                          false,
+                          kOnlyWalls,
+                          false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Rows that break, each with what it loses.
+INSTANTIATE_TEST_SUITE_P(
+    DISABLED_Ts2d270Break3, Break3,
+    ::testing::Values(
+        // FailWrite=4, the drawing's export that counts the bubble's line
+        // after its insert: the line, inserted, is taken as not inserted and
+        // sent once more (a second "_-insert *.../dxfoutb.dxf" right after
+        // "fault: write .../DXFIN.DXF"); "_SELECT _L" and "_ERASE _P" take
+        // only the second copy. The drawing keeps the result and one more
+        // LINE (6000,3000)-(7000,3000) on layer 0, and no message is shown.
+        Row{"BubbleOkOlderCadDrawnCheckUnwritten", &bubble, false, {{"FailWrite", "DXFIN", 2}}},
+        // The same inside the user's own group: FailWrite=4, the line sent
+        // twice, one LINE (6000,3000)-(7000,3000) on layer 0 left over the
+        // result (beside the user's own point).
+        Row{"BubbleOkOlderCadUserGroupDrawnCheckUnwritten",
+            &bubble,
+            false,
+            {{"FailWrite", "DXFIN", 2}},
+            true,
+            true},
+        // The drawing holds only the title: after "_ERASE _P" takes it, the
+        // count's "_SELECT _ALL" answers "selected: 0", no count is taken,
+        // and the free text's insert refused ("fault: refuse _-insert",
+        // RefuseCommand=32) passes as drawn. The title TEXT "Půdorys 1.NP –
+        // obývací pokoj" on POPISY is lost: not drawn, not written back, no
+        // message. (With the whole plan around it the same fault holds.)
+        Row{"AddRowsOkOlderCadOnlyTitleInsertRefused",
+            &addRows,
+            false,
+            {{"RefuseCommand", "-INSERT"}},
+            true,
+            false,
+            kOnlyTitle,
+            false},
+        // The export that counts the drawing before the chevrons' insert
+        // unwritten ("fault: write .../DXFIN.DXF", FailWrite=2) and the
+        // insert refused ("fault: refuse _-insert", RefuseCommand=26): the
+        // insert is taken at its word. The drawing is the one before, but
+        // after OK no message tells that the chevrons were not drawn.
+        Row{"ChevronsOkOlderCadCountUnwrittenInsertRefused",
+            &chevrons,
+            false,
+            {{"RefuseCommand", "-INSERT"}, {"FailWrite", "DXFIN", 2}},
+            true,
+            false,
+            kLastTagged}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace ts2d270Break3E2e
+} // namespace
