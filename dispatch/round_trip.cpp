@@ -56,6 +56,10 @@ constexpr unsigned kWriteBackRefusedText = 1482;
 constexpr unsigned kInsertsNotErasedText = 1483;
 // "%s": the file of a picked text put in again to explode it, whose erase the CAD refused twice.
 constexpr unsigned kPickedTextNotErasedText = 1487;
+// As kPickedRowsWrongText and kEraseUnseenText, inside the user's group, where the picked objects are written
+// back.
+constexpr unsigned kPickedRowsWrongWrittenBackText = 1488;
+constexpr unsigned kEraseUnseenWrittenBackText = 1489;
 // "%s": a step of phase 1 the CAD refused twice inside the user's undo group; what it took written back.
 constexpr unsigned kStepRefusedWrittenBackText = 1484;
 // "%s": the file of the picked objects, not written back: it could not be written, or the drawing
@@ -363,7 +367,8 @@ bool phaseTwoNumberStored(const std::string& before, unsigned phase2Number) {
 // back what the erase took, or takes the group alone when it took nothing.
 bool eraseUnseen(RoundTripRow row, bool groupClosed) {
     row.groupOpenBefore = phaseOneGroupBefore;
-    tellUser(kEraseUnseenText, eraseCheckPath());
+    const bool usersGroup = row.groupOpenBefore == std::optional<bool>(true);
+    tellUser(usersGroup ? kEraseUnseenWrittenBackText : kEraseUnseenText, eraseCheckPath());
     giveBackPhaseOne(row, groupClosed, sendAndWait);
     settlePhaseOne();
     return false;
@@ -621,6 +626,9 @@ bool sendDxfRoundTrip(unsigned number) {
         return eraseUnseen(row, false);
     }
     if (piecesErased == EraseSeen::refused) {
+        // No U takes the pieces back inside the user's group: they are erased from the drawing's end.
+        if (usersGroup)
+            eraseFilesAtTheEnd({pointFileName}, kPickedTextNotErasedText, sendAndWait);
         takeBackRefusedPhaseOne("_erase _P", phaseOneGroupEnds(row), sendAndWait);
         return false;
     }
@@ -653,8 +661,10 @@ void notePendingRoundTrip(const RoundTripRow& row, std::uint32_t commandNumber) 
 bool pickedTextRowsSound(const RoundTripRow& row) {
     if (row.variant != 'I' || row.textsInserted == 0 || rowsOfPickedTexts())
         return true;
+    const bool usersGroup = row.groupOpenBefore == std::optional<bool>(true);
     const std::string text =
-        withDetail(libraryText(kPickedRowsWrongText), "%s", workFolder + "\\" + pointFileName);
+        withDetail(libraryText(usersGroup ? kPickedRowsWrongWrittenBackText : kPickedRowsWrongText), "%s",
+                   workFolder + "\\" + pointFileName);
     plat::messageBox(acadMainWindow, text.c_str(), QueryAppTitle().c_str(), plat::MB_OK | plat::MB_ICONERROR);
     return false;
 }
@@ -714,28 +724,29 @@ constexpr unsigned kGiveBackUndoRefusedText = 1476;
 // one step, however many the CAD makes of a DXFOUT and its settings, so a U
 // sent after it meets that group first. Inside a group already open (the
 // user's, where no U goes) none: an end of it refused there could not be seen.
-std::string drawingCheckExport(const std::string& workFolder, bool ownGroup = true) {
+std::string drawingCheckExport(const std::string& workFolder, const char* checkFile, bool ownGroup = true) {
     return std::string(ownGroup ? "_UNDO\n_BEGIN\n" : "") + "_CMDECHO\n0\n_FILEDIA\n0\n_DXFOUT\n" +
-           fileArgument(workFolder, eraseCheckFileName) + "\n_O\n_ALL\n\n_BINARY\n" + kRestore +
+           fileArgument(workFolder, checkFile) + "\n_O\n_ALL\n\n_BINARY\n" + kRestore +
            (ownGroup ? "_UNDO\n_END\n" : "");
 }
 
 // The whole drawing, exported once the CAD has run what was sent, read into
 // `drawing`; false when no check file came.
 bool exportDrawing(dxfDBase& drawing, void (*send)(const char* text)) {
-    const std::string check = eraseCheckPath();
     // A file that stays (read-only, left from before) would pass for this drawing.
-    if (!clearWorkFile(eraseCheckFileName))
+    const char* checkFile = clearedCheckFile();
+    if (!checkFile)
         return false;
+    const std::string check = eraseCheckPath();
     // A group open before the check (the user's own) is not the check's to end.
     waitForCad();
     const std::optional<bool> openBefore = undoGroupOpen();
-    send(drawingCheckExport(workFolder, openBefore != std::optional<bool>(true)).c_str());
+    send(drawingCheckExport(workFolder, checkFile, openBefore != std::optional<bool>(true)).c_str());
     waitForCad();
     // A group of the check's left open (its end refused) would take the user's next commands in.
     if (openBefore == std::optional<bool>(false) && undoGroupOpen() == std::optional<bool>(true))
         send("_UNDO\n_END\n");
-    const bool read = readWorkFile(drawing, eraseCheckFileName);
+    const bool read = readWorkFile(drawing, checkFile);
     plat::fs::deleteFile(check);
     return read;
 }
@@ -932,12 +943,12 @@ bool eraseFilesAtTheEnd(const std::vector<std::string>& names, unsigned failText
 // Whether the previous selection set holds the `texts` picked texts put in
 // again (by content) and nothing else; false when it could not be read.
 bool textsGathered(std::size_t texts) {
-    if (!clearWorkFile(eraseCheckFileName))
+    const char* checkFile = clearedCheckFile();
+    if (!checkFile)
         return false;
-    sendAndWait(
-        ("_DXFOUT\n" + fileArgument(workFolder, eraseCheckFileName) + "\n_O\n_P\n\n_BINARY\n").c_str());
+    sendAndWait(("_DXFOUT\n" + fileArgument(workFolder, checkFile) + "\n_O\n_P\n\n_BINARY\n").c_str());
     dxfDBase gathered;
-    const bool read = readWorkFile(gathered, eraseCheckFileName);
+    const bool read = readWorkFile(gathered, checkFile);
     plat::fs::deleteFile(eraseCheckPath());
     if (!read)
         return false;

@@ -12,8 +12,11 @@ namespace {
 
 constexpr const char* kEraseRetry = "_erase\n_P\n\n";
 
+// The check file's name in use.
+std::string checkFileName = "DXFCHK.DXF";
+
 std::string checkExport(CheckPath form) {
-    std::string path = workFolder + "\\" + eraseCheckFileName;
+    std::string path = workFolder + "\\" + checkFileName;
     if (form == CheckPath::forwardSlashes)
         std::replace(path.begin(), path.end(), '\\', '/');
     return "_DXFOUT\n\"" + path + "\"\n_O\n_P\n\n_BINARY\n";
@@ -28,14 +31,28 @@ bool anyHandleOf(dxfDBase& db, const std::unordered_set<std::string>& handles) {
 
 } // namespace
 
+const char* clearedCheckFile() {
+    static const char* const names[] = {"DXFCHK.DXF",  "DXFCHK1.DXF", "DXFCHK2.DXF", "DXFCHK3.DXF",
+                                        "DXFCHK4.DXF", "DXFCHK5.DXF", "DXFCHK6.DXF", "DXFCHK7.DXF",
+                                        "DXFCHK8.DXF", "DXFCHK9.DXF"};
+    for (const char* name : names)
+        if (clearWorkFile(name)) {
+            checkFileName = name;
+            return name;
+        }
+    checkFileName = names[0];
+    return nullptr;
+}
+
 std::string eraseCheckPath() {
-    return workFolder + "\\" + eraseCheckFileName;
+    return workFolder + "\\" + checkFileName;
 }
 
 bool clearWorkFile(const char* name) {
     const std::string path = workFolder + "\\" + name;
     plat::fs::deleteFile(path);
-    return !plat::fs::isFile(path);
+    // A folder of that name cannot be written either.
+    return !plat::fs::exists(path);
 }
 
 bool readWorkFile(dxfDBase& db, const char* name) {
@@ -70,18 +87,18 @@ std::unordered_set<std::string> handlesOf(dxfDBase& db, bool unlocked) {
 
 EraseSeen eraseTook(const std::string& erase, const std::function<std::unordered_set<std::string>()>& gone,
                     const std::function<void(const std::string&)>& send, CheckPath path) {
-    const std::string check = eraseCheckPath();
     for (int attempt = 0; attempt < 2; ++attempt) {
         // A check file that stays (read-only, left from before) would be read
         // as this erase's: the erase then goes unchecked.
-        if (!clearWorkFile(eraseCheckFileName)) {
+        const char* name = clearedCheckFile();
+        if (!name) {
             send(attempt == 0 ? erase : std::string(kEraseRetry));
             return EraseSeen::unchecked;
         }
         send((attempt == 0 ? erase : std::string(kEraseRetry)) + checkExport(path));
         dxfDBase left;
-        const bool read = readWorkFile(left, eraseCheckFileName);
-        plat::fs::deleteFile(check);
+        const bool read = readWorkFile(left, name);
+        plat::fs::deleteFile(eraseCheckPath());
         if (!read)
             return EraseSeen::unchecked;
         if (!anyHandleOf(left, gone()))

@@ -12,13 +12,17 @@
 #include <string>
 #include <unordered_set>
 
-// The check file in the work folder.
-inline constexpr const char* eraseCheckFileName = "DXFCHK.DXF";
-// Its path, as a message that it did not come names it.
+// The check file in the work folder: DXFCHK.DXF, or where a file of that
+// name cannot be deleted (a folder, a read-only file left from before) the
+// first of DXFCHK1.DXF to DXFCHK9.DXF that can. Deletes it, for the CAD to
+// write anew; null when none can be.
+const char* clearedCheckFile();
+// The path of the check file last cleared, as a message that it did not come names it.
 std::string eraseCheckPath();
 
 // Deletes a file of the work folder that the CAD is to write anew; false
-// when a file of that name stays (read-only), which would pass for the new one.
+// when a file of that name stays (read-only), which would pass for the new
+// one, or a folder of that name, where none can be written.
 bool clearWorkFile(const char* name);
 // Reads a file of the work folder; false when it is not there or not read.
 bool readWorkFile(dxfDBase& db, const char* name);

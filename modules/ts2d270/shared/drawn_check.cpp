@@ -138,8 +138,10 @@ resbuf_16* withoutHandles(const resbuf_16* record) {
 
 bool addedToDrawing(const std::vector<resbuf_16*>& made, const std::vector<int>& before) {
     const std::optional<std::vector<int>> now = countInDrawing(made);
+    // Unseen after the insert, it is taken at the CAD's word: sent again it
+    // could stand twice.
     if (!now)
-        return false;
+        return true;
     for (std::size_t i = 0; i < made.size(); ++i)
         if ((*now)[i] <= before[i])
             return false;

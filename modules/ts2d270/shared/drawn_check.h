@@ -50,7 +50,8 @@ bool sameObject(const resbuf_16* made, const resbuf_16* record);
 // drawing could not be exported.
 std::optional<std::vector<int>> countInDrawing(const std::vector<resbuf_16*>& made);
 
-// Whether each of `made` is in the drawing more often now than `before` counted.
+// Whether each of `made` is in the drawing more often now than `before`
+// counted; true when the drawing cannot be exported now (the CAD's word).
 bool addedToDrawing(const std::vector<resbuf_16*>& made, const std::vector<int>& before);
 
 // An object's handle (group 5), upper case; empty when it has none.

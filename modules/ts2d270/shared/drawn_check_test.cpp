@@ -108,9 +108,10 @@ TEST(DrawnCheck, AnInsertIsSeenOnlyByAnObjectMore) {
     const auto handles = handlesInDrawing();
     ASSERT_TRUE(handles);
     EXPECT_EQ(*handles, (std::unordered_set<std::string>{"20", "21", "22"}));
-    // The export refused: nothing is known of the drawing.
+    // The export refused: nothing is known of the drawing, and the insert is
+    // taken at the CAD's word (sent again it could stand twice).
     fake_host::selectResult = resultFailed;
-    EXPECT_FALSE(addedToDrawing({sent.list}, *before));
+    EXPECT_TRUE(addedToDrawing({sent.list}, *before));
 }
 
 } // namespace

@@ -267,6 +267,15 @@ INSTANTIATE_TEST_SUITE_P(
                           kTwinTitle},
                       Row{"AddRowsStornoUserGroupTwinTitle", &addRows, true, {}, false, true, kTwinTitle},
                       Row{"AddRowsOkOlderCadInsertRefused", &addRows, false, {{"RefuseCommand", "-INSERT"}}},
+                      // The export that counts the bubble's line after its insert unwritten: the line is
+                      // taken at the CAD's word, not sent twice.
+                      Row{"BubbleOkOlderCadDrawnCheckUnwritten", &bubble, false, {{"FailWrite", "DXFIN", 2}}},
+                      Row{"BubbleOkOlderCadUserGroupDrawnCheckUnwritten",
+                          &bubble,
+                          false,
+                          {{"FailWrite", "DXFIN", 2}},
+                          true,
+                          true},
                       Row{"ChevronsOkOlderCadOnlyWallsInsertRefused",
                           &chevrons,
                           false,
@@ -278,52 +287,35 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Rows that break, each with what it loses.
-INSTANTIATE_TEST_SUITE_P(
-    DISABLED_Ts2d270Break3, Break3,
-    ::testing::Values(
-        // FailWrite=4, the drawing's export that counts the bubble's line
-        // after its insert: the line, inserted, is taken as not inserted and
-        // sent once more (a second "_-insert *.../dxfoutb.dxf" right after
-        // "fault: write .../DXFIN.DXF"); "_SELECT _L" and "_ERASE _P" take
-        // only the second copy. The drawing keeps the result and one more
-        // LINE (6000,3000)-(7000,3000) on layer 0, and no message is shown.
-        Row{"BubbleOkOlderCadDrawnCheckUnwritten", &bubble, false, {{"FailWrite", "DXFIN", 2}}},
-        // The same inside the user's own group: FailWrite=4, the line sent
-        // twice, one LINE (6000,3000)-(7000,3000) on layer 0 left over the
-        // result (beside the user's own point).
-        Row{"BubbleOkOlderCadUserGroupDrawnCheckUnwritten",
-            &bubble,
-            false,
-            {{"FailWrite", "DXFIN", 2}},
-            true,
-            true},
-        // The drawing holds only the title: after "_ERASE _P" takes it, the
-        // count's "_SELECT _ALL" answers "selected: 0", no count is taken,
-        // and the free text's insert refused ("fault: refuse _-insert",
-        // RefuseCommand=32) passes as drawn. The title TEXT "Půdorys 1.NP –
-        // obývací pokoj" on POPISY is lost: not drawn, not written back, no
-        // message. (With the whole plan around it the same fault holds.)
-        Row{"AddRowsOkOlderCadOnlyTitleInsertRefused",
-            &addRows,
-            false,
-            {{"RefuseCommand", "-INSERT"}},
-            true,
-            false,
-            kOnlyTitle,
-            false},
-        // The export that counts the drawing before the chevrons' insert
-        // unwritten ("fault: write .../DXFIN.DXF", FailWrite=2) and the
-        // insert refused ("fault: refuse _-insert", RefuseCommand=26): the
-        // insert is taken at its word. The drawing is the one before, but
-        // after OK no message tells that the chevrons were not drawn.
-        Row{"ChevronsOkOlderCadCountUnwrittenInsertRefused",
-            &chevrons,
-            false,
-            {{"RefuseCommand", "-INSERT"}, {"FailWrite", "DXFIN", 2}},
-            true,
-            false,
-            kLastTagged}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(DISABLED_Ts2d270Break3, Break3,
+                         ::testing::Values(
+                             // The drawing holds only the title: after "_ERASE _P" takes it, the
+                             // count's "_SELECT _ALL" answers "selected: 0", no count is taken,
+                             // and the free text's insert refused ("fault: refuse _-insert",
+                             // RefuseCommand=32) passes as drawn. The title TEXT "Půdorys 1.NP –
+                             // obývací pokoj" on POPISY is lost: not drawn, not written back, no
+                             // message. (With the whole plan around it the same fault holds.)
+                             Row{"AddRowsOkOlderCadOnlyTitleInsertRefused",
+                                 &addRows,
+                                 false,
+                                 {{"RefuseCommand", "-INSERT"}},
+                                 true,
+                                 false,
+                                 kOnlyTitle,
+                                 false},
+                             // The export that counts the drawing before the chevrons' insert
+                             // unwritten ("fault: write .../DXFIN.DXF", FailWrite=2) and the
+                             // insert refused ("fault: refuse _-insert", RefuseCommand=26): the
+                             // insert is taken at its word. The drawing is the one before, but
+                             // after OK no message tells that the chevrons were not drawn.
+                             Row{"ChevronsOkOlderCadCountUnwrittenInsertRefused",
+                                 &chevrons,
+                                 false,
+                                 {{"RefuseCommand", "-INSERT"}, {"FailWrite", "DXFIN", 2}},
+                                 true,
+                                 false,
+                                 kLastTagged}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace ts2d270Break3E2e
 } // namespace

@@ -165,9 +165,8 @@ inline bool commandOver(const std::vector<std::pair<std::string, std::string>>& 
         if ((kind == "cmd" || kind == "refused") && t.find("DXFOUT") != std::string::npos) {
             pickedWritten = pickedWritten || (kind == "cmd" && t.find("DXFIN.DXF") != std::string::npos);
             // A refused export names no file: after the give-back's U only the check exports.
-            if (kind == "cmd"
-                    ? t.find("DXFCHK.DXF") != std::string::npos && t.find("_ALL") != std::string::npos
-                    : giveBackSent) {
+            if (kind == "cmd" ? t.find("DXFCHK") != std::string::npos && t.find("_ALL") != std::string::npos
+                              : giveBackSent) {
                 checkUnderWay = true;
                 checkWaited = false;
                 if (depth != "0" && !groups.empty() && !groups.back()) {
@@ -196,7 +195,7 @@ inline bool commandOver(const std::vector<std::pair<std::string, std::string>>& 
             writtenBack = kind == "cmd" || ++writeBackRefusals >= 2;
             writeBackChecked = false;
         }
-        if (writtenBack && kind == "cmd" && t.find("DXFCHK.DXF") != std::string::npos &&
+        if (writtenBack && kind == "cmd" && t.find("DXFCHK") != std::string::npos &&
             t.find("_ALL") != std::string::npos)
             writeBackChecked = true;
         if (writeBackChecked && kind == "cmd" && t.find("BUSY 0") != std::string::npos)

@@ -225,20 +225,8 @@ const Row kHoldingRows[] = {
      {},
      Second::lockedText},
     {"single Storno, explode refused", 2, true, Spoil::none, kExplodeRefused, {}},
-};
-const Row kBrokenRows[] = {
-    // The picked text put in again and exploded, its pieces' erase refused twice, Storno: the picked
-    // leader line and text are written back (DXFZPET.DXF inserted, checked), but the three TEXT pieces
-    // of the exploded copy ("Potrubí", "DN 100", "spád 2 %" on POPISY) stay in the drawing beside the
-    // text they came from; the journal shows "refused: _erase" twice, each followed by the check
-    // "_dxfout ...dxfchk.dxf _o _p" with "selected: 3", then the whole-drawing check "selected: 19"
-    // before the write-back (16 in the clean run). The box names "_erase _P" and says what was taken
-    // was put back, not that the pieces stayed.
-    // A folder in DXFCHK.DXF's place (OK and Storno): the erase check after phase 1's "_erase _p" cannot
-    // be written ("error: DXFOUT ...dxfchk.dxf"), nor either of the write-back's whole-drawing exports
-    // after it; the picked leader line and MTEXT stay erased, nothing inserted. The first box says what
-    // was taken is given back by Undo ("vrací příkazem Zpět"), but no U goes inside his group; the second
-    // tells him to insert DXFZPET.DXF himself if they are missing.
+    // The pieces' erase refused twice: they are erased from the drawing's end and the picked objects
+    // written back. A folder in DXFCHK.DXF's place: the checks go through DXFCHK1.DXF.
     {"combined OK, check file a folder", 0, false, Spoil::checkFolder, {}, {}},
     {"combined Storno, check file a folder", 0, true, Spoil::checkFolder, {}, {}},
     {"combined Storno, pieces' erase refused twice", 0, true, Spoil::none, kPiecesEraseRefused,
@@ -333,14 +321,5 @@ TEST_P(UsersGroupBreak3, HisGroupAndDrawingKept) {
 
 INSTANTIATE_TEST_SUITE_P(UsersGroupBreak3Rows, UsersGroupBreak3,
                          ::testing::Range(std::size_t(0), std::size(kHoldingRows)));
-
-class UsersGroupBroken3 : public ::testing::TestWithParam<std::size_t> {};
-
-TEST_P(UsersGroupBroken3, HisGroupAndDrawingKept) {
-    checkRow(kBrokenRows[GetParam()]);
-}
-
-INSTANTIATE_TEST_SUITE_P(DISABLED_UsersGroupBroken3Rows, UsersGroupBroken3,
-                         ::testing::Range(std::size_t(0), std::size(kBrokenRows)));
 
 } // namespace usersGroupBreak3E2e
