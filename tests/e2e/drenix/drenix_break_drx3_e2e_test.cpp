@@ -55,13 +55,6 @@ std::function<std::string(const AllSteps&)> writeFails(const char* name) {
         return k ? "FailWrite=" + std::to_string(k) + "\n" : std::string();
     };
 }
-// The first kept export's write failing, then the write of each name tried after it.
-std::string everyKeptExportWriteFails(const AllSteps& s) {
-    const long k = writeOf(s, kExportNames[0]);
-    return k ? "FailWrite=" + std::to_string(k) + "," + std::to_string(k + 1) + "," + std::to_string(k + 2) +
-                   "\n"
-             : std::string();
-}
 // The 1-based counts (RefuseCommand's) of the commands inserting a file of the module's own.
 std::vector<long> keptInserts(const Steps& steps) {
     std::vector<long> out;
@@ -144,12 +137,6 @@ std::vector<Case> holding() {
                  r.usersGroup = r.outTaken = true;
                  r.prepare = all({folderNamed(kExportNames[0]), staleOther(kExportNames[1], false)});
              }),
-        make("WaterUsersGroupOutputTakenStaleLastFallbackExport", water(), nullptr,
-             [](Row& r) {
-                 r.usersGroup = r.outTaken = true;
-                 r.prepare = all({folderNamed(kExportNames[0]), folderNamed(kExportNames[1]),
-                                  staleOther(kExportNames[2], true)});
-             }),
         // The first name a folder, the fallback's write failing over a stale file of other objects.
         make("WaterUsersGroupOutputTakenStaleFallbackWriteFails", water(), writeFails(kExportNames[1]),
              [](Row& r) {
@@ -179,24 +166,55 @@ std::vector<Case> holding() {
     };
 }
 
+// Each of these loses the picked objects for good inside the user's group: the erase goes although
+// nothing can bring them back. Without a usable name for the kept export (the first two folders, the
+// last a read-only file the module cannot delete, or its write failing) no "_dxfout ...drenix*.dxf"
+// goes before "cmd: _ERASE _P" / "erased: 34", and the message ends "...DXFOUTB.DXF se nezdaril ani pri
+// druhem pokusu. Vybrane objekty ve vykresu chybeji." naming no file that holds them. Lost: the 34
+// picked objects (the water network, the X_OPEN extras and the user's own line); the drawing is
+// neither the one before nor the clean run's. Keeping them needs no erase inside the user's group
+// where no kept export was made.
 std::vector<Case> breaking() {
     return {
+        make("WaterUsersGroupOutputTakenStaleLastFallbackExport", water(), nullptr,
+             [](Row& r) {
+                 r.usersGroup = r.outTaken = true;
+                 r.prepare = all({folderNamed(kExportNames[0]), folderNamed(kExportNames[1]),
+                                  staleOther(kExportNames[2], true)});
+             }),
         make("WaterUsersGroupOutputTakenAllKeptExportNamesTaken", water(), nullptr,
              [](Row& r) {
                  r.usersGroup = r.outTaken = true;
                  r.prepare = all({folderNamed(kExportNames[0]), folderNamed(kExportNames[1]),
                                   folderNamed(kExportNames[2])});
              }),
-        make("WaterUsersGroupOutputTakenEveryKeptExportWriteFails", water(), everyKeptExportWriteFails,
-             [](Row& r) { r.usersGroup = r.outTaken = true; }),
+        make("WaterUsersGroupOutputTakenLastKeptExportNameWriteFails", water(), writeFails(kExportNames[2]),
+             [](Row& r) {
+                 r.usersGroup = r.outTaken = true;
+                 r.prepare = all({folderNamed(kExportNames[0]), folderNamed(kExportNames[1])});
+             }),
+        // Every name of the copy less what the erase left a folder: the kept export is written
+        // ("_dxfout .../drenixin.dxf"), but with no copy written no "_-INSERT" goes after "erased: 34"
+        // (29 for the riser) and the message names no file. The water run needs the copy too, with no
+        // locked layer: its export holds more than the picked objects. Lost: the picked objects.
+        make("WaterUsersGroupOutputTakenAllKeptCopyNamesTaken", water(), nullptr,
+             [](Row& r) {
+                 r.usersGroup = r.outTaken = true;
+                 r.prepare = all(
+                     {folderNamed(kCopyNames[0]), folderNamed(kCopyNames[1]), folderNamed(kCopyNames[2])});
+             }),
         make("RiserUsersGroupLockedOutputTakenAllKeptCopyNamesTaken", riser(), nullptr,
              [](Row& r) {
                  r.usersGroup = r.outTaken = true, r.extrasSeed = "7";
                  r.prepare = all(
                      {folderNamed(kCopyNames[0]), folderNamed(kCopyNames[1]), folderNamed(kCopyNames[2])});
              }),
+        // The copy's insert refused and its resend refused too ("refused: _-insert" twice): the message
+        // names C:\\...\\DRENIXZP.DXF as the copy to insert, but the give-back drops its files right after
+        // the message, so the file it names is gone. Lost: the 34 picked objects, with no file to get
+        // them back from.
         make("WaterUsersGroupOutputTakenKeptInsertRefusedTwice", water(), keptInsertRefusedTwice,
-             [](Row& r) { r.usersGroup = r.outTaken = true, r.toldOf = "DRENIXIN.DXF"; }),
+             [](Row& r) { r.usersGroup = r.outTaken = true, r.toldOf = "DRENIXZP.DXF"; }),
     };
 }
 
