@@ -210,9 +210,9 @@ std::vector<Case> breaking() {
                      {folderNamed(kCopyNames[0]), folderNamed(kCopyNames[1]), folderNamed(kCopyNames[2])});
              }),
         // The copy's insert refused and its resend refused too ("refused: _-insert" twice): the message
-        // names C:\\...\\DRENIXZP.DXF as the copy to insert, but the give-back drops its files right after
-        // the message, so the file it names is gone. Lost: the 34 picked objects, with no file to get
-        // them back from.
+        // names DRENIXZP.DXF as the copy to insert, but the give-back drops its files right after
+        // the message (read in the code, not seen by this row), so the file it names is gone. Lost: the 34
+        // picked objects, with no file to get them back from.
         make("WaterUsersGroupOutputTakenKeptInsertRefusedTwice", water(), keptInsertRefusedTwice,
              [](Row& r) { r.usersGroup = r.outTaken = true, r.toldOf = "DRENIXZP.DXF"; }),
     };
