@@ -88,33 +88,26 @@ std::string keptInsertRefusedTwice(const AllSteps& s) {
     return before && after ? refuse({k, after + (k - before)}) : "";
 }
 
-struct Case {
-    Row row;
-};
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.row.name;
-}
-Case make(const char* name, const Command& command, std::function<std::string(const AllSteps&)> faults,
-          std::function<void(Row&)> set) {
-    Case c;
-    c.row = row(name, command, std::move(faults));
-    set(c.row);
-    return c;
+Row make(const char* name, const Command& command, std::function<std::string(const AllSteps&)> faults,
+         std::function<void(Row&)> set) {
+    Row r = row(name, command, std::move(faults));
+    set(r);
+    return r;
 }
 
-class BreakDrx3 : public ::testing::TestWithParam<Case> {};
+class BreakDrx3 : public ::testing::TestWithParam<Row> {};
 TEST_P(BreakDrx3, DrawingWholeOrTheResultAndTheUsersGroupKept) {
-    const Case& c = GetParam();
+    const Row& r = GetParam();
     Outcome o;
-    ASSERT_NO_FATAL_FAILURE(checkHolds(c.row, &o));
-    if (c.row.usersGroup && !c.row.older) {
+    ASSERT_NO_FATAL_FAILURE(checkHolds(r, &o));
+    if (r.usersGroup && !r.older) {
         EXPECT_EQ(depthAtUsersEnd(o, 1), "1") << journalOf(o);
     }
     // No stale file of an earlier run goes in.
     for (const std::string& l : o.after)
         EXPECT_EQ(l.find("7001.0000"), std::string::npos) << l << "\n" << journalOf(o);
     // Without the output file no result goes in: the picked objects are back, apart from the user's line.
-    if (c.row.outTaken) {
+    if (r.outTaken) {
         std::vector<std::string> after;
         std::copy_if(o.after.begin(), o.after.end(), std::back_inserter(after),
                      [](const std::string& l) { return !isUsersLine(l); });
@@ -122,7 +115,7 @@ TEST_P(BreakDrx3, DrawingWholeOrTheResultAndTheUsersGroupKept) {
     }
 }
 
-std::vector<Case> holding() {
+std::vector<Row> holding() {
     return {
         // Every name of the kept export taken where the output file can be used: never needed.
         make("WaterUsersGroupAllKeptExportNamesTakenOk", water(), nullptr,
@@ -174,7 +167,7 @@ std::vector<Case> holding() {
 // picked objects (the water network, the X_OPEN extras and the user's own line); the drawing is
 // neither the one before nor the clean run's. Keeping them needs no erase inside the user's group
 // where no kept export was made.
-std::vector<Case> breaking() {
+std::vector<Row> breaking() {
     return {
         make("WaterUsersGroupOutputTakenStaleLastFallbackExport", water(), nullptr,
              [](Row& r) {
@@ -219,9 +212,9 @@ std::vector<Case> breaking() {
 }
 
 INSTANTIATE_TEST_SUITE_P(DrenixBreakDrx3, BreakDrx3, ::testing::ValuesIn(holding()),
-                         [](const auto& info) { return std::string(info.param.row.name); });
+                         [](const auto& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(DISABLED_DrenixBreakDrx3, BreakDrx3, ::testing::ValuesIn(breaking()),
-                         [](const auto& info) { return std::string(info.param.row.name); });
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace drenixBreakDrx3E2e
 } // namespace
