@@ -284,7 +284,8 @@ std::string tempFile(const char* name) {
 // one is tried.
 const char* const keptExportNames[] = {"DRENIXIN.DXF", "DRENIXI1.DXF", "DRENIXI2.DXF"};
 const char* const keptCopyNames[] = {"DRENIXZP.DXF", "DRENIXZ1.DXF", "DRENIXZ2.DXF"};
-std::string keptCopy; // the copy's path, empty when none was written
+std::string keptCopy;      // the copy's path, empty when none was written
+std::string offeredToUser; // the file the last failed write-back told the user to insert himself
 
 void dropKeptExport() {
     if (!keptExport.empty())
@@ -458,6 +459,7 @@ bool insertKeptCopy(std::string& offered) {
 // put nothing in, so the write goes once more. Without the output file the
 // CAD's own export of them, kept before the erase, goes in instead.
 TakeBack writeBackSelection() {
+    offeredToUser.clear();
     auto giveBack = service<export2d::slotDxfEofBin>();
     for (int attempt = 0; giveBack && attempt < 2; ++attempt)
         if (giveBack(-1) == resultOk)
@@ -467,6 +469,7 @@ TakeBack writeBackSelection() {
         return TakeBack::written;
     const std::string text = !offered.empty() ? withDetail(moduleText(textCopyNotInserted), "%s", offered)
                                               : moduleText(textNotWrittenBack);
+    offeredToUser = offered;
     messageBox(text, plat::MB_OK | plat::MB_ICONERROR);
     return TakeBack::refused;
 }
@@ -521,6 +524,13 @@ TakeBack takeBackSelection() {
         return TakeBack::taken; // a host that sends no command took nothing through one
     if (groupsAround == GroupsAround::usersGroup) {
         const TakeBack back = writeBackSelection();
+        // The file the message offered stays for the user to insert.
+        if (back == TakeBack::refused && !offeredToUser.empty()) {
+            if (offeredToUser == keptCopy)
+                keptCopy.clear();
+            if (offeredToUser == keptExport)
+                keptExport.clear();
+        }
         dropKeptExport();
         return back;
     }
