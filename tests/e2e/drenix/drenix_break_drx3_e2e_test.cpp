@@ -202,10 +202,9 @@ std::vector<Row> breaking() {
                  r.prepare = all(
                      {folderNamed(kCopyNames[0]), folderNamed(kCopyNames[1]), folderNamed(kCopyNames[2])});
              }),
-        // The copy's insert refused and its resend refused too ("refused: _-insert" twice): the message
-        // names DRENIXZP.DXF as the copy to insert, but the give-back drops its files right after
-        // the message (read in the code, not seen by this row), so the file it names is gone. Lost: the 34
-        // picked objects, with no file to get them back from.
+        // The copy's insert refused and its resend refused too ("refused: _-insert" twice): the 34 picked
+        // objects stay missing; the message names DRENIXZP.DXF as the copy for the user to insert, and that
+        // file now stays (it was deleted right after the message before).
         make("WaterUsersGroupOutputTakenKeptInsertRefusedTwice", water(), keptInsertRefusedTwice,
              [](Row& r) { r.usersGroup = r.outTaken = true, r.toldOf = "DRENIXZP.DXF"; }),
     };
