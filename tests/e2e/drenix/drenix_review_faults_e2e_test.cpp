@@ -82,8 +82,8 @@ std::vector<Row> holding() {
         row("WaterUsersOwnGroupEraseRefused", water(), eraseOnce),
         row("WaterAgainAfterAFailedRead", water(), readFails),
         row("RiserAgainAfterEraseRefusedTwice", riser(), eraseOnce),
-        // Whether the erase took nobody saw: the command's undo gives back what it may
-        // have taken, and a message names the check file.
+        // A folder in the check file's place: the check goes through DXFCHK1.DXF, and the refused
+        // erase is seen and sent again.
         row("WaterEraseRefusedCheckFileAFolder", water(), eraseOnce),
         row("RiserEraseRefusedCheckFileAFolder", riser(), eraseOnce),
         row("WaterEraseRefusedCheckWriteFails", water(), eraseAndCheckWrite),
@@ -109,7 +109,9 @@ std::vector<Row> holding() {
     out[8].twice = out[8].resendToo = true;
     out[9].checkTaken = out[10].checkTaken = true;
     out[15].older = true;
-    for (std::size_t i = 9; i <= 15; ++i)
+    // Whether the erase took nobody saw: the command's undo gives back what it may have taken, and a
+    // message names the check file.
+    for (std::size_t i = 11; i <= 15; ++i)
         out[i].toldOf = "DXFCHK.DXF";
     out[16].usersGroup = out[16].cancel = true;
     out[17].usersGroup = out[17].cancel = true;
