@@ -381,6 +381,9 @@ void keepExport() {
         return;
     const char* fileDia = getVar ? getVar("FILEDIA") : nullptr;
     const bool dialogs = fileDia && plat::text::parseInteger(fileDia) == 1;
+    // A CAD slower than the command's wait writes the file after it was read:
+    // the last one sent is then kept unseen, as it was before names were tried.
+    std::string unseen;
     for (const char* name : keptExportNames) {
         const std::string path = tempFile(name);
         // The path goes between quotes into a script: nothing in it may end the text or the line.
@@ -402,7 +405,9 @@ void keepExport() {
             return;
         }
         plat::fs::deleteFile(path);
+        unseen = path;
     }
+    keptExport = unseen;
 }
 
 // The kept export inserted exploded at the world origin (less what the

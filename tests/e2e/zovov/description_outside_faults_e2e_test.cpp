@@ -5,8 +5,8 @@
 // Each row is run against a clean run of the same command and seed: the
 // drawing ends as that run's (the result, or as before after Storno), every
 // other object kept, by content; a drawing left as it was after OK is
-// explained by a message. An erase whose check file did not come is taken
-// back: the drawing is as before and a message names the check file.
+// explained by a message. A check file whose name a folder takes goes
+// through the next name (DXFCHK1.DXF).
 
 #include "tests/e2e/zovov/description_faults_testing.h"
 
@@ -103,9 +103,8 @@ void runOutsideRow(const OutsideRow& row) {
         EXPECT_FALSE(o.boxes.empty()) << "the drawing stayed as it was and nobody was told\n" << journalOf(o);
     }
     if (row.prepare == checkFileAFolder) {
-        // Whether the erase took nobody saw: phase 1 is taken back and the user hears why.
-        EXPECT_EQ(o.after, o.before) << difference(o.before, o.after) << journalOf(o);
-        EXPECT_TRUE(namesCheckFile(o.boxes)) << shown(o.boxes) << journalOf(o);
+        // The checks go through DXFCHK1.DXF: the command ends as the clean run with the folder did.
+        EXPECT_EQ(o.after, ref.after) << difference(ref.after, o.after) << shown(o.boxes) << journalOf(o);
     } else if (!row.refused) {
         std::vector<std::string> boxes = o.boxes;
         if (row.prepare == olderCad) {
