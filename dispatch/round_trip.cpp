@@ -248,7 +248,7 @@ std::string recordText(const resbuf_16* r) {
 
 bool rowsOfPickedTexts() {
     dxfDBase picked, rows;
-    if (!readWorkFile(picked, dxfInFileName) || !readWorkFile(rows, pointFileName))
+    if (!readPicked(picked) || !readWorkFile(rows, pointFileName))
         return false;
     std::vector<std::string> texts;
     const sectionDxf* entities = picked.section("ENTITIES", false);
