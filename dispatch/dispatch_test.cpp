@@ -13,6 +13,7 @@
 #include "host/acad_env.h"
 #include "host/bridge.h"
 #include "host/config.h"
+#include "host/erase_check.h"
 #include "host/errors.h"
 #include "host/pick_state.h"
 #include "host/process_state.h"
@@ -227,7 +228,7 @@ TEST(RoundTrip, PointFileMustHoldThePickedTextsRowsAlone) {
     workFolder = saved;
 }
 
-TEST(RoundTrip, UnlinkRemovesBothFilesUnlessOneStaysLocked) {
+TEST(RoundTrip, UnlinkRemovesBothFilesUnlessOneIsInUse) {
     vxtest::TempRuntimeRoot root;
     std::string saved = workFolder;
     workFolder = (root.path() / "work").string();
@@ -241,6 +242,17 @@ TEST(RoundTrip, UnlinkRemovesBothFilesUnlessOneStaysLocked) {
         // Another process writing DXFIN.DXF without sharing it.
         plat::fs::ShareFile writer;
         ASSERT_TRUE(writer.openNative(in, plat::fs::accessWrite, 0));
+        unlink_DXF();
+        EXPECT_TRUE(fs::exists(in));
+        EXPECT_FALSE(fs::exists(point));
+    }
+    unlink_DXF();
+    EXPECT_FALSE(fs::exists(in));
+    // A module's selection exported it and has not read it yet: the exchange's end leaves it.
+    std::ofstream(in) << "x";
+    std::ofstream(point) << "y";
+    {
+        const SelectionExportScope underWay;
         unlink_DXF();
         EXPECT_TRUE(fs::exists(in));
         EXPECT_FALSE(fs::exists(point));

@@ -640,7 +640,8 @@ bool sendDxfRoundTrip(unsigned number) {
 }
 
 extern "C" void unlink_DXF() {
-    removeExchangeFile(workFolder + "\\" + dxfInFileName);
+    if (!selectionExportUnderWay())
+        removeExchangeFile(workFolder + "\\" + dxfInFileName);
     removeExchangeFile(workFolder + "\\" + pointFileName);
     removePickedTextFiles(workFolder);
 }

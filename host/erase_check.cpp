@@ -7,6 +7,7 @@
 #include "platform/text/ascii.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -14,6 +15,8 @@ constexpr const char* kEraseRetry = "_erase\n_P\n\n";
 
 // The check file's name in use.
 std::string checkFileName = "DXFCHK.DXF";
+
+std::atomic<int> selectionExports{0};
 
 std::string checkExport(CheckPath form) {
     std::string path = workFolder + "\\" + checkFileName;
@@ -53,6 +56,16 @@ bool clearWorkFile(const char* name) {
     plat::fs::deleteFile(path);
     // A folder of that name cannot be written either.
     return !plat::fs::exists(path);
+}
+
+SelectionExportScope::SelectionExportScope() {
+    ++selectionExports;
+}
+SelectionExportScope::~SelectionExportScope() {
+    --selectionExports;
+}
+bool selectionExportUnderWay() {
+    return selectionExports > 0;
 }
 
 bool readWorkFile(dxfDBase& db, const char* name) {

@@ -24,6 +24,16 @@ std::string eraseCheckPath();
 // when a file of that name stays (read-only), which would pass for the new
 // one, or a folder of that name, where none can be written.
 bool clearWorkFile(const char* name);
+// Held while a module's selection is exported to DXFIN.DXF and read back:
+// the end of an earlier exchange (IDCMD 2001), handled inside the export's
+// wait, then leaves the file to the selection, which deletes it itself.
+struct SelectionExportScope {
+    SelectionExportScope();
+    ~SelectionExportScope();
+    SelectionExportScope(const SelectionExportScope&) = delete;
+    SelectionExportScope& operator=(const SelectionExportScope&) = delete;
+};
+bool selectionExportUnderWay();
 // Reads a file of the work folder; false when it is not there or not read.
 bool readWorkFile(dxfDBase& db, const char* name);
 // Whether an object of a drawing read lies on a locked layer (the CAD's erase leaves it).

@@ -744,6 +744,7 @@ int exportSelection(int mode) {
         script += "_FILEDIA\n1\n";
     if (highlight)
         script += "_HIGHLIGHT\n1\n";
+    const SelectionExportScope underWay;
     // A file that stays (read-only, left from before) would pass for the selection.
     if (!clearWorkFile(dxfInFileName))
         return resultFailed;

@@ -6,6 +6,7 @@
 #include "dxf/layer_keys.h"
 #include "host/acad_env.h"
 #include "host/command_text_layers.h"
+#include "host/erase_check.h"
 #include "host/errors.h"
 #include "host/input_services.h"
 #include "host/menuwork_cad_testing.h"
@@ -228,6 +229,24 @@ TEST_F(SelectObjectsTest, ModesThreeToFiveExportTheSelectionAndLoadIt) {
     cad.acceptMacro = false;
     EXPECT_EQ(SelectObjects(nullptr, 0, 3, nullptr), resultFailed);
     EXPECT_TRUE(loads.empty());
+}
+
+// The end of an earlier exchange (IDCMD 2001) is handled inside the export's
+// wait and deletes DXFIN.DXF unless a selection holds it: the selection
+// holds it from its export's send through its read, and no longer.
+TEST_F(SelectObjectsTest, TheSelectionHoldsItsFileFromTheExportThroughTheRead) {
+    std::vector<bool> held;
+    cad.onMacro = [&](const std::string&) { held.push_back(selectionExportUnderWay()); };
+    SetLoadDxfIn([](const char*, const DxfInLoad&) { return selectionExportUnderWay() ? 2 : 0; });
+    for (int mode : {3, 5}) {
+        held.clear();
+        EXPECT_EQ(SelectObjects(nullptr, 0, mode, nullptr), resultOk) << mode;
+        EXPECT_EQ(held, std::vector<bool>{true}) << mode;
+        EXPECT_FALSE(selectionExportUnderWay()) << mode;
+    }
+    cad.acceptMacro = false;
+    EXPECT_EQ(SelectObjects(nullptr, 0, 3, nullptr), resultFailed);
+    EXPECT_FALSE(selectionExportUnderWay());
 }
 
 // A drawing of lines, each a handle and a layer; `lockedLayer` locked.
