@@ -118,8 +118,9 @@ namespace {
 constexpr int textPickedNotHandedOver = 165; // names DXFIN.DXF
 constexpr int textUndoRefused = 166;
 constexpr int textNotWrittenBack = 175;
-constexpr int textCopyNotInserted = 177;  // names the kept copy
-constexpr long long undoCtlGroupOpen = 8; // UNDOCTL: a group is open
+constexpr int textCopyNotInserted = 177;           // names the kept copy
+constexpr int textEraseUnseenNotWrittenBack = 178; // names the kept export or its copy
+constexpr long long undoCtlGroupOpen = 8;          // UNDOCTL: a group is open
 
 // The undo groups around the command's own, as the hand-over saw them
 // before its erase.
@@ -478,6 +479,34 @@ TakeBack writeBackSelection() {
     messageBox(text, plat::MB_OK | plat::MB_ICONERROR);
     return TakeBack::refused;
 }
+
+// Inside the user's group no undo goes, yet an erase whose check did not
+// come may have taken the picked objects all the same: the drawing is
+// looked at, and what it lacks comes back from the kept export. What can be
+// neither seen nor put back is told, and the file offered stays.
+void writeBackUnseenErase() {
+    if (keptExport.empty() || pickedHandles.empty())
+        return;
+    const std::optional<std::string> dxf = plat::fs::readFile(keptExport);
+    int kept = 0, dropped = 0;
+    // Handles of an earlier load: this selection failed before its erase was sent.
+    if (!dxf || !keptEntities(*dxf, pickedHandles, kept, dropped) || kept != int(pickedHandles.size()))
+        return;
+    const std::optional<bool> held = pickedInDrawing();
+    if (held == true)
+        return;
+    std::string offered;
+    if (held == false && insertKeptCopy(offered))
+        return;
+    if (offered.empty())
+        offered = keptExport;
+    messageBox(withDetail(moduleText(textEraseUnseenNotWrittenBack), "%s", offered),
+               plat::MB_OK | plat::MB_ICONERROR);
+    if (offered == keptCopy)
+        keptCopy.clear();
+    if (offered == keptExport)
+        keptExport.clear();
+}
 } // namespace
 
 bool handOverSelection(const char* prompt) {
@@ -511,14 +540,17 @@ bool eraseSelection(const char* prompt) {
         pickedContent = inputContent();
     if (erased)
         return true;
-    dropKeptExport();
     // Nothing more to pick: the export, its load or the erase failed. The
     // erase may have run before the wait for it gave up on the CAD; the undo
     // of the command's group takes it back, and takes nothing else then.
-    // Inside the user's group no undo goes, and nothing is written back on
-    // an erase the host did not see take.
-    if (groupsAround != GroupsAround::usersGroup)
+    // Inside the user's group the drawing shows what the erase took.
+    if (groupsAround != GroupsAround::usersGroup) {
+        dropKeptExport();
         takeBackSelection();
+    } else {
+        writeBackUnseenErase();
+        dropKeptExport();
+    }
     messageBox(moduleText(textPickedNotHandedOver), plat::MB_OK | plat::MB_ICONERROR);
     return false;
 }

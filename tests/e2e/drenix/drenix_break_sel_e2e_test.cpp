@@ -221,38 +221,7 @@ std::vector<Case> generated() {
     return out;
 }
 
-// Rows that lose the picked objects without a word of it. The second run, in
-// the same group of the user's, has its hand-over's erase taken ("cmd: _ERASE _P"
-// / "erased: 38") and the write of the check export that reads it back failing
-// ("fault: write .../DXFCHK.DXF"); no undo goes inside the user's group and
-// nothing is written back, although the kept export ("_dxfout .../drenixin.dxf")
-// was made just before. The messages say only that the selection was not
-// handed over and the command cannot run ("...vybrane objekty ... nebyl modulu
-// predan", "...prikaz nelze provest"). Lost: the 34 picked objects, the
-// X_OPEN extras and the user's own line; no message says they are missing or
-// names a file holding them.
-const char* const kBreaks[] = {"WaterOkTwiceCheckWriteFails3KeptInsertRefused0Seed7"};
-bool breaks(const Case& c) {
-    return std::any_of(std::begin(kBreaks), std::end(kBreaks),
-                       [&](const char* name) { return std::string(name) == c.row.name; });
-}
-std::vector<Case> generatedHolding() {
-    std::vector<Case> out;
-    for (const Case& c : generated())
-        if (!breaks(c))
-            out.push_back(c);
-    return out;
-}
-std::vector<Case> generatedBreaking() {
-    std::vector<Case> out;
-    for (const Case& c : generated())
-        if (breaks(c))
-            out.push_back(c);
-    return out;
-}
-INSTANTIATE_TEST_SUITE_P(DrenixBreakSel, BreakSel, ::testing::ValuesIn(generatedHolding()),
-                         [](const auto& info) { return std::string(info.param.row.name); });
-INSTANTIATE_TEST_SUITE_P(DISABLED_DrenixBreakSel, BreakSel, ::testing::ValuesIn(generatedBreaking()),
+INSTANTIATE_TEST_SUITE_P(DrenixBreakSel, BreakSel, ::testing::ValuesIn(generated()),
                          [](const auto& info) { return std::string(info.param.row.name); });
 
 // One fault: the write of the check export that reads the hand-over's erase
@@ -292,16 +261,50 @@ std::vector<Row> single() {
             usersGroupRow("WaterUsersGroupOutputTakenHandOverCheckWriteFails", water(), true),
             usersGroupRow("RiserUsersGroupOutputTakenHandOverCheckWriteFails", riser(), true)};
 }
-// Each of these loses the picked objects without a word of it, with no second fault and in the
-// first run: "cmd: _ERASE _P" / "erased: 34" (25 for the riser), then "fault: write
-// .../DXFCHK.DXF"; inside the user's group no undo goes and nothing is written back, although the
-// kept export was written just before the erase. The messages say the check file was not written
-// and the selection cannot be handed over ("...prikaz nelze provest"), none that the objects are
-// missing or which file holds them. Lost: the picked objects (33 of the water's, 24 of the
-// riser's, the X_OPEN extras among them) and the user's own line. Keeping them needs the kept
-// export put back (checked by content) where the erase's check could not be read.
-INSTANTIATE_TEST_SUITE_P(DISABLED_DrenixBreakSel, BreakSelOne, ::testing::ValuesIn(single()),
+// The erase took and its check was not read: the drawing shows what it lacks.
+INSTANTIATE_TEST_SUITE_P(DrenixBreakSel, BreakSelOne, ::testing::ValuesIn(single()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// As above, and both exports of the drawing that would show what the erase
+// took refused: nobody saw it, so the kept export is offered and stays.
+TEST(DrenixBreakSelUnseen, TheKeptExportOfferedWhereTheDrawingCannotBeSeen) {
+    const Row r = usersGroupRow("WaterUsersGroupHandOverCheckAndDrawingUnseen", water(), true);
+    Row clean = r;
+    clean.faults = nullptr;
+    const Outcome ref = runOnce(clean, "");
+    const std::string first = r.faults(e2e::faults::stepsOf(ref.journal));
+    ASSERT_FALSE(first.empty()) << journalOf(ref);
+    const Outcome once = runOnce(r, first);
+    std::vector<long> checks;
+    for (const Sent& s : afterHandOver(once.journal))
+        if (s.write && namesSelectionFile(s.text))
+            checks.push_back(s.command);
+    ASSERT_GE(checks.size(), 2u) << journalOf(once);
+    const std::string plan = first + refuse({checks[0], checks[1]});
+    const Outcome o = runOnce(r, plan);
+    EXPECT_EQ(o.before, ref.before);
+    EXPECT_EQ(
+        std::count_if(o.journal.begin(), o.journal.end(), [](const auto& e) { return e.first == "fault"; }),
+        3)
+        << plan << journalOf(o);
+    // Nothing added; what is missing is told with the file that holds it, and nothing claims it back.
+    std::multiset<std::string> before(o.before.begin(), o.before.end());
+    for (const std::string& l : o.after) {
+        if (isUsersLine(l))
+            continue;
+        const auto at = before.find(l);
+        ASSERT_NE(at, before.end()) << "added: " << l << "\n" << journalOf(o);
+        before.erase(at);
+    }
+    EXPECT_TRUE(std::any_of(o.boxes.begin(), o.boxes.end(), [](const std::string& b) {
+        return b.find(kSaidMissing) != std::string::npos && namesKeptFile(b);
+    })) << journalOf(o);
+    for (const std::string& box : o.boxes)
+        for (const char* said : kSaidBack)
+            EXPECT_EQ(box.find(said), std::string::npos) << box;
+    EXPECT_EQ(depthAtUsersEnd(o, 1), "1") << journalOf(o);
+    EXPECT_EQ(lastGroupDepth(o), "0") << journalOf(o);
+}
 
 } // namespace drenixBreakSelE2e
 } // namespace
