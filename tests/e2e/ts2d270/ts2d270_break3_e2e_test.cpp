@@ -239,7 +239,14 @@ INSTANTIATE_TEST_SUITE_P(
             {{"RefuseCommand", "-INSERT"}, {"FailWrite", "DXFIN", 2}, {"RefuseCommand", "_DXFOUT", 3}},
             true,
             false,
-            kLastTagged}),
+            kLastTagged},
+        // The count before the free text's insert unwritten and the insert refused
+        // (the whole plan around the title): the text is seen missing afterwards and
+        // sent once more, not taken at the CAD's word.
+        Row{"AddRowsOkOlderCadCountUnwrittenInsertRefused",
+            &addRows,
+            false,
+            {{"RefuseCommand", "-INSERT"}, {"FailWrite", "DXFIN", 2}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace ts2d270Break3E2e
