@@ -31,6 +31,7 @@ enum : int {
     promptSecondEdge = 25,
     promptChainNext = 26,
     textNoBand = 27,
+    textInsertUnchecked = 137,       // names DXFIN.DXF
     textBoundaryNotHandedOver = 149, // names DXFIN.DXF
 };
 constexpr int inputEnded = 5000;
@@ -156,12 +157,21 @@ bool draw(ZChevronPlacing& dialog, const GcGeVoidPointerArray& curves) {
         }
     }
     // Where the host cannot see the insert take, the drawing is looked at.
+    const bool look = !made.empty() && !hostSeesInserts();
     std::optional<std::vector<int>> before;
-    if (!made.empty() && !hostSeesInserts())
+    if (look)
         before = countInDrawing(made.lists());
-    if (eof(1) < 0 || (before && !addedToDrawing(made.lists(), *before))) {
+    const bool written = eof(1) >= 0;
+    const std::optional<bool> took = written && look ? insertTook(made.lists(), before) : written;
+    if (took == false) {
         messageBox(notWrittenText(), MB_OK | MB_ICONERROR);
         return false;
+    }
+    if (!took) {
+        // The drawing's export did not come: taken at the CAD's word, and the user hears so.
+        char text[1024];
+        std::snprintf(text, sizeof text, moduleText(textInsertUnchecked).c_str(), "DXFIN.DXF");
+        messageBox(text, MB_OK | MB_ICONWARNING);
     }
     return true;
 }

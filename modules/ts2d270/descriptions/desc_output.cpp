@@ -11,6 +11,8 @@ namespace ts2d270 {
 
 namespace {
 
+constexpr int textPartUnchecked = 138; // names DXFIN.DXF
+
 entBuilder2D builderFor(const EntityStyle& s) {
     entBuilder2D b;
     b.reset();
@@ -103,10 +105,15 @@ int OutputSession::endBlock() {
     return block(2, name);
 }
 
-// Whether the exchange just finished (`eof`'s result taken) reached the
-// drawing: `before` counted what was added when the host cannot see it.
-bool OutputSession::insertSeen(const std::optional<std::vector<int>>& before) {
-    return !before || addedToDrawing(made_.lists(), *before);
+// Whether the exchange just finished (`eof`'s result given) reached the
+// drawing: where the host cannot see it (`look`), the drawing is searched
+// for what was added since `before` counted it; nothing when that could not
+// be seen.
+std::optional<bool> OutputSession::insertSeen(int eofResult, bool look,
+                                              const std::optional<std::vector<int>>& before) {
+    if (eofResult < 0)
+        return false;
+    return look ? insertTook(made_.lists(), before) : std::optional(true);
 }
 
 bool OutputSession::commit() {
@@ -118,22 +125,31 @@ bool OutputSession::commit() {
         ++committed_;
         return true;
     }
+    const bool look = !made_.empty() && !hostSeesInserts();
     std::optional<std::vector<int>> before;
-    if (!made_.empty() && !hostSeesInserts())
+    if (look)
         before = countInDrawing(made_.lists());
-    bool taken = eof(1) >= 0 && insertSeen(before);
+    std::optional<bool> taken = insertSeen(eof(1), look, before);
     auto make = service<export2d::slotAltEntMakeBin>();
-    if (!taken && resendRefused_ && !blocks_ && !made_.empty() && make && open()) {
+    // Sent again only where it was seen missing: unseen, it could stand twice.
+    if (taken == false && resendRefused_ && !blocks_ && !made_.empty() && make && open()) {
         open_ = false;
         for (resbuf_16* list : made_.lists())
             make(list);
-        taken = eof(1) >= 0 && insertSeen(before);
+        taken = insertSeen(eof(1), look, before);
     }
     made_.clear();
-    if (!taken) {
+    if (taken == false) {
         messageBox(notWrittenText(), plat::MB_OK | plat::MB_ICONERROR);
         ++refused_;
         return false;
+    }
+    if (!taken) {
+        // Taken at the CAD's word, and the user hears so.
+        std::string text = moduleText(textPartUnchecked);
+        if (const std::size_t at = text.find("%s"); at != std::string::npos)
+            text.replace(at, 2, "DXFIN.DXF");
+        messageBox(text, plat::MB_OK | plat::MB_ICONWARNING);
     }
     ++committed_;
     return true;

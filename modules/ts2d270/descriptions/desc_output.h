@@ -32,9 +32,10 @@ class OutputSession {
     int addToBlock(resbuf_16* list);
     int endBlock();
     // Commits what was added; nothing when the session never opened. False
-    // when the host could not write the drawing or the insert was not seen
+    // when the host could not write the drawing or the insert was seen not
     // to take (the user is told). Where the host cannot see an insert, the
-    // drawing is searched for what was added.
+    // drawing is searched for what was added; an insert it could not check
+    // is taken at the CAD's word and the user told so.
     bool commit();
     bool opened() const { return open_; }
 
@@ -49,7 +50,7 @@ class OutputSession {
 
   private:
     bool open();
-    bool insertSeen(const std::optional<std::vector<int>>& before);
+    std::optional<bool> insertSeen(int eofResult, bool look, const std::optional<std::vector<int>>& before);
     bool open_ = false;
     bool blocks_ = false; // a session with blocks is not sent again
     OwnedLists made_;

@@ -77,16 +77,75 @@ bool sameObject(const resbuf_16* made, const resbuf_16* record) {
 
 namespace {
 
+// What tells an export that came and held no object (an empty drawing:
+// the input is replaced by its tables and no object) from one that did not
+// come (the host drops the input) or a script the CAD did not run (the
+// input stays as it was): the input holding objects before the export. One
+// that holds none gets a marker; nothing tells them apart without either.
+struct InputWitness {
+    bool held = false;   // the input held objects before the export
+    bool marked = false; // ... the marker, put there for this export
+
+    static InputWitness take() {
+        InputWitness w;
+        auto count = service<export2d::slotGetDxfInEntityCount>();
+        auto reset = service<export2d::slotResetDxfIn>();
+        auto make = service<export2d::slotEntMakeDxfIn>();
+        if (!count)
+            return w;
+        if (count() > 0) {
+            w.held = true;
+            return w;
+        }
+        if (!reset || !make || reset() != resultOk)
+            return w;
+        double at[3] = {0, 0, 0};
+        resbuf_16* marker = buildList(0, "POINT", 8, "0", 10, at, LIST_END);
+        const bool made = marker && make(marker) == resultOk && make(nullptr) == resultOk;
+        freeResbufList(marker);
+        w.marked = made && count() == 1;
+        w.held = w.marked;
+        if (made && !w.marked)
+            reset();
+        return w;
+    }
+
+    // After a failed export: whether it came and held no object.
+    bool emptyExportLoaded() const {
+        auto count = service<export2d::slotGetDxfInEntityCount>();
+        auto blocks = service<export2d::slotGetDxfInBlockCount>();
+        return held && count && blocks && count() == 0 && blocks() > 0;
+    }
+
+    // The marker taken out again where the export left the input as it was.
+    void clear() const {
+        auto count = service<export2d::slotGetDxfInEntityCount>();
+        auto reset = service<export2d::slotResetDxfIn>();
+        if (marked && count && reset && count() == 1)
+            reset();
+    }
+};
+
 // Walks every object of the drawing, exported and loaded; false when it
 // could not be exported. A selection that fails is no proof of an empty
-// drawing (the CAD may have refused it): nothing is known then.
+// drawing (the CAD may have refused it), but an export that came empty is:
+// nothing is walked then.
 template <class Visit> bool walkDrawing(Visit visit) {
     auto select = service<export2d::slotSelectObjects>();
     auto next = service<export2d::slotAltEntNext>();
     if (!select || !next)
         return false;
-    if (select(nullptr, 3, 0, nullptr) != resultOk || select(nullptr, 0, 3, nullptr) != resultOk)
+    const InputWitness witness = InputWitness::take();
+    if (select(nullptr, 3, 0, nullptr) != resultOk) {
+        witness.clear();
         return false;
+    }
+    if (select(nullptr, 0, 3, nullptr) != resultOk) {
+        if (witness.emptyExportLoaded())
+            return true;
+        witness.clear();
+        return false;
+    }
     for (resbuf_16* e = next(1); e; e = next(0))
         visit(e);
     return true;
@@ -136,16 +195,25 @@ resbuf_16* withoutHandles(const resbuf_16* record) {
     return copy;
 }
 
-bool addedToDrawing(const std::vector<resbuf_16*>& made, const std::vector<int>& before) {
+std::optional<bool> insertTook(const std::vector<resbuf_16*>& made,
+                               const std::optional<std::vector<int>>& before) {
     const std::optional<std::vector<int>> now = countInDrawing(made);
+    if (!now)
+        return std::nullopt;
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        if ((*now)[i] == 0)
+            return false;
+        if (before && (*now)[i] <= (*before)[i])
+            return false;
+    }
+    // Uncounted before, an object there now may be the user's equal one.
+    return before ? std::optional(true) : std::nullopt;
+}
+
+bool addedToDrawing(const std::vector<resbuf_16*>& made, const std::vector<int>& before) {
     // Unseen after the insert, it is taken at the CAD's word: sent again it
     // could stand twice.
-    if (!now)
-        return true;
-    for (std::size_t i = 0; i < made.size(); ++i)
-        if ((*now)[i] <= before[i])
-            return false;
-    return true;
+    return insertTook(made, before).value_or(true);
 }
 
 } // namespace ts2d270

@@ -47,11 +47,18 @@ bool hostSeesInserts();
 bool sameObject(const resbuf_16* made, const resbuf_16* record);
 
 // How many objects of the drawing are each of `made`; nothing when the
-// drawing could not be exported.
+// drawing could not be exported (an export that came without objects is a
+// count: none).
 std::optional<std::vector<int>> countInDrawing(const std::vector<resbuf_16*>& made);
 
 // Whether each of `made` is in the drawing more often now than `before`
-// counted; true when the drawing cannot be exported now (the CAD's word).
+// counted: false when one is not there now or no more often; nothing when
+// the drawing cannot be exported now, or when each is there but `before`
+// was not counted (an equal object of the user's may stand for it).
+std::optional<bool> insertTook(const std::vector<resbuf_16*>& made,
+                               const std::optional<std::vector<int>>& before);
+
+// insertTook with a count before; true when unseen (the CAD's word).
 bool addedToDrawing(const std::vector<resbuf_16*>& made, const std::vector<int>& before);
 
 // An object's handle (group 5), upper case; empty when it has none.

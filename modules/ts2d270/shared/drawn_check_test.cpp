@@ -8,6 +8,7 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <deque>
 #include <random>
 #include <string>
 
@@ -112,6 +113,144 @@ TEST(DrawnCheck, AnInsertIsSeenOnlyByAnObjectMore) {
     // taken at the CAD's word (sent again it could stand twice).
     fake_host::selectResult = resultFailed;
     EXPECT_TRUE(addedToDrawing({sent.list}, *before));
+}
+
+// The host's input as the drawing's export leaves it: replaced by the file
+// (its tables, its objects), dropped when no file came, as it was when the
+// CAD ran no script.
+namespace input {
+enum class Export { cameEmpty, didNotCome, notRun, selectionRefused };
+struct State {
+    bool exists = false;
+    int entities = 0, blocks = 0;
+};
+inline State state;
+inline Export outcome = Export::cameEmpty;
+inline int marked = 0; // objects the module made in the input
+
+int entityCount() {
+    return state.entities;
+}
+int blockCount() {
+    return state.blocks;
+}
+int reset() {
+    if (!state.exists)
+        state = {true, 0, 2}; // the template's blocks
+    state.entities = 0;
+    return resultOk;
+}
+int make(const resbuf_16* list) {
+    if (!state.exists)
+        return resultError;
+    if (list)
+        ++state.entities, ++marked;
+    return resultOk;
+}
+int select(const void*, int method, int mode, double*) {
+    if (method == 3 && mode == 0)
+        return outcome == Export::selectionRefused ? resultFailed : resultOk;
+    if (outcome == Export::cameEmpty)
+        state = {true, 0, 2};
+    else if (outcome == Export::didNotCome)
+        state = {};
+    return resultFailed;
+}
+} // namespace input
+
+// A drawing whose export came without objects is counted (none of each);
+// an export that did not come, a script not run or a selection refused
+// leave it unknown, and the input as it was (a marker the count put in an
+// input without objects is taken out again). Without the input's services
+// nothing tells an empty drawing, and it stays unknown.
+TEST(DrawnCheck, AnEmptyDrawingIsCountedOnlyWhereItsExportCame) {
+    struct Case {
+        const char* name;
+        input::State before;
+        input::Export outcome;
+        bool counted;
+        bool services = true;
+    };
+    using E = input::Export;
+    const Case cases[] = {
+        {"objects held, came empty", {true, 3, 4}, E::cameEmpty, true},
+        {"nothing held, came empty", {true, 0, 4}, E::cameEmpty, true},
+        {"no input, came empty", {}, E::cameEmpty, true},
+        {"objects held, did not come", {true, 3, 4}, E::didNotCome, false},
+        {"nothing held, did not come", {true, 0, 4}, E::didNotCome, false},
+        {"objects held, not run", {true, 3, 4}, E::notRun, false},
+        {"nothing held, not run", {true, 0, 4}, E::notRun, false},
+        {"no input, not run", {}, E::notRun, false},
+        {"nothing held, selection refused", {true, 0, 4}, E::selectionRefused, false},
+        {"objects held, came empty, no input services", {true, 3, 4}, E::cameEmpty, false, false},
+    };
+    std::mt19937 rnd(11);
+    Owned a{made(rnd)}, b{made(rnd)};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vxtest::TempRuntimeRoot root;
+        fake_host::Installed host;
+        using namespace export2d;
+        setSlot<slotSelectObjects>(fake_host::table.slots, input::select);
+        if (c.services) {
+            setSlot<slotGetDxfInEntityCount>(fake_host::table.slots, input::entityCount);
+            setSlot<slotGetDxfInBlockCount>(fake_host::table.slots, input::blockCount);
+            setSlot<slotResetDxfIn>(fake_host::table.slots, input::reset);
+            setSlot<slotEntMakeDxfIn>(fake_host::table.slots, input::make);
+        }
+        input::state = c.before;
+        input::outcome = c.outcome;
+        input::marked = 0;
+        const std::optional<std::vector<int>> counts = countInDrawing({a.list, b.list});
+        EXPECT_EQ(counts.has_value(), c.counted);
+        if (counts)
+            EXPECT_EQ(*counts, (std::vector<int>{0, 0}));
+        if (c.outcome == E::notRun || c.outcome == E::selectionRefused) {
+            EXPECT_EQ(input::state.entities, c.before.entities);
+            EXPECT_EQ(input::state.blocks, c.before.exists ? c.before.blocks : input::state.blocks);
+        }
+        EXPECT_EQ(input::marked, c.services && c.before.entities == 0 ? 1 : 0);
+    }
+}
+
+// Whether an insert took, by the counts before and after it: one object
+// fewer than made, or no more than before, is a failure seen; a drawing not
+// exported afterwards, or objects all there with no count before (an equal
+// one of the user's may stand for one), is not seen either way.
+TEST(DrawnCheck, AnInsertTookOnlyWhereTheCountsShowIt) {
+    struct Case {
+        const char* name;
+        std::optional<std::vector<int>> before;
+        std::vector<int> now; // empty: the export after the insert refused
+        std::optional<bool> took;
+    };
+    const Case cases[] = {
+        {"one more of each", std::vector<int>{0, 1}, {1, 2}, true},
+        {"one no more", std::vector<int>{0, 1}, {1, 1}, false},
+        {"not counted before, one missing", std::nullopt, {1, 0}, false},
+        {"not counted before, all there", std::nullopt, {1, 1}, std::nullopt},
+        {"not counted after", std::vector<int>{0, 0}, {}, std::nullopt},
+        {"counted neither time", std::nullopt, {}, std::nullopt},
+    };
+    std::mt19937 rnd(5);
+    Owned a{made(rnd)}, b{made(rnd)};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vxtest::TempRuntimeRoot root;
+        fake_host::Installed host;
+        std::deque<Owned> drawing;
+        for (int i = 0; i < (c.now.empty() ? 0 : c.now[0]); ++i)
+            drawing.emplace_back(asWrittenBack(a.list, 0x30 + i));
+        for (int i = 0; i < (c.now.empty() ? 0 : c.now[1]); ++i)
+            drawing.emplace_back(asWrittenBack(b.list, 0x40 + i));
+        for (const Owned& o : drawing)
+            fake_host::input.push_back(o.list);
+        if (c.now.empty())
+            fake_host::selectResult = resultFailed;
+        EXPECT_EQ(insertTook({a.list, b.list}, c.before), c.took);
+        if (c.before)
+            EXPECT_EQ(addedToDrawing({a.list, b.list}, *c.before), c.took.value_or(true));
+    }
 }
 
 } // namespace

@@ -6,18 +6,10 @@
 // steps failing at once (an insert refused and the check's export refused).
 // The drawing afterwards holds what it held or the clean run's result.
 
-#include "platform/msgbox/msgbox.h"
-#include "platform/text/ascii.h"
-#include "platform/text/cp1250.h"
-#include "tests/e2e/cad_session_testing.h"
-#include "tests/e2e/drawing_content_testing.h"
-#include "tests/e2e/fault_plan_testing.h"
 #include "tests/e2e/ts2d270/ts2d270_session_testing.h"
 
-#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <map>
 
 namespace {
 namespace ts2d270Break3E2e {
@@ -31,21 +23,18 @@ using e2e::content::kContent;
 using e2e::content::kTableHandles;
 using e2e::content::lines;
 using e2e::faults::groupsLeftOpen;
-using e2e::faults::stepsOf;
-
-using Journal = std::vector<std::pair<std::string, std::string>>;
 
 using e2e::ts2d270::addRows;
 using e2e::ts2d270::bubble;
 using e2e::ts2d270::chevrons;
 using e2e::ts2d270::Command;
-
-// A fault of the stand-in's plan: the `nth` step of `key` whose text holds `step`.
-struct Fault {
-    const char* key;
-    const char* step;
-    int nth = 1;
-};
+using e2e::ts2d270::Fault;
+using e2e::ts2d270::faultPlan;
+using e2e::ts2d270::namesTheFileOrStep;
+using e2e::ts2d270::Outcome;
+using e2e::ts2d270::shown;
+using e2e::ts2d270::userPrelude;
+using e2e::ts2d270::withoutUsersPoint;
 
 // Python over `doc` and `msp`, run on the drawing before the session.
 // The user's own line where the bubble's line goes, his last object.
@@ -90,27 +79,10 @@ void PrintTo(const Row& r, std::ostream* os) {
     *os << r.name;
 }
 
-struct Outcome {
-    std::vector<std::string> before, after, boxes;
-    Journal journal;
-};
-
-bool isUsersPoint(const std::string& line) {
-    return line.rfind("POINT", 0) == 0 && line.find("(123.0000,456.0000") != std::string::npos;
-}
-
-std::vector<std::string> withoutUsersPoint(std::vector<std::string> content) {
-    content.erase(std::remove_if(content.begin(), content.end(), isUsersPoint), content.end());
-    return content;
-}
-
 Outcome runOnce(const Row& r, const std::string& faults) {
     Outcome o;
     e2e::ts2d270::Ts2dCadSession s;
-    std::string user =
-        std::string(faults.empty() ? "" : "giveup 65000\n") +
-        "waitlink\ntype _USERR1\\n1511.2002\\n_USERR5\\n1000\\n_USERI1\\n50\\n\n"
-        "type _SETVAR\\nTARGET\\n0,0,0\\n_SETVAR\\nVIEWDIR\\n0,0,1\\n_SETVAR\\nVIEWTWIST\\n0\\n\n";
+    std::string user = userPrelude(!faults.empty());
     if (r.userGroup)
         user += "type _.UNDO\\n_BEGIN\\n_POINT\\n123,456\\n\n";
     user += std::string("pick ") + r.command->registryCommand + "\n" +
@@ -129,45 +101,9 @@ Outcome runOnce(const Row& r, const std::string& faults) {
                  r.tweak + kTableHandles + "doc.saveas(sys.argv[1])\n",
              s.drawing_.string()});
     o.before = lines(e2e::runPython({"-c", kContent, s.drawing_.string()}));
-    const std::string dialogs = r.cancel ? r.command->stornoDialogs : r.command->okDialogs;
-    setenv("VORNEX_DIALOG_SCRIPT",
-           e2e::writeFile(s.root_.path() / "dialogs.txt", plat::text::cp1250ToUtf8(dialogs)).c_str(), 1);
-    {
-        std::ofstream ini(s.in_.cadProgram.parent_path() / "vxcad.ini", std::ios::app);
-        ini << faults;
-        if (r.older)
-            ini << "OlderCad=1\n";
-    }
-    s.run();
-    unsetenv("VORNEX_DIALOG_SCRIPT");
-    o.after = lines(e2e::runPython({"-c", kContent, s.drawing_.string()}));
-    for (const auto& box : plat::readMessageBoxRecords())
-        o.boxes.push_back(box.text);
-    o.journal = vxcad::readJournal(s.in_.journal);
+    s.run(r.cancel ? r.command->stornoDialogs : r.command->okDialogs,
+          faults + (r.older ? "OlderCad=1\n" : ""), o);
     return o;
-}
-
-long stepOf(const Journal& journal, const Fault& f) {
-    const std::vector<std::string> steps = stepsOf(journal)[f.key];
-    int nth = f.nth;
-    for (std::size_t i = 0; i < steps.size(); ++i)
-        if (plat::text::asciiUpper(steps[i]).find(f.step) != std::string::npos && --nth == 0)
-            return long(i) + 1;
-    return 0;
-}
-
-std::string shown(const std::vector<std::string>& v) {
-    std::string out;
-    for (const std::string& s : v)
-        out += "  " + s + "\n";
-    return out;
-}
-
-bool namesTheFileOrStep(const std::vector<std::string>& boxes) {
-    return std::any_of(boxes.begin(), boxes.end(), [](const std::string& text) {
-        const std::string box = plat::text::asciiUpper(text);
-        return box.find(".DXF") != std::string::npos || box.find("_.") != std::string::npos;
-    });
 }
 
 class Break3 : public ::testing::TestWithParam<Row> {};
@@ -179,24 +115,14 @@ TEST_P(Break3, LeavesTheDrawingWholeOrTheResult) {
     const std::string journal = e2e::faults::journalLines(ref.journal);
     if (std::getenv("VX_BREAK3_LIST"))
         std::printf("clean run:\n%s%s", difference(ref.before, ref.after).c_str(), journal.c_str());
-    std::map<std::string, std::vector<long>> plan;
-    for (const Fault& f : r.faults) {
-        const long k = stepOf(ref.journal, f);
-        ASSERT_GT(k, 0) << f.key << " " << f.step << "\n" << journal;
-        plan[f.key].push_back(k);
-    }
     std::string faults;
-    for (const auto& [key, ks] : plan) {
-        ASSERT_TRUE(ks.size() == 1 || key == "RefuseCommand") << "the stand-in fails one step of " << key;
-        faults += key + "=";
-        for (std::size_t i = 0; i < ks.size(); ++i)
-            faults += (i ? "," : "") + std::to_string(ks[i]);
-        faults += "\n";
-    }
+    ASSERT_TRUE(faultPlan(ref.journal, r.faults, faults));
     SCOPED_TRACE(faults);
     const Outcome o = runOnce(r, faults);
     const std::string seen =
         difference(o.before, o.after) + shown(o.boxes) + e2e::faults::journalLines(o.journal);
+    if (std::getenv("VX_BREAK3_LIST"))
+        std::printf("run with %s:\n%s", faults.c_str(), seen.c_str());
     EXPECT_EQ(o.before, ref.before);
     EXPECT_EQ(extras(o.after), extras(o.before)) << seen;
     EXPECT_EQ(groupsLeftOpen(o.journal), "0") << seen;
@@ -218,104 +144,110 @@ TEST_P(Break3, LeavesTheDrawingWholeOrTheResult) {
 // Rows that hold.
 INSTANTIATE_TEST_SUITE_P(
     Ts2d270Break3, Break3,
-    ::testing::Values(Row{"BubbleOkOlderCadTwinLineLineRefused",
-                          &bubble,
-                          false,
-                          {{"RefuseCommand", "-INSERT", 1}},
-                          true,
-                          false,
-                          kTwinLine},
-                      Row{"BubbleOkOlderCadTwinLineLeadersNotInserted",
-                          &bubble,
-                          false,
-                          {{"FailRead", "DXFOUTB", 3}},
-                          true,
-                          false,
-                          kTwinLine},
-                      Row{"BubbleOkOlderCadInsertAndCheckRefused",
-                          &bubble,
-                          false,
-                          {{"RefuseCommand", "-INSERT", 1}, {"RefuseCommand", "DXFCHK"}}},
-                      Row{"BubbleOkOlderCadEmptyLineNotInserted",
-                          &bubble,
-                          false,
-                          {{"FailRead", "DXFOUTB", 1}},
-                          true,
-                          false,
-                          kEmpty,
-                          false},
-                      Row{"BubbleOkOlderCadLastTaggedLineRefused",
-                          &bubble,
-                          false,
-                          {{"RefuseCommand", "-INSERT", 1}},
-                          true,
-                          false,
-                          kLastTagged},
-                      Row{"BubbleOkUserGroupLastLockedPolylineLineRefused",
-                          &bubble,
-                          false,
-                          {{"RefuseCommand", "-INSERT", 1}},
-                          false,
-                          true,
-                          kLastLockedPolyline},
-                      Row{"AddRowsOkOlderCadTwinTitleCheckUnwritten",
-                          &addRows,
-                          false,
-                          {{"FailWrite", "DXFCHK"}},
-                          true,
-                          false,
-                          kTwinTitle},
-                      Row{"AddRowsStornoUserGroupTwinTitle", &addRows, true, {}, false, true, kTwinTitle},
-                      Row{"AddRowsOkOlderCadInsertRefused", &addRows, false, {{"RefuseCommand", "-INSERT"}}},
-                      // The export that counts the bubble's line after its insert unwritten: the line is
-                      // taken at the CAD's word, not sent twice.
-                      Row{"BubbleOkOlderCadDrawnCheckUnwritten", &bubble, false, {{"FailWrite", "DXFIN", 2}}},
-                      Row{"BubbleOkOlderCadUserGroupDrawnCheckUnwritten",
-                          &bubble,
-                          false,
-                          {{"FailWrite", "DXFIN", 2}},
-                          true,
-                          true},
-                      Row{"ChevronsOkOlderCadOnlyWallsInsertRefused",
-                          &chevrons,
-                          false,
-                          {{"RefuseCommand", "-INSERT"}},
-                          true,
-                          false,
-                          kOnlyWalls,
-                          false}),
+    ::testing::Values(
+        Row{"BubbleOkOlderCadTwinLineLineRefused",
+            &bubble,
+            false,
+            {{"RefuseCommand", "-INSERT", 1}},
+            true,
+            false,
+            kTwinLine},
+        Row{"BubbleOkOlderCadTwinLineLeadersNotInserted",
+            &bubble,
+            false,
+            {{"FailRead", "DXFOUTB", 3}},
+            true,
+            false,
+            kTwinLine},
+        Row{"BubbleOkOlderCadInsertAndCheckRefused",
+            &bubble,
+            false,
+            {{"RefuseCommand", "-INSERT", 1}, {"RefuseCommand", "DXFCHK"}}},
+        Row{"BubbleOkOlderCadEmptyLineNotInserted",
+            &bubble,
+            false,
+            {{"FailRead", "DXFOUTB", 1}},
+            true,
+            false,
+            kEmpty,
+            false},
+        Row{"BubbleOkOlderCadLastTaggedLineRefused",
+            &bubble,
+            false,
+            {{"RefuseCommand", "-INSERT", 1}},
+            true,
+            false,
+            kLastTagged},
+        Row{"BubbleOkUserGroupLastLockedPolylineLineRefused",
+            &bubble,
+            false,
+            {{"RefuseCommand", "-INSERT", 1}},
+            false,
+            true,
+            kLastLockedPolyline},
+        Row{"AddRowsOkOlderCadTwinTitleCheckUnwritten",
+            &addRows,
+            false,
+            {{"FailWrite", "DXFCHK"}},
+            true,
+            false,
+            kTwinTitle},
+        Row{"AddRowsStornoUserGroupTwinTitle", &addRows, true, {}, false, true, kTwinTitle},
+        Row{"AddRowsOkOlderCadInsertRefused", &addRows, false, {{"RefuseCommand", "-INSERT"}}},
+        // The export that counts the bubble's line after its insert unwritten: the line is
+        // taken at the CAD's word, not sent twice.
+        Row{"BubbleOkOlderCadDrawnCheckUnwritten", &bubble, false, {{"FailWrite", "DXFIN", 2}}},
+        Row{"BubbleOkOlderCadUserGroupDrawnCheckUnwritten",
+            &bubble,
+            false,
+            {{"FailWrite", "DXFIN", 2}},
+            true,
+            true},
+        Row{"ChevronsOkOlderCadOnlyWallsInsertRefused",
+            &chevrons,
+            false,
+            {{"RefuseCommand", "-INSERT"}},
+            true,
+            false,
+            kOnlyWalls,
+            false},
+        // The drawing holds only the title: after "_ERASE _P" takes it, the count
+        // before the free text's insert exports an empty drawing (a count of none),
+        // so the refused insert is seen and sent once more.
+        Row{"AddRowsOkOlderCadOnlyTitleInsertRefused",
+            &addRows,
+            false,
+            {{"RefuseCommand", "-INSERT"}},
+            true,
+            false,
+            kOnlyTitle,
+            false},
+        // The count before the chevrons' insert unwritten and the insert refused:
+        // the drawing stays as before and the user is told, the file named.
+        Row{"ChevronsOkOlderCadCountUnwrittenInsertRefused",
+            &chevrons,
+            false,
+            {{"RefuseCommand", "-INSERT"}, {"FailWrite", "DXFIN", 2}},
+            true,
+            false,
+            kLastTagged},
+        // Neither count taken (the one after the insert refused as well): the user is
+        // told that the insert was not checked, the file named.
+        Row{"ChevronsOkOlderCadCountsUnwrittenInsertRefused",
+            &chevrons,
+            false,
+            {{"RefuseCommand", "-INSERT"}, {"FailWrite", "DXFIN", 2}, {"RefuseCommand", "_DXFOUT", 3}},
+            true,
+            false,
+            kLastTagged},
+        // The count before the free text's insert unwritten and the insert refused
+        // (the whole plan around the title): the text is seen missing afterwards and
+        // sent once more, not taken at the CAD's word.
+        Row{"AddRowsOkOlderCadCountUnwrittenInsertRefused",
+            &addRows,
+            false,
+            {{"RefuseCommand", "-INSERT"}, {"FailWrite", "DXFIN", 2}}}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// Rows that break, each with what it loses.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Ts2d270Break3, Break3,
-                         ::testing::Values(
-                             // The drawing holds only the title: after "_ERASE _P" takes it, the
-                             // count's "_SELECT _ALL" answers "selected: 0", no count is taken,
-                             // and the free text's insert refused ("fault: refuse _-insert",
-                             // RefuseCommand=32) passes as drawn. The title TEXT "Půdorys 1.NP –
-                             // obývací pokoj" on POPISY is lost: not drawn, not written back, no
-                             // message. (With the whole plan around it the same fault holds.)
-                             Row{"AddRowsOkOlderCadOnlyTitleInsertRefused",
-                                 &addRows,
-                                 false,
-                                 {{"RefuseCommand", "-INSERT"}},
-                                 true,
-                                 false,
-                                 kOnlyTitle,
-                                 false},
-                             // The export that counts the drawing before the chevrons' insert
-                             // unwritten ("fault: write .../DXFIN.DXF", FailWrite=2) and the
-                             // insert refused ("fault: refuse _-insert", RefuseCommand=26): the
-                             // insert is taken at its word. The drawing is the one before, but
-                             // after OK no message tells that the chevrons were not drawn.
-                             Row{"ChevronsOkOlderCadCountUnwrittenInsertRefused",
-                                 &chevrons,
-                                 false,
-                                 {{"RefuseCommand", "-INSERT"}, {"FailWrite", "DXFIN", 2}},
-                                 true,
-                                 false,
-                                 kLastTagged}),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace ts2d270Break3E2e
 } // namespace

@@ -8,17 +8,7 @@
 // the command's left open; a drawing that is not the result after OK comes
 // with a message naming the file or the step.
 
-#include "platform/fs/path.h"
-#include "platform/msgbox/msgbox.h"
-#include "platform/text/ascii.h"
-#include "platform/text/cp1250.h"
-#include "tests/e2e/cad_session_testing.h"
-#include "tests/e2e/drawing_content_testing.h"
-#include "tests/e2e/fault_plan_testing.h"
 #include "tests/e2e/ts2d270/ts2d270_session_testing.h"
-
-#include <algorithm>
-#include <fstream>
 
 namespace {
 namespace ts2d270BreakE2e {
@@ -32,22 +22,19 @@ using e2e::content::kContent;
 using e2e::content::kTableHandles;
 using e2e::content::lines;
 using e2e::faults::groupsLeftOpen;
-using e2e::faults::stepsOf;
-
-using Journal = std::vector<std::pair<std::string, std::string>>;
 
 using e2e::ts2d270::addRows;
 using e2e::ts2d270::bubble;
 using e2e::ts2d270::chevrons;
 using e2e::ts2d270::Command;
-
-// A fault of the stand-in's plan, its k found in the clean run's journal:
-// the `nth` step of `key` whose text holds `step`.
-struct Fault {
-    const char* key;
-    const char* step;
-    int nth = 1;
-};
+using e2e::ts2d270::Fault;
+using e2e::ts2d270::faultPlan;
+using e2e::ts2d270::Journal;
+using e2e::ts2d270::namesTheFileOrStep;
+using e2e::ts2d270::Outcome;
+using e2e::ts2d270::shown;
+using e2e::ts2d270::userPrelude;
+using e2e::ts2d270::withoutUsersPoint;
 
 // What is in the exchange folder before the session.
 enum class Left { nothing, staleFiles, readOnlyFiles, foldersInTheirPlace };
@@ -67,17 +54,7 @@ void PrintTo(const Row& r, std::ostream* os) {
     *os << r.name;
 }
 
-struct Outcome {
-    std::vector<std::string> before, after, boxes;
-    Journal journal;
-};
-
 const char* const kExchange[] = {"DXFIN.DXF", "DXFCHK.DXF", "DXFOUTB.DXF", "DXFOUT.DXF"};
-
-// The user's own point, drawn inside his group before the pick.
-bool isUsersPoint(const std::string& line) {
-    return line.rfind("POINT", 0) == 0 && line.find("(123.0000,456.0000") != std::string::npos;
-}
 
 // The exchange folder as the clean run's journal names it (the folder of its
 // first export).
@@ -101,10 +78,7 @@ Outcome runOnce(const Row& r, const Command* command, bool withFirst, const std:
         return std::string("pick ") + c->registryCommand + "\n" + (cancel ? c->stornoPicks : c->okPicks) +
                "waitfor _.undo _end\n";
     };
-    std::string user =
-        std::string(faults.empty() ? "" : "giveup 65000\n") +
-        "waitlink\ntype _USERR1\\n1511.2002\\n_USERR5\\n1000\\n_USERI1\\n50\\n\n"
-        "type _SETVAR\\nTARGET\\n0,0,0\\n_SETVAR\\nVIEWDIR\\n0,0,1\\n_SETVAR\\nVIEWTWIST\\n0\\n\n";
+    std::string user = userPrelude(!faults.empty());
     std::string dialogs;
     if (withFirst && r.first) {
         user += picks(r.first, false) + "waitgroups 0\n";
@@ -142,54 +116,13 @@ Outcome runOnce(const Row& r, const Command* command, bool withFirst, const std:
                 fs::permissions(dir / name, fs::perms::owner_read | fs::perms::group_read);
         }
     }
-    setenv("VORNEX_DIALOG_SCRIPT",
-           e2e::writeFile(s.root_.path() / "dialogs.txt", plat::text::cp1250ToUtf8(dialogs)).c_str(), 1);
-    {
-        std::ofstream ini(s.in_.cadProgram.parent_path() / "vxcad.ini", std::ios::app);
-        ini << faults;
-        if (r.older)
-            ini << "OlderCad=1\n";
-    }
-    s.run();
-    unsetenv("VORNEX_DIALOG_SCRIPT");
-    o.after = lines(e2e::runPython({"-c", kContent, s.drawing_.string()}));
-    for (const auto& box : plat::readMessageBoxRecords())
-        o.boxes.push_back(box.text);
-    o.journal = vxcad::readJournal(s.in_.journal);
+    s.run(dialogs, faults + (r.older ? "OlderCad=1\n" : ""), o);
     if (r.left != Left::nothing && !folder.empty()) {
         std::error_code ec;
         for (const char* name : kExchange)
             fs::permissions(plat::fs::toNative(folder) / name, fs::perms::owner_all, ec);
     }
     return o;
-}
-
-long stepOf(const Journal& journal, const Fault& f) {
-    const std::vector<std::string> steps = stepsOf(journal)[f.key];
-    int nth = f.nth;
-    for (std::size_t i = 0; i < steps.size(); ++i)
-        if (plat::text::asciiUpper(steps[i]).find(f.step) != std::string::npos && --nth == 0)
-            return long(i) + 1;
-    return 0;
-}
-
-std::string shown(const std::vector<std::string>& v) {
-    std::string out;
-    for (const std::string& s : v)
-        out += "  " + s + "\n";
-    return out;
-}
-
-bool namesTheFileOrStep(const std::vector<std::string>& boxes) {
-    return std::any_of(boxes.begin(), boxes.end(), [](const std::string& text) {
-        const std::string box = plat::text::asciiUpper(text);
-        return box.find(".DXF") != std::string::npos || box.find("_.") != std::string::npos;
-    });
-}
-
-std::vector<std::string> withoutUsersPoint(std::vector<std::string> content) {
-    content.erase(std::remove_if(content.begin(), content.end(), isUsersPoint), content.end());
-    return content;
 }
 
 class Break : public ::testing::TestWithParam<Row> {};
@@ -211,20 +144,8 @@ TEST_P(Break, LeavesTheDrawingWholeOrTheResult) {
         EXPECT_EQ(withoutUsersPoint(ref.after), withoutUsersPoint(plain.after))
             << difference(plain.after, ref.after) << journal;
     }
-    std::map<std::string, std::vector<long>> plan;
-    for (const Fault& f : r.faults) {
-        const long k = stepOf(ref.journal, f);
-        ASSERT_GT(k, 0) << f.key << " " << f.step << "\n" << journal;
-        plan[f.key].push_back(k);
-    }
     std::string faults;
-    for (const auto& [key, ks] : plan) {
-        ASSERT_TRUE(ks.size() == 1 || key == "RefuseCommand") << "the stand-in fails one step of " << key;
-        faults += key + "=";
-        for (std::size_t i = 0; i < ks.size(); ++i)
-            faults += (i ? "," : "") + std::to_string(ks[i]);
-        faults += "\n";
-    }
+    ASSERT_TRUE(faultPlan(ref.journal, r.faults, faults));
     const Outcome o = runOnce(r, r.command, true, faults, folder);
     const std::string seen =
         difference(o.before, o.after) + shown(o.boxes) + e2e::faults::journalLines(o.journal);

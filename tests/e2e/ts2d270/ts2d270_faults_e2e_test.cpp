@@ -10,18 +10,10 @@
 // whole of it by hand (VX_FAULT_SEED another sample, VX_FAULT_CASE="Bubble
 // OK FailWrite=2" the cases with those words, VX_FAULT_PART=i/n a part).
 
-#include "platform/fs/path.h"
-#include "platform/msgbox/msgbox.h"
-#include "platform/text/ascii.h"
-#include "platform/text/cp1250.h"
-#include "tests/e2e/cad_session_testing.h"
-#include "tests/e2e/drawing_content_testing.h"
-#include "tests/e2e/fault_plan_testing.h"
 #include "tests/e2e/ts2d270/ts2d270_session_testing.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <random>
 
@@ -41,13 +33,17 @@ using e2e::faults::groupsLeftOpen;
 using e2e::faults::labelHasWords;
 using e2e::faults::stepsOf;
 
-using Journal = std::vector<std::pair<std::string, std::string>>;
-
 using e2e::ts2d270::addRows;
 using e2e::ts2d270::bubble;
 using e2e::ts2d270::chevrons;
 using e2e::ts2d270::Command;
+using e2e::ts2d270::Journal;
+using e2e::ts2d270::namesTheFileOrStep;
+using e2e::ts2d270::Outcome;
+using e2e::ts2d270::shown;
+using e2e::ts2d270::stepOf;
 using e2e::ts2d270::Ts2dCadSession;
+using e2e::ts2d270::userPrelude;
 
 const Command* const commands[] = {&bubble, &addRows, &chevrons};
 
@@ -59,56 +55,25 @@ struct Plan {
     unsigned seed = 0;
 };
 
-struct Outcome {
-    std::vector<std::string> before, after;
-    std::vector<std::string> boxes; // the texts of the message boxes shown (UTF-8)
-    Journal journal;
-};
-
 Outcome runOnce(const Plan& r) {
     Outcome o;
     Ts2dCadSession s;
-    // A fault may take away the prompt the user waits for: the user gives up
-    // after the companion's own give-up on an idle CAD, within the harness's limit.
-    const std::string user =
-        std::string(r.fault.second > 0 ? "giveup 65000\n" : "") +
-        "waitlink\ntype _USERR1\\n1511.2002\\n_USERR5\\n1000\\n_USERI1\\n50\\n\n"
-        // The view the stand-in CAD does not tell by itself: a bubble's line
-        // leaves the drawing only when the user can see it.
-        "type _SETVAR\\nTARGET\\n0,0,0\\n_SETVAR\\nVIEWDIR\\n0,0,1\\n_SETVAR\\nVIEWTWIST\\n0\\n\n"
-        "pick " +
-        r.command->registryCommand + "\n" + (r.cancel ? r.command->stornoPicks : r.command->okPicks) +
-        "waitfor _.undo _end\nwaitgroups 0\nclose\n";
+    const std::string user = userPrelude(r.fault.second > 0) + "pick " + r.command->registryCommand + "\n" +
+                             (r.cancel ? r.command->stornoPicks : r.command->okPicks) +
+                             "waitfor _.undo _end\nwaitgroups 0\nclose\n";
     [&] { ASSERT_NO_FATAL_FAILURE(s.install(user)); }();
     fs::copy_file(vxtest::sourceDir() / "data" / "drawings" / "plan.dxf", s.drawing_);
     if (r.extras > 0)
         e2e::runPython(
             {"-c", kAddExtras, s.drawing_.string(), std::to_string(r.seed), std::to_string(r.extras)});
     o.before = lines(e2e::runPython({"-c", kContent, s.drawing_.string()}));
-    const std::string dialogs = r.cancel ? r.command->stornoDialogs : r.command->okDialogs;
-    setenv("VORNEX_DIALOG_SCRIPT",
-           e2e::writeFile(s.root_.path() / "dialogs.txt", plat::text::cp1250ToUtf8(dialogs)).c_str(), 1);
-    if (r.fault.second > 0)
-        std::ofstream(s.in_.cadProgram.parent_path() / "vxcad.ini", std::ios::app)
-            << r.fault.first << "=" << r.fault.second << "\n";
-    s.run();
-    unsetenv("VORNEX_DIALOG_SCRIPT");
-    o.after = lines(e2e::runPython({"-c", kContent, s.drawing_.string()}));
-    for (const auto& box : plat::readMessageBoxRecords())
-        o.boxes.push_back(box.text);
-    o.journal = vxcad::readJournal(s.in_.journal);
+    s.run(r.cancel ? r.command->stornoDialogs : r.command->okDialogs,
+          r.fault.second > 0 ? r.fault.first + "=" + std::to_string(r.fault.second) + "\n" : "", o);
     return o;
 }
 
 std::string journalOf(const Outcome& o) {
     return e2e::faults::journalLines(o.journal);
-}
-
-std::string shown(const std::vector<std::string>& v) {
-    std::string out;
-    for (const std::string& s : v)
-        out += "  " + s + "\n";
-    return out;
 }
 
 std::string labelOf(const Plan& r) {
@@ -117,15 +82,6 @@ std::string labelOf(const Plan& r) {
     if (r.fault.second > 0)
         out += " " + r.fault.first + "=" + std::to_string(r.fault.second);
     return out;
-}
-
-// Whether a message names a file of the exchange or the command the CAD refused.
-bool namesTheFileOrStep(const std::vector<std::string>& boxes) {
-    return std::any_of(boxes.begin(), boxes.end(), [](const std::string& text) {
-        const std::string box = plat::text::asciiUpper(text);
-        return box.find(".DXF") != std::string::npos || box.find(".VRX") != std::string::npos ||
-               box.find("_.") != std::string::npos;
-    });
 }
 
 // Whether the failed step was one of the user's own before the command was
@@ -177,15 +133,6 @@ std::string judge(const Plan& r, const Outcome& o, const std::vector<std::string
     ADD_FAILURE() << "the drawing lost or gained objects:\n"
                   << difference(before, o.after) << shown(o.boxes) << journalOf(o);
     return "lost something";
-}
-
-// The k of the `nth` step of `kind` in a clean run whose text holds `what`; 0 when none.
-long stepOf(const Journal& journal, const std::string& kind, const std::string& what, int nth = 1) {
-    const std::vector<std::string> steps = stepsOf(journal)[kind];
-    for (std::size_t i = 0; i < steps.size(); ++i)
-        if (plat::text::asciiUpper(steps[i]).find(what) != std::string::npos && --nth == 0)
-            return long(i) + 1;
-    return 0;
 }
 
 // ---- a hand-over or an insert that fails
