@@ -203,8 +203,9 @@ TEST(DrawnCheck, AnEmptyDrawingIsCountedOnlyWhereItsExportCame) {
         input::marked = 0;
         const std::optional<std::vector<int>> counts = countInDrawing({a.list, b.list});
         EXPECT_EQ(counts.has_value(), c.counted);
-        if (counts)
+        if (counts) {
             EXPECT_EQ(*counts, (std::vector<int>{0, 0}));
+        }
         if (c.outcome == E::notRun || c.outcome == E::selectionRefused) {
             EXPECT_EQ(input::state.entities, c.before.entities);
             EXPECT_EQ(input::state.blocks, c.before.exists ? c.before.blocks : input::state.blocks);
@@ -248,8 +249,9 @@ TEST(DrawnCheck, AnInsertTookOnlyWhereTheCountsShowIt) {
         if (c.now.empty())
             fake_host::selectResult = resultFailed;
         EXPECT_EQ(insertTook({a.list, b.list}, c.before), c.took);
-        if (c.before)
+        if (c.before) {
             EXPECT_EQ(addedToDrawing({a.list, b.list}, *c.before), c.took.value_or(true));
+        }
     }
 }
 
