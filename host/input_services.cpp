@@ -7,6 +7,7 @@
 #include "host/acltcmd.h"
 #include "host/cad_channel.h"
 #include "host/cmdline_text.h"
+#include "host/erase_check.h"
 #include "host/errors.h"
 #include "host/eventlog.h"
 #include "host/host_lookup.h"
@@ -159,6 +160,8 @@ int selectOnce(const char* mode, const void* first, const void* second, int eras
         plat::enableWindow(cad, true);
     ResourceScope resources;
 
+    // Its DXFIN.DXF is the selection's until it is read: an exchange's end handled in the wait leaves it.
+    const SelectionExportScope underWay;
     std::string folder = workFolder;
     std::string windowsPath = folder + "\\" + dxfInFileName;
     std::string path = windowsPath;

@@ -1,3 +1,4 @@
+#include "host/erase_check.h"
 #include "host/input_services.h"
 
 #include "common/resbuf.h"
@@ -34,6 +35,8 @@ int loads = 0;
 int fakeLoad(const char* name, const DxfInLoad& how) {
     EXPECT_STREQ(name, dxfInFileName);
     EXPECT_FALSE(how.append);
+    // The file is the selection's through its read.
+    EXPECT_TRUE(selectionExportUnderWay());
     ++loads;
     int n = loadCounts.front();
     if (loadCounts.size() > 1)
@@ -130,6 +133,7 @@ TEST_F(InputServicesTest, WindowSelectionSendsOneDxfoutWithTheSettingsAroundIt) 
     const double a[3] = {0, 0, 0}, b[3] = {10, 10, 0};
     EXPECT_EQ(SsGet("W", a, b, 0), resultOk);
     EXPECT_EQ(loads, 1);
+    EXPECT_FALSE(selectionExportUnderWay());
     auto sent = cad.sent();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0], setvar("FILEDIA", "0") + setvar("PICKFIRST", "0") + "_dxfout\n" + exchange +
