@@ -181,6 +181,10 @@ void checkRun(const Case& c, const std::string& plan, long faults, const std::ve
             ++met, std::printf("sel2 fault: %s: %s\n", name, text.c_str());
     for (const std::string& box : o.boxes)
         std::printf("sel2 box: %s: %s\n", name, box.c_str());
+    // What the erase took and what went back in, for the log.
+    for (const auto& [kind, text] : o.journal)
+        if (kind == "erased" || (kind == "cmd" && upperHead(text).find("INSERT") != std::string::npos))
+            std::printf("sel2 %s: %s: %s\n", kind.c_str(), name, text.c_str());
     EXPECT_EQ(met, faults) << plan << journalOf(o);
     EXPECT_TRUE(std::any_of(o.after.begin(), o.after.end(), isUsersLine)) << plan << journalOf(o);
     std::vector<std::string> after;
