@@ -120,7 +120,8 @@ constexpr int textUndoRefused = 166;
 constexpr int textNotWrittenBack = 175;
 constexpr int textCopyNotInserted = 177;           // names the kept copy
 constexpr int textEraseUnseenNotWrittenBack = 178; // names the kept export or its copy
-constexpr long long undoCtlGroupOpen = 8;          // UNDOCTL: a group is open
+constexpr int textEraseUnseenNoCopy = 179;
+constexpr long long undoCtlGroupOpen = 8; // UNDOCTL: a group is open
 
 // The undo groups around the command's own, as the hand-over saw them
 // before its erase.
@@ -483,18 +484,24 @@ TakeBack writeBackSelection() {
 // Inside the user's group no undo goes, yet an erase whose check did not
 // come may have taken the picked objects all the same: the drawing is
 // looked at, and what it lacks comes back from the kept export. What can be
-// neither seen nor put back is told, and the file offered stays.
+// neither seen nor put back is told (the file offered stays), and so is a
+// drawing that may lack them where no export was kept.
 void writeBackUnseenErase() {
-    if (keptExport.empty() || pickedHandles.empty())
+    if (pickedHandles.empty())
         return;
-    const std::optional<std::string> dxf = plat::fs::readFile(keptExport);
+    const std::optional<std::string> dxf = keptExport.empty() ? std::nullopt : plat::fs::readFile(keptExport);
     int kept = 0, dropped = 0;
+    const bool copyKept = dxf && keptEntities(*dxf, pickedHandles, kept, dropped);
     // Handles of an earlier load: this selection failed before its erase was sent.
-    if (!dxf || !keptEntities(*dxf, pickedHandles, kept, dropped) || kept != int(pickedHandles.size()))
+    if (copyKept && kept != int(pickedHandles.size()))
         return;
     const std::optional<bool> held = pickedInDrawing();
     if (held == true)
         return;
+    if (!copyKept) {
+        messageBox(moduleText(textEraseUnseenNoCopy), plat::MB_OK | plat::MB_ICONERROR);
+        return;
+    }
     std::string offered;
     if (held == false && insertKeptCopy(offered))
         return;

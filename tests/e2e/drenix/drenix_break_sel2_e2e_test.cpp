@@ -164,12 +164,14 @@ Find secondRunCheckFails() {
 struct Case {
     Row row;
     std::vector<Find> finds;
+    bool noCopy = false; // no kept export was made: what is missing is told without a file
 };
 void PrintTo(const Case& c, std::ostream* os) {
     *os << c.row.name;
 }
 
 const char* const kSaidMissing = "chyb\xC4\x9Bj\xC3\xAD";
+const char* const kSaidMayBeMissing = "mohou ve v\xC3\xBDkresu chyb\xC4\x9Bt";
 
 void checkRun(const Case& c, const std::string& plan, long faults, const std::vector<std::string>& before,
               const Outcome& o) {
@@ -186,7 +188,10 @@ void checkRun(const Case& c, const std::string& plan, long faults, const std::ve
         if (kind == "erased" || (kind == "cmd" && upperHead(text).find("INSERT") != std::string::npos))
             std::printf("sel2 %s: %s: %s\n", kind.c_str(), name, text.c_str());
     EXPECT_EQ(met, faults) << plan << journalOf(o);
-    EXPECT_TRUE(std::any_of(o.after.begin(), o.after.end(), isUsersLine)) << plan << journalOf(o);
+    // Without a copy the picked objects (his line and the extras among them) may stay missing, told.
+    if (!c.noCopy) {
+        EXPECT_TRUE(std::any_of(o.after.begin(), o.after.end(), isUsersLine)) << plan << journalOf(o);
+    }
     std::vector<std::string> after;
     std::copy_if(o.after.begin(), o.after.end(), std::back_inserter(after),
                  [](const std::string& l) { return !isUsersLine(l); });
@@ -197,14 +202,15 @@ void checkRun(const Case& c, const std::string& plan, long faults, const std::ve
             held.erase(at);
         else
             missing.push_back(l);
-    const bool toldMissing = std::any_of(o.boxes.begin(), o.boxes.end(), [](const std::string& b) {
-        return b.find(kSaidMissing) != std::string::npos &&
-               plat::text::asciiUpper(b).find("DRENIX") != std::string::npos;
+    const bool toldMissing = std::any_of(o.boxes.begin(), o.boxes.end(), [&](const std::string& b) {
+        return (b.find(kSaidMissing) != std::string::npos &&
+                plat::text::asciiUpper(b).find("DRENIX") != std::string::npos) ||
+               (c.noCopy && b.find(kSaidMayBeMissing) != std::string::npos);
     });
     std::printf("sel2 outcome: %s: %s\n", name,
                 after == o.before ? "as before"
                 : !held.empty()   ? "objects doubled or added"
-                : toldMissing     ? "objects missing, told with a file"
+                : toldMissing     ? "objects missing, told"
                                   : "objects missing, not told with a file");
     for (const std::string& l : missing)
         std::printf("sel2 missing: %s: %s\n", name, l.c_str());
@@ -219,7 +225,9 @@ void checkRun(const Case& c, const std::string& plan, long faults, const std::ve
                         [&](const char* said) { return box.find(said) != std::string::npos; })) {
             EXPECT_EQ(after, o.before) << box << "\n" << plan << journalOf(o);
         }
-    EXPECT_EQ(extras(o.after), extras(o.before)) << plan << journalOf(o);
+    if (!c.noCopy) {
+        EXPECT_EQ(extras(o.after), extras(o.before)) << plan << journalOf(o);
+    }
     EXPECT_EQ(depthAtUsersEnd(o, 1), "1") << plan << journalOf(o);
     EXPECT_EQ(lastGroupDepth(o), "0") << plan << journalOf(o);
     for (const auto& [kind, text] : o.journal)
@@ -291,16 +299,12 @@ std::vector<Case> holding() {
 INSTANTIATE_TEST_SUITE_P(DrenixBreakSel2, BreakSel2, ::testing::ValuesIn(holding()),
                          [](const auto& info) { return std::string(info.param.row.name); });
 
-// No kept export at all: every name's export refused (or the last one's write failing), then the
-// erase's check lost. The erase took the picked objects, the user's line among them (the whole drawing
-// is picked), and nothing comes back: with no kept file to read the drawing is not looked at, and the
-// only messages are the check's and DXFIN.DXF's, neither saying objects are missing nor naming a
-// file. Journal (water, both runs alike): "fault: refuse _dxfout" three times (the exports to
-// DRENIXIN.DXF, DRENIXI1.DXF, DRENIXI2.DXF), "cmd: _ERASE _P", "erased: 34", "locked: 3 were on a
-// locked layer", "fault: write .../VXTMP/DXFCHK.DXF", then no -INSERT and no export of the drawing;
-// the user's line and every picked object missing, only the locked layer's objects left.
-std::vector<Case> breaking() {
-    return {
+// No kept export at all: every name's export refused (or the last one's
+// write failing), then the erase's check lost. The erase took the picked
+// objects, the user's line among them (the whole drawing is picked); with
+// no copy to put back, the user hears that they may be missing.
+std::vector<Case> noCopy() {
+    std::vector<Case> out{
         make(
             "WaterEveryKeptNameRefusedCheckWriteFails", water(),
             {keptExportFails(true), keptExportFails(true), keptExportFails(true), checkAfterErase(1, false)}),
@@ -308,8 +312,11 @@ std::vector<Case> breaking() {
             "RiserEveryKeptNameFailsCheckRefused", riser(),
             {keptExportFails(true), keptExportFails(true), keptExportFails(false), checkAfterErase(1, true)}),
     };
+    for (Case& c : out)
+        c.noCopy = true;
+    return out;
 }
-INSTANTIATE_TEST_SUITE_P(DISABLED_DrenixBreakSel2, BreakSel2, ::testing::ValuesIn(breaking()),
+INSTANTIATE_TEST_SUITE_P(DrenixBreakSel2NoCopy, BreakSel2, ::testing::ValuesIn(noCopy()),
                          [](const auto& info) { return std::string(info.param.row.name); });
 
 } // namespace drenixBreakSel2E2e
