@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
             kLastOriginPoint},
         Row{"BubbleOnlyLockedLineRefused", &bubble, {{"RefuseCommand", "-INSERT", 1}}, 1, false, kOnlyLocked},
         Row{"BubbleOnlyLockedLineNotInserted", &bubble, {{"FailRead", "DXFOUTB", 1}}, 1, false, kOnlyLocked},
-        Row{"AddRowsCountUnreadCheckUnwritten",
+        Row{"AddRowsInsertUnreadCountUnwritten",
             &addRows,
             {{"FailRead", "DXFOUTB", 1}, {"FailWrite", "DXFIN", 2}}},
         Row{"ChevronsUserGroupInsertRefused", &chevrons, {{"RefuseCommand", "-INSERT"}}, 1, true},
@@ -197,15 +197,15 @@ INSTANTIATE_TEST_SUITE_P(
             kOnlyOriginPoint}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Rows that break. The bubble's second insert (the circle, its inner line
-// and the text) refused, the count after it finds it missing and sends it
-// again, and the CAD cannot read the file sent again: the user is told
-// ("Výkres se nepodařilo zapsat (soubor DXFOUTB.DXF); objekty nebyly
-// vloženy.") yet the command goes on and inserts the leaders, so the
-// drawing holds the four leader LINEs without the bubble they belong to:
+// Rows that break. The bubble's second insert (its circle, inner line and
+// text) refused; the count after it finds it missing and sends it again, and
+// the CAD cannot read the file sent again. The user is told ("Výkres se
+// nepodařilo zapsat (soubor DXFOUTB.DXF); objekty nebyly vloženy.") yet the
+// command goes on: its third insert takes, and the drawing keeps the four
+// LINEs around the crossing without the bubble, the picked line erased:
 // neither the drawing before nor the result. Journal: `fault: refuse
-// _-insert`, `cmd: _-insert *c:/.../dxfoutb.dxf`, `fault: read
-// c:/.../dxfoutb.dxf`, then a third `_-insert` that takes.
+// _-insert`, `cmd: _-insert *c:/.../dxfoutb.dxf` `fault: read
+// c:/.../dxfoutb.dxf`, then a third `cmd: _-insert` with no fault.
 INSTANTIATE_TEST_SUITE_P(DISABLED_Ts2d270Break5, Break5,
                          ::testing::Values(Row{
                              "BubbleInsertRefusedResendUnread",
