@@ -481,6 +481,16 @@ TakeBack writeBackSelection() {
     return TakeBack::refused;
 }
 
+// The file a message offered stays for the user to insert: no longer ours to delete.
+void keepOffered(const std::string& offered) {
+    if (offered.empty())
+        return;
+    if (offered == keptCopy)
+        keptCopy.clear();
+    if (offered == keptExport)
+        keptExport.clear();
+}
+
 // Inside the user's group no undo goes, yet an erase whose check did not
 // come may have taken the picked objects all the same: the drawing is
 // looked at, and what it lacks comes back from the kept export. What can be
@@ -509,10 +519,7 @@ void writeBackUnseenErase() {
         offered = keptExport;
     messageBox(withDetail(moduleText(textEraseUnseenNotWrittenBack), "%s", offered),
                plat::MB_OK | plat::MB_ICONERROR);
-    if (offered == keptCopy)
-        keptCopy.clear();
-    if (offered == keptExport)
-        keptExport.clear();
+    keepOffered(offered);
 }
 } // namespace
 
@@ -568,13 +575,8 @@ TakeBack takeBackSelection() {
         return TakeBack::taken; // a host that sends no command took nothing through one
     if (groupsAround == GroupsAround::usersGroup) {
         const TakeBack back = writeBackSelection();
-        // The file the message offered stays for the user to insert.
-        if (back == TakeBack::refused && !offeredToUser.empty()) {
-            if (offeredToUser == keptCopy)
-                keptCopy.clear();
-            if (offeredToUser == keptExport)
-                keptExport.clear();
-        }
+        if (back == TakeBack::refused)
+            keepOffered(offeredToUser);
         dropKeptExport();
         return back;
     }
