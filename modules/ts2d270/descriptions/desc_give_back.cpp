@@ -18,7 +18,8 @@ constexpr int textNotGivenBack = 143; // names DXFIN.DXF
 constexpr int textUndoRefused = 144;
 constexpr int textTakenUndrawnGivenBack = 145;
 constexpr int textTakenUndrawnKept = 146;
-constexpr int textPartNotInserted = 147; // names DXFOUTB.DXF
+constexpr int textPartNotInserted = 147;  // names DXFOUTB.DXF
+constexpr int textPartNotGivenBack = 139; // names DXFOUTB.DXF
 constexpr int textTakenUndrawnWrittenBack = 148;
 constexpr int textTakenWrittenBack = 135; // names DXFIN.DXF and DXFCHK.DXF
 constexpr int textTakenUnchecked = 136;   // names DXFIN.DXF and DXFCHK.DXF
@@ -179,7 +180,7 @@ void giveBackPartDrawn(DescContext& c) {
         return;
     c.givenBack = true;
     giveBack(c.groupAlone, withFile(textPartNotInserted, "DXFOUTB.DXF"),
-             withFile(textNotGivenBack, "DXFOUTB.DXF"));
+             withFile(textPartNotGivenBack, "DXFOUTB.DXF"));
 }
 
 } // namespace ts2d270

@@ -28,7 +28,8 @@ int selectIntoInput(DescContext& c, const char* prompt, int method, int mode);
 void giveBackTakenUndrawn(DescContext& c);
 
 // A part of a description the host could not insert: the rest of it would
-// stand alone, so the command is given back as above and ends.
+// stand alone, so the command is given back as above and ends (the
+// description drew nothing after that part).
 void giveBackPartDrawn(DescContext& c);
 
 } // namespace ts2d270

@@ -199,7 +199,7 @@ bool alongLineOnce(DescContext& c, TsText& text) {
 bool pickPoint(int prompt, const double* base, PickedPoint& out) {
     auto getPoint = service<export2d::slotGetPoint>();
     auto toWorld = service<export2d::slotUcsToWcs>();
-    if (!getPoint || !toWorld)
+    if (!getPoint || !toWorld || OutputSession::Description::ended())
         return false;
     if (getPoint(base, moduleText(prompt).c_str(), out.ucs) != resultOk)
         return false;
@@ -255,6 +255,7 @@ void DrawDescription(DescContext& c) {
             messageBox(moduleText(textRowTooLong), plat::MB_OK | plat::MB_ICONEXCLAMATION);
             return;
         }
+    const OutputSession::Description one;
     switch (c.DESC_TYPE) {
     case 0:
         DrawFreeText(c);

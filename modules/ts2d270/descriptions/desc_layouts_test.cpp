@@ -94,15 +94,16 @@ struct DescLayouts : ::testing::Test {
 
 // What each of the nine layouts draws, session by session, from its picks
 // (mask typ1 with its built-in style; paper sizes are drawing units here).
-TEST_F(DescLayouts, TheNineLayoutsEntityLists) {
-    struct Case {
-        int type;
-        std::vector<std::string> rows;
-        std::vector<Pick> picks;
-        std::vector<std::string> sessions;
-    };
+struct LayoutCase {
+    int type;
+    std::vector<std::string> rows;
+    std::vector<Pick> picks;
+    std::vector<std::string> sessions;
+};
+
+std::vector<LayoutCase> nineLayouts() {
     const Pick cancel{{0, 0, 0}, resultCancel};
-    const std::vector<Case> cases = {
+    return {
         {0, {"A1", "B22"}, {{{0, 0, 0}}}, {"TEXT TEXT"}},
         // The rows on the line with their attachment line, then one reference line with its tick.
         {1,
@@ -132,18 +133,25 @@ TEST_F(DescLayouts, TheNineLayoutsEntityLists) {
         {7, {"Pos 2"}, {{{0, 0, 0}}}, {"LINE LINE LINE LINE TEXT"}},
         {8, {"A1", "", "B22"}, {{{0, 0, 0}}, {{10, 0, 0}}, {{10, 0, 0}}}, {"LINE", "TEXT TEXT"}},
     };
-    for (const Case& k : cases) {
+}
+
+void drawLayout(DescLayouts& t, const LayoutCase& k) {
+    fake_host::clear();
+    fake_host::setPointVar("LASTPOINT", {100, 0, 0});
+    if (k.type == 8)
+        fake_host::setPointVar("LASTPOINT", {10, 0, 0});
+    t.type(k.type);
+    if (k.type == 6)
+        t.c.style.MARK_0 = 6;
+    t.c.rows = k.rows;
+    fake_host::picks.assign(k.picks.begin(), k.picks.end());
+    DrawDescription(t.c);
+}
+
+TEST_F(DescLayouts, TheNineLayoutsEntityLists) {
+    for (const LayoutCase& k : nineLayouts()) {
         SCOPED_TRACE("type " + std::to_string(k.type));
-        fake_host::clear();
-        fake_host::setPointVar("LASTPOINT", {100, 0, 0});
-        if (k.type == 8)
-            fake_host::setPointVar("LASTPOINT", {10, 0, 0});
-        type(k.type);
-        if (k.type == 6)
-            c.style.MARK_0 = 6;
-        c.rows = k.rows;
-        fake_host::picks.assign(k.picks.begin(), k.picks.end());
-        DrawDescription(c);
+        drawLayout(*this, k);
         EXPECT_EQ(sessionKinds(), k.sessions);
         EXPECT_TRUE(fake_host::picks.empty());
     }
@@ -153,6 +161,38 @@ TEST_F(DescLayouts, TheNineLayoutsEntityLists) {
     DrawDescription(c);
     EXPECT_TRUE(fake_host::sessions.empty());
     EXPECT_TRUE(fake_host::prompts.empty());
+}
+
+// The write of the n-th output session fails; the prompts asked by then.
+int failingEof = 0, eofCalls = 0;
+std::size_t promptsAtFailure = 0;
+int eofFailingOne(int mode) {
+    if (++eofCalls != failingEof)
+        return fake_host::dxfEofBin(mode);
+    fake_host::eofResult = -5001;
+    const int r = fake_host::dxfEofBin(mode);
+    fake_host::eofResult = resultOk;
+    promptsAtFailure = fake_host::prompts.size();
+    return r;
+}
+
+// A part the drawing did not take ends the description: the parts before it
+// stand, no later part is sent and no point is asked after it, so that
+// nothing is drawn around the missing part.
+TEST_F(DescLayouts, APartNotTakenEndsTheDescription) {
+    export2d::setSlot<export2d::slotDxfEofBin>(fake_host::table.slots, eofFailingOne);
+    for (const LayoutCase& k : nineLayouts()) {
+        for (std::size_t n = 1; n <= k.sessions.size(); ++n) {
+            SCOPED_TRACE("type " + std::to_string(k.type) + ", session " + std::to_string(n) + " not written");
+            failingEof = int(n), eofCalls = 0, promptsAtFailure = 0;
+            drawLayout(*this, k);
+            std::vector<std::string> expected(k.sessions.begin(), k.sessions.begin() + long(n));
+            expected.back() = "(open) " + expected.back();
+            EXPECT_EQ(sessionKinds(), expected);
+            EXPECT_EQ(fake_host::prompts.size(), promptsAtFailure);
+        }
+    }
+    export2d::setSlot<export2d::slotDxfEofBin>(fake_host::table.slots, fake_host::dxfEofBin);
 }
 
 TEST_F(DescLayouts, FreeTextRowsByJustification) {

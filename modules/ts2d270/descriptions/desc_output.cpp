@@ -62,6 +62,8 @@ resbuf_16* markerDot() {
 bool OutputSession::open() {
     if (open_)
         return true;
+    if (Description::ended())
+        return false;
     auto header = service<export2d::slotDxfHeaderBin>();
     if (!header)
         return false;

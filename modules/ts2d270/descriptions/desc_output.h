@@ -48,6 +48,28 @@ class OutputSession {
     // that does not show it), a part left out would stay left out.
     static void resendRefused(bool resend) { resendRefused_ = resend; }
 
+    // One description's drawing. While it lasts, a session the drawing did
+    // not take ends it: later sessions write nothing and no more points are
+    // asked, so that no part stands without the one missing.
+    class Description {
+      public:
+        Description() : outerStart_(refusedAtStart_), outerOpen_(inDescription_) {
+            refusedAtStart_ = refused_;
+            inDescription_ = true;
+        }
+        ~Description() {
+            refusedAtStart_ = outerStart_;
+            inDescription_ = outerOpen_;
+        }
+        Description(const Description&) = delete;
+        Description& operator=(const Description&) = delete;
+        static bool ended() { return inDescription_ && refused_ != refusedAtStart_; }
+
+      private:
+        long outerStart_;
+        bool outerOpen_;
+    };
+
   private:
     bool open();
     std::optional<bool> insertSeen(int eofResult, bool look, const std::optional<std::vector<int>>& before);
@@ -57,6 +79,8 @@ class OutputSession {
     static inline bool resendRefused_ = false;
     static inline long committed_ = 0;
     static inline long refused_ = 0;
+    static inline bool inDescription_ = false;
+    static inline long refusedAtStart_ = 0;
 };
 
 // Common properties of the entities of one description.

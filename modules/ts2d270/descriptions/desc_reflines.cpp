@@ -27,7 +27,8 @@ void PickReferenceLines(TsText1& object) {
     const std::string prompt = moduleText(promptNextVertex);
     std::size_t i = 0;
     for (;;) {
-        if (object.startPoints.empty())
+        // A part the drawing did not take ends the description.
+        if (object.startPoints.empty() || OutputSession::Description::ended())
             return;
         if (i >= object.startPoints.size()) {
             if (!object.cycleStartPoints)

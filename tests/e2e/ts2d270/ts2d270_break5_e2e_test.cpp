@@ -190,19 +190,17 @@ INSTANTIATE_TEST_SUITE_P(
             {{"RefuseCommand", "-INSERT", 1}},
             1,
             true,
-            kOnlyOriginPoint}),
+            kOnlyOriginPoint},
+        // The bubble's second insert (its circle, inner line and text) refused;
+        // the count after it finds it missing and sends it again, and the CAD
+        // cannot read the file sent again: the description ends there, its
+        // leaders are not drawn around the missing bubble.
+        Row{"BubbleInsertRefusedResendUnread",
+            &bubble,
+            {{"FailRead", "DXFOUTB", 2}, {"RefuseCommand", "-INSERT", 2}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Rows that break. The bubble's second insert (its circle, inner line and
-// text) refused; the count after it finds it missing and sends it again, and
-// the CAD cannot read the file sent again. The user is told ("Výkres se
-// nepodařilo zapsat (soubor DXFOUTB.DXF); objekty nebyly vloženy.") yet the
-// command goes on: its third insert takes, and the drawing keeps the four
-// LINEs around the crossing without the bubble, the picked line erased:
-// neither the drawing before nor the result. Journal: `fault: refuse
-// _-insert`, `cmd: _-insert *c:/.../dxfoutb.dxf` `fault: read
-// c:/.../dxfoutb.dxf`, then a third `cmd: _-insert` with no fault.
-// The second bubble's count before its last insert (the four LINEs outside
+// A row that breaks. The second bubble's count before its last insert (the four LINEs outside
 // the circle) unwritten and that insert refused: counted only after it, the
 // first bubble's equal LINEs stand for it, so it is taken at the CAD's word
 // and told ("Obsah výkresu nepřišel (soubor DXFIN.DXF), proto nebylo
@@ -211,10 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
 // erased: told, but neither before nor the result. Journal: `fault: write
 // C:/.../DXFIN.DXF`, `fault: refuse _-insert`.
 INSTANTIATE_TEST_SUITE_P(DISABLED_Ts2d270Break5, Break5,
-                         ::testing::Values(Row{"BubbleInsertRefusedResendUnread",
-                                               &bubble,
-                                               {{"FailRead", "DXFOUTB", 2}, {"RefuseCommand", "-INSERT", 2}}},
-                                           Row{"BubbleTwiceSecondLastCountUnwrittenLastRefused",
+                         ::testing::Values(Row{"BubbleTwiceSecondLastCountUnwrittenLastRefused",
                                                &bubble,
                                                {{"FailWrite", "DXFIN", 13}, {"RefuseCommand", "-INSERT", 6}},
                                                2}),
