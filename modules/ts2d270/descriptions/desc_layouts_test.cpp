@@ -163,11 +163,13 @@ TEST_F(DescLayouts, TheNineLayoutsEntityLists) {
     EXPECT_TRUE(fake_host::prompts.empty());
 }
 
-// The write of the n-th output session fails; the prompts asked by then.
-int failingEof = 0, eofCalls = 0;
+// The writes of output sessions from the n-th on fail `failures` times; the
+// prompts asked by then.
+int failingEof = 0, failures = 1, eofCalls = 0;
 std::size_t promptsAtFailure = 0;
-int eofFailingOne(int mode) {
-    if (++eofCalls != failingEof)
+int eofFailing(int mode) {
+    ++eofCalls;
+    if (eofCalls < failingEof || eofCalls >= failingEof + failures)
         return fake_host::dxfEofBin(mode);
     fake_host::eofResult = -5001;
     const int r = fake_host::dxfEofBin(mode);
@@ -178,20 +180,29 @@ int eofFailingOne(int mode) {
 
 // A part the drawing did not take ends the description: the parts before it
 // stand, no later part is sent and no point is asked after it, so that
-// nothing is drawn around the missing part.
+// nothing is drawn around the missing part. Where a refused part is sent once
+// more, its second write fails too.
 TEST_F(DescLayouts, APartNotTakenEndsTheDescription) {
-    export2d::setSlot<export2d::slotDxfEofBin>(fake_host::table.slots, eofFailingOne);
-    for (const LayoutCase& k : nineLayouts()) {
-        for (std::size_t n = 1; n <= k.sessions.size(); ++n) {
-            SCOPED_TRACE("type " + std::to_string(k.type) + ", session " + std::to_string(n) + " not written");
-            failingEof = int(n), eofCalls = 0, promptsAtFailure = 0;
-            drawLayout(*this, k);
-            std::vector<std::string> expected(k.sessions.begin(), k.sessions.begin() + long(n));
-            expected.back() = "(open) " + expected.back();
-            EXPECT_EQ(sessionKinds(), expected);
-            EXPECT_EQ(fake_host::prompts.size(), promptsAtFailure);
+    export2d::setSlot<export2d::slotDxfEofBin>(fake_host::table.slots, eofFailing);
+    for (const bool resend : {false, true}) {
+        OutputSession::resendRefused(resend);
+        for (const LayoutCase& k : nineLayouts()) {
+            for (std::size_t n = 1; n <= k.sessions.size(); ++n) {
+                SCOPED_TRACE("type " + std::to_string(k.type) + ", session " + std::to_string(n) +
+                             " not written" + (resend ? ", nor sent again" : ""));
+                failingEof = int(n), failures = resend ? 2 : 1, eofCalls = 0, promptsAtFailure = 0;
+                drawLayout(*this, k);
+                std::vector<std::string> expected(k.sessions.begin(), k.sessions.begin() + long(n));
+                expected.back() = "(open) " + expected.back();
+                // Sent again in a session of its own, which opens and is not taken either.
+                if (resend && k.sessions[n - 1].find("BLOCK:") == std::string::npos)
+                    expected.push_back(expected.back());
+                EXPECT_EQ(sessionKinds(), expected);
+                EXPECT_EQ(fake_host::prompts.size(), promptsAtFailure);
+            }
         }
     }
+    OutputSession::resendRefused(false);
     export2d::setSlot<export2d::slotDxfEofBin>(fake_host::table.slots, fake_host::dxfEofBin);
 }
 
