@@ -1,5 +1,6 @@
 // The bubble and box layouts (description types 3 to 7).
 
+#include "common/resbuf.h"
 #include "modules/ts2d270/descriptions/desc_give_back.h"
 #include "modules/ts2d270/descriptions/desc_helpers.h"
 #include "modules/ts2d270/descriptions/desc_layouts.h"
@@ -52,7 +53,12 @@ bool bubbleAttachedOnce(TsBubble1& bubble) {
 bool takeLineIntoInput(DescContext& c, const GcGePoint2d& p1, const GcGePoint2d& p2) {
     if (!geViewCorners(api(), {AcGePoint3d(p1.x, p1.y, 0), AcGePoint3d(p2.x, p2.y, 0)}))
         return true;
-    return selectIntoInput(c, "", 4, 4) == resultOk;
+    OwnedLists line;
+    if (resbuf_16* made = makeLine(EntityStyle{}, p1, p2)) {
+        line.add(made);
+        freeResbufList(made);
+    }
+    return !line.empty() && selectIntoInput(c, "", 4, 4, line.lists().front()) == resultOk;
 }
 
 bool bubbleOnLineOnce(DescContext& c) {

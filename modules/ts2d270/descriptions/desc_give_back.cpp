@@ -13,8 +13,9 @@ namespace ts2d270 {
 
 namespace {
 
-constexpr int textGivenBack = 142;    // names DXFIN.DXF
-constexpr int textNotGivenBack = 143; // names DXFIN.DXF
+constexpr int textGivenBack = 142;        // names DXFIN.DXF
+constexpr int textNotGivenBack = 143;     // names DXFIN.DXF
+constexpr int textLineNotGivenBack = 175; // names DXFIN.DXF
 constexpr int textUndoRefused = 144;
 constexpr int textTakenUndrawnGivenBack = 145;
 constexpr int textTakenUndrawnKept = 146;
@@ -131,30 +132,54 @@ void writeBackTaken(const DescContext& c, const std::unordered_set<std::string>&
 
 } // namespace
 
-int selectIntoInput(DescContext& c, const char* prompt, int method, int mode) {
+namespace {
+
+// Whether the input holds `only` and nothing else.
+bool inputIsOnly(const resbuf_16* only) {
+    auto next = service<export2d::slotAltEntNext>();
+    const resbuf_16* first = next ? next(1) : nullptr;
+    return first && sameObject(only, first) && !next(0);
+}
+
+} // namespace
+
+int selectIntoInput(DescContext& c, const char* prompt, int method, int mode, const resbuf_16* only) {
     auto select = service<export2d::slotSelectObjects>();
     if (!select)
         return -1;
     if (c.givenBack)
         return resultCancel;
-    // The user's picks (not the command's own last object), where no U can
-    // give them back: what the input held before tells this pick's objects.
-    const bool writeBack = mode == 4 && method != 4 && !c.groupAlone;
+    // Where no U can give them back: what the input held before tells this
+    // pick's objects. The user's picks, and what a take of the command's own
+    // object handed over instead of it.
+    const bool userPicks = method != 4;
+    const bool mayWriteBack = mode == 4 && (userPicks || only) && !c.groupAlone;
     const std::unordered_set<std::string> before =
-        writeBack ? inputHandles() : std::unordered_set<std::string>{};
+        mayWriteBack ? inputHandles() : std::unordered_set<std::string>{};
     int r = select(prompt, method, 0, nullptr);
     if (r == resultOk)
         r = select(prompt, 0, mode, nullptr);
+    // A select the CAD refused leaves the set before it, which the hand-over
+    // then exports and erases: another object than the command's own.
+    bool other = false;
+    if (r == resultOk && only && !inputIsOnly(only))
+        r = resultFailed, other = true;
     // A selection the user cancelled took nothing; any other failure, and
     // any of the last object (no user answers it), may have left the
     // command's own object (the bubble's line) beside its result.
     if (mode == 4 && r != resultOk && (r != resultCancel || method == 4)) {
         c.givenBack = true;
-        if (writeBack) {
+        if (mayWriteBack && (userPicks || other)) {
             writeBackTaken(c, before);
+            // The bubble's line was not taken: it stays beside what came back.
+            if (other)
+                messageBox(withFile(textLineNotGivenBack, "DXFIN.DXF"), plat::MB_OK | plat::MB_ICONERROR);
             return r;
         }
-        giveBack(c.groupAlone, withFile(textGivenBack, "DXFIN.DXF"), withFile(textNotGivenBack, "DXFIN.DXF"));
+        // The last object is the bubble's own line, not one the user picked;
+        // descriptions drawn before it stay without a U.
+        giveBack(c.groupAlone, withFile(textGivenBack, "DXFIN.DXF"),
+                 withFile(method == 4 ? textLineNotGivenBack : textNotGivenBack, "DXFIN.DXF"));
     }
     return r;
 }

@@ -20,7 +20,10 @@ bool onlyTheCommandsGroup();
 // be done: the user was told); the service's result. Where no U can give
 // it back, the objects the user picked (and texts taken before that no
 // description drew) that the drawing no longer holds are written back instead.
-int selectIntoInput(DescContext& c, const char* prompt, int method, int mode);
+// With `only`, a hand-over is good only when the input holds that object and
+// nothing else; any other fails as above.
+int selectIntoInput(DescContext& c, const char* prompt, int method, int mode,
+                    const resbuf_16* only = nullptr);
 
 // At the command's end: texts it took out of the drawing (`c.takenUndrawn`)
 // that no description drew since would be lost, so the command is given
