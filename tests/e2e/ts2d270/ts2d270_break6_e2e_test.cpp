@@ -75,6 +75,12 @@ const Session alongLine{"AlongLine", describe(8, "Podel cary") + "dialog 76\nok\
 const Session textThenBox{"TextThenBox", describe(0, "Popis A") + describe(7, "Pos. 2") + "dialog 76\nok\n",
                           "point 1000,1000\npoint 2500,4000\n"};
 
+// A free text, then the plan's title taken into the rows ("Přidat texty")
+// and drawn as a second free text.
+const Session textThenAddRows{
+    "TextThenAddRows", describe(0, "Popis A") + "dialog 76\nclick 111\ndialog 76\nclick 110\ndialog 76\nok\n",
+    "point 1000,1000\npoint 500,6500\nstring\npoint 100,-2000\n"};
+
 enum class Cad { plain, older, userGroup };
 const char* nameOf(Cad c) {
     return c == Cad::plain ? "Plain" : c == Cad::older ? "OlderCad" : "UserGroup";
@@ -314,6 +320,32 @@ INSTANTIATE_TEST_SUITE_P(Ts2d270Break6Takes, Break6,
 INSTANTIATE_TEST_SUITE_P(DISABLED_Ts2d270Break6Takes, Break6,
                          ::testing::ValuesIn(joined(takeRows({Cad::older, Cad::userGroup}, unwritten),
                                                     takeRows({Cad::userGroup}, selectRefused))),
+                         [](const auto& info) { return info.param.name; });
+
+// The user's pick of the texts refused, after the free text's output left
+// the CAD's previous selection set holding the drawing's last object.
+std::vector<Row> pickRefusedRows(std::initializer_list<Cad> cads) {
+    std::vector<Row> out;
+    for (Cad cad : cads)
+        out.push_back(Row{std::string(textThenAddRows.name) + nameOf(cad) + "PickRefused",
+                          &textThenAddRows,
+                          cad,
+                          {{"RefuseCommand", "_SELECT", 1}}});
+    return out;
+}
+INSTANTIATE_TEST_SUITE_P(Ts2d270Break6Picks, Break6, ::testing::ValuesIn(pickRefusedRows({Cad::older})),
+                         [](const auto& info) { return info.param.name; });
+
+// Rows that break. The selection service cannot see a `_SELECT` the CAD
+// refused: the hand-over exports and erases the previous set, which the
+// free text's output left holding the drawing's last object. On the plain
+// CAD that is the user's TEXT "extra 7" (layer X_OPEN): it leaves its place
+// and is drawn as the second description's row, without a word. Inside the
+// user's group the taken row is written back (text 148) and the first free
+// text stays. Journal: `fault: refuse _SELECT`, then `_DXFOUT ... _P` and
+// `_ERASE _P` with `erased: 1`.
+INSTANTIATE_TEST_SUITE_P(DISABLED_Ts2d270Break6Picks, Break6,
+                         ::testing::ValuesIn(pickRefusedRows({Cad::plain, Cad::userGroup})),
                          [](const auto& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(Ts2d270Break6, Break6, ::testing::ValuesIn(sampled(rowsOf(sessions))),
