@@ -23,17 +23,16 @@ namespace ts2d270Break6E2e {
 namespace fs = std::filesystem;
 
 using e2e::content::difference;
-using e2e::content::extras;
 using e2e::content::kAddExtras;
 using e2e::content::kContent;
 using e2e::content::lines;
-using e2e::faults::groupsLeftOpen;
 
+using e2e::ts2d270::afterWithoutUsersPoint;
+using e2e::ts2d270::checkedRun;
 using e2e::ts2d270::Fault;
 using e2e::ts2d270::faultPlan;
 using e2e::ts2d270::namesTheFileOrStep;
 using e2e::ts2d270::Outcome;
-using e2e::ts2d270::shown;
 using e2e::ts2d270::userPrelude;
 using e2e::ts2d270::withoutUsersPoint;
 
@@ -162,19 +161,10 @@ TEST_P(Break6, LeavesTheDrawingWholeOrTheResult) {
     ASSERT_TRUE(faultPlan(ref.journal, r.faults, faults));
     SCOPED_TRACE(faults);
     const Outcome o = runOnce(r, faults);
-    const std::string seen =
-        difference(o.before, o.after) + shown(o.boxes) + e2e::faults::journalLines(o.journal);
+    const std::string seen = checkedRun(o, ref);
     if (std::getenv("VX_BREAK6_LIST"))
         std::printf("run with %s:\n%s", faults.c_str(), seen.c_str());
-    EXPECT_EQ(o.before, ref.before);
-    EXPECT_EQ(extras(o.after), extras(o.before)) << seen;
-    EXPECT_EQ(groupsLeftOpen(o.journal), "0") << seen;
-    for (const auto& [kind, text] : o.journal)
-        EXPECT_NE(kind, "script-timeout") << text << "\n" << seen;
-    const std::vector<std::string> after = withoutUsersPoint(o.after);
-    if (r.cad == Cad::userGroup) {
-        EXPECT_EQ(o.after.size() - after.size(), 1u) << "the user's own point\n" << seen;
-    }
+    const std::vector<std::string> after = afterWithoutUsersPoint(o, r.cad == Cad::userGroup, seen);
     if (after == unchanged) {
         EXPECT_TRUE(namesTheFileOrStep(o.boxes)) << seen;
         return;

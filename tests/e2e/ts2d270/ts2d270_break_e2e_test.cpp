@@ -16,15 +16,15 @@ namespace ts2d270BreakE2e {
 namespace fs = std::filesystem;
 
 using e2e::content::difference;
-using e2e::content::extras;
 using e2e::content::kAddExtras;
 using e2e::content::kContent;
 using e2e::content::kTableHandles;
 using e2e::content::lines;
-using e2e::faults::groupsLeftOpen;
 
 using e2e::ts2d270::addRows;
+using e2e::ts2d270::afterWithoutUsersPoint;
 using e2e::ts2d270::bubble;
+using e2e::ts2d270::checkedRun;
 using e2e::ts2d270::chevrons;
 using e2e::ts2d270::Command;
 using e2e::ts2d270::Fault;
@@ -32,7 +32,6 @@ using e2e::ts2d270::faultPlan;
 using e2e::ts2d270::Journal;
 using e2e::ts2d270::namesTheFileOrStep;
 using e2e::ts2d270::Outcome;
-using e2e::ts2d270::shown;
 using e2e::ts2d270::userPrelude;
 using e2e::ts2d270::withoutUsersPoint;
 
@@ -147,14 +146,8 @@ TEST_P(Break, LeavesTheDrawingWholeOrTheResult) {
     std::string faults;
     ASSERT_TRUE(faultPlan(ref.journal, r.faults, faults));
     const Outcome o = runOnce(r, r.command, true, faults, folder);
-    const std::string seen =
-        difference(o.before, o.after) + shown(o.boxes) + e2e::faults::journalLines(o.journal);
     SCOPED_TRACE(faults);
-    EXPECT_EQ(o.before, ref.before);
-    EXPECT_EQ(extras(o.after), extras(o.before)) << seen;
-    EXPECT_EQ(groupsLeftOpen(o.journal), "0") << seen;
-    for (const auto& [kind, text] : o.journal)
-        EXPECT_NE(kind, "script-timeout") << text << "\n" << seen;
+    const std::string seen = checkedRun(o, ref);
     // The drawing the user had before the command: with the first command's
     // result when one ran, with his own point when he drew one.
     std::vector<std::string> unchanged = o.before;
@@ -165,10 +158,7 @@ TEST_P(Break, LeavesTheDrawingWholeOrTheResult) {
         once.cancel = false;
         unchanged = runOnce(once, r.first, false, "", "").after;
     }
-    const std::vector<std::string> after = withoutUsersPoint(o.after);
-    if (r.userGroup) {
-        EXPECT_EQ(o.after.size() - after.size(), 1u) << "the user's own point\n" << seen;
-    }
+    const std::vector<std::string> after = afterWithoutUsersPoint(o, r.userGroup, seen);
     if (after == unchanged) {
         const bool asked = !r.cancel && withoutUsersPoint(ref.after) != unchanged;
         if (asked) {

@@ -148,6 +148,22 @@ inline std::string shown(const std::vector<std::string>& v) {
     return out;
 }
 
+// What a faulted run shows (its drawing's change, the messages and the
+// journal), after the checks every fault table makes of it against the clean
+// run `ref`: the drawing before as in the clean run, the objects added for
+// the test as they were, no undo group left open, no wait of the user's
+// script ended by its limit.
+inline std::string checkedRun(const Outcome& o, const Outcome& ref) {
+    const std::string seen =
+        e2e::content::difference(o.before, o.after) + shown(o.boxes) + e2e::faults::journalLines(o.journal);
+    EXPECT_EQ(o.before, ref.before);
+    EXPECT_EQ(e2e::content::extras(o.after), e2e::content::extras(o.before)) << seen;
+    EXPECT_EQ(e2e::faults::groupsLeftOpen(o.journal), "0") << seen;
+    for (const auto& [kind, text] : o.journal)
+        EXPECT_NE(kind, "script-timeout") << text << "\n" << seen;
+    return seen;
+}
+
 // The user's own point, drawn inside his group before the pick.
 inline bool isUsersPoint(const std::string& line) {
     return line.rfind("POINT", 0) == 0 && line.find("(123.0000,456.0000") != std::string::npos;
@@ -156,6 +172,17 @@ inline bool isUsersPoint(const std::string& line) {
 inline std::vector<std::string> withoutUsersPoint(std::vector<std::string> content) {
     content.erase(std::remove_if(content.begin(), content.end(), isUsersPoint), content.end());
     return content;
+}
+
+// The drawing after a run without the user's own point, which it holds once
+// where he drew one (`usersGroup`).
+inline std::vector<std::string> afterWithoutUsersPoint(const Outcome& o, bool usersGroup,
+                                                       const std::string& seen) {
+    std::vector<std::string> after = withoutUsersPoint(o.after);
+    if (usersGroup) {
+        EXPECT_EQ(o.after.size() - after.size(), 1u) << "the user's own point\n" << seen;
+    }
+    return after;
 }
 
 // The companion with Ts2D270.vrx beside it and a signed registry of its
