@@ -10,6 +10,7 @@
 #include "modules/ts2d270/shared/view_ucs.h"
 
 #include <cmath>
+#include <memory>
 
 namespace ts2d270 {
 
@@ -53,12 +54,10 @@ bool bubbleAttachedOnce(TsBubble1& bubble) {
 bool takeLineIntoInput(DescContext& c, const GcGePoint2d& p1, const GcGePoint2d& p2) {
     if (!geViewCorners(api(), {AcGePoint3d(p1.x, p1.y, 0), AcGePoint3d(p2.x, p2.y, 0)}))
         return true;
-    OwnedLists line;
-    if (resbuf_16* made = makeLine(EntityStyle{}, p1, p2)) {
-        line.add(made);
-        freeResbufList(made);
-    }
-    return !line.empty() && selectIntoInput(c, "", 4, 4, line.lists().front()) == resultOk;
+    // The line as drawn: the take must hand over that and nothing else.
+    const std::unique_ptr<resbuf_16, void (*)(resbuf_16*)> line(makeLine(EntityStyle{}, p1, p2),
+                                                                freeResbufList);
+    return line && selectIntoInput(c, "", 4, 4, line.get()) == resultOk;
 }
 
 bool bubbleOnLineOnce(DescContext& c) {
