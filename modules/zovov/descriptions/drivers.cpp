@@ -24,7 +24,6 @@
 #include <set>
 #include <string>
 #include <system_error>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -33,7 +32,7 @@ namespace zovov {
 namespace {
 
 constexpr int textWrongSelection = 8, textEditNotShown = 42, textRowsNotHandedOver = 44,
-              textOnLockedLayer = 45;
+              textOnLockedLayer = 45, textAmbiguousSelection = 46;
 constexpr size_t layerBufferSize = 260;
 constexpr size_t supportTextSize = 272;
 
@@ -249,32 +248,39 @@ class TextPlace {
     double x_[2] = {0, 0}, y_[2] = {0, 0};
 };
 
-// Of several picked texts or lines, the description's own: the first text
-// in drawing order with a picked line ending at it (the leader's end is
-// where the text attaches), and of the lines the nearest. Parts of a
-// description already drawn (with association data) are not taken. Null
-// when no picked text has its line.
-std::pair<const resbuf_16*, const resbuf_16*> describedPair(const std::vector<const resbuf_16*>& texts,
-                                                            const std::vector<const resbuf_16*>& lines) {
+// Of several picked texts or lines, the description's own: the only text
+// with a picked line ending at it (the leader's end is where the text
+// attaches), and the only such line. Parts of a description already drawn
+// (with association data) are not taken. No guess is made: where two picked
+// texts have a line ending at them, or two lines end at the text, the pair
+// is ambiguous (the command would consume a user's text or line as the
+// description's). Null when no picked text has its line.
+struct DescribedPair {
+    const resbuf_16* text = nullptr;
+    const resbuf_16* line = nullptr;
+    bool ambiguous = false;
+};
+
+DescribedPair describedPair(const std::vector<const resbuf_16*>& texts,
+                            const std::vector<const resbuf_16*>& lines) {
+    DescribedPair pair;
     for (const resbuf_16* text : texts) {
         if (ReadAssociation(text).found)
             continue;
         const TextPlace place(text);
-        const resbuf_16* best = nullptr;
-        double nearest = place.reach();
         for (const resbuf_16* line : lines) {
             const resbuf_16* end = findGroup(line, 11);
-            if (!end || ReadAssociation(line).found)
+            if (!end || ReadAssociation(line).found || place.distance(end->value.point) > place.reach())
                 continue;
-            if (const double d = place.distance(end->value.point); d < nearest || (!best && d <= nearest)) {
-                best = line;
-                nearest = d;
+            if (pair.text) {
+                pair.ambiguous = true;
+                return pair;
             }
+            pair.text = text;
+            pair.line = line;
         }
-        if (best)
-            return {text, best};
     }
-    return {nullptr, nullptr};
+    return pair;
 }
 
 // How many of `pieces`, from `from` on, are the rows of the exploded copy of `mtext`.
@@ -307,11 +313,10 @@ void showOnLockedLayer(const resbuf_16* entity) {
 // pieces of its exploded copy; a TEXT of the drawing is left). With
 // `choose`, where several texts or lines were picked, the text and line are
 // the description's own (describedPair); none of them is "Nesprávný
-// výběr.", and in the companion a text or line on a locked layer, which the
-// round trip could not take out of the drawing, ends the call with the
-// layer named. False when the call ends here: also an MTEXT without text
-// (silently), or one the reader refuses (the user is told of the missing
-// width).
+// výběr.", two possible ones are said (text 46), and in the companion a text or line on a locked layer, which
+// the round trip could not take out of the drawing, ends the call with the layer named. False when the call
+// ends here: also an MTEXT without text (silently), or one the reader refuses (the user is told of the
+// missing width).
 bool readPicked(const PickedObjects& picked, CZovovText& text, CZovovLeader& leader, CTextRowList& rows,
                 PickedDescription& found, bool choose) {
     if (!host.alt_entnext)
@@ -333,11 +338,13 @@ bool readPicked(const PickedObjects& picked, CZovovText& text, CZovovLeader& lea
     const resbuf_16* ownLine = lines.empty() ? nullptr : lines.front();
     if (choose && ownText && ownLine) {
         if (texts.size() > 1 || lines.size() > 1) {
-            std::tie(ownText, ownLine) = describedPair(texts, lines);
-            if (!ownText) {
-                showText(textWrongSelection);
+            const DescribedPair pair = describedPair(texts, lines);
+            if (!pair.text || pair.ambiguous) {
+                showText(pair.ambiguous ? textAmbiguousSelection : textWrongSelection);
                 return false;
             }
+            ownText = pair.text;
+            ownLine = pair.line;
         }
         for (const resbuf_16* r : {ownText, ownLine})
             if (companion && PickedObjects::onLockedLayer(r)) {

@@ -583,13 +583,14 @@ TEST_F(ZovovDrivers, CreateHandsBackWhatItDoesNotConsume) {
             s.add(row(20, "Jen text", "F03")).add(row(16, "druhý řádek", "F04"));
             // The picked objects in drawing order, the description's text and
             // leader line first among their kinds.
-            double at[3] = {5, 5, 0};
+            double at[3] = {5, 5, 0}, apart[3] = {300, 200, 0};
             std::vector<resbuf_16*> others = {
                 row(90, "Půdorys", "20"), line(300, 300, 400, 400, "50"),
                 buildList(0, "INSERT", 5, "51", 8, "X_LOCKED", 2, "ZNACKA", 10, at, 66, 1, LIST_END),
                 buildList(0, "CIRCLE", 5, "52", 8, "X_OPEN", 10, at, 40, 12.5, -3, "", 1001, "ZDROJ", 1000,
                           "A-42", LIST_END),
-                mtext("Jen text\\Pdruhý řádek", "60")};
+                buildList(0, "MTEXT", 5, "60", 8, "POPIS", 7, "Standard", 10, apart, 40, 2.5, 41, 40.0, 71, 1,
+                          1, "Jen text\\Pdruhý řádek", LIST_END)};
             s.add(others[0]).add(mtext()).add(line(60, 20, 95, 48));
             for (size_t i = 1; i < others.size(); ++i)
                 s.add(others[i]);
@@ -623,11 +624,12 @@ TEST_F(ZovovDrivers, CreateHandsBackWhatItDoesNotConsume) {
     }
 }
 
-// Several texts and lines in one selection: the description is the first
-// text in drawing order with a picked line ending at it, and that line its
-// leader; every other object goes back as it was. A text or line on a
-// locked layer (the round trip could not take it out of the drawing) and a
-// selection without a text and its line draw nothing and say why.
+// Several texts and lines in one selection: the description is the only
+// text with a picked line ending at it, and that line its leader; every
+// other object goes back as it was. A text or line on a locked layer (the
+// round trip could not take it out of the drawing), a selection without a
+// text and its line, and one where a second line ends at that text or a
+// second text has a line ending at it, draw nothing and say why.
 TEST_F(ZovovDrivers, TheDescriptionsOwnTextAndLineAmongOthers) {
     // A user's note and wall line, older than the description (before it in
     // drawing order), and the rows of the note's exploded copy ahead of the
@@ -647,6 +649,10 @@ TEST_F(ZovovDrivers, TheDescriptionsOwnTextAndLineAmongOthers) {
         const char* lockedLayer;              // a layer the CAD holds locked ("" none)
         const char* message;                  // "" drawn
     };
+    constexpr const char* kAmbiguous =
+        "Popis nelze nakreslit: ve výběru je více textů, u nichž končí vybraná čára, nebo u textu končí více "
+        "čar, a nelze poznat, které z nich jsou popisu. Vyberte jen text popisu a jeho odkazovou čáru a "
+        "příkaz opakujte.";
     const Case cases[] = {
         {"an older note and wall line", {note, wall, +[] { return mtext(); }, leader}, "Poznámka", "", ""},
         {"the leader nearer than another line", {wall, +[] { return mtext(); }, leader}, "", "", ""},
@@ -668,6 +674,23 @@ TEST_F(ZovovDrivers, TheDescriptionsOwnTextAndLineAmongOthers) {
          "Poznámka",
          "",
          "Nesprávný výběr."},
+        // Two candidates: the nearer or earlier one may be the user's, which
+        // would be consumed; nothing is guessed.
+        {"a user's line ending at the text too",
+         {+[] { return line(-300, -300, 97, 47, "24"); }, +[] { return mtext(); }, leader},
+         "",
+         "",
+         kAmbiguous},
+        {"another text with its own line",
+         {note, +[] { return line(-600, 800, -498, 897, "26"); }, +[] { return mtext(); }, leader},
+         "Poznámka",
+         "",
+         kAmbiguous},
+        {"a user's text at the leader's end too",
+         {+[] { return mtext("Uživatelův text", "25"); }, +[] { return mtext(); }, leader},
+         "",
+         "",
+         kAmbiguous},
         {"the text on a locked layer",
          {+[] { return mtext(); }, leader},
          "",

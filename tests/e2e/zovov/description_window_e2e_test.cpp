@@ -18,8 +18,11 @@
 #include "tests/e2e/zovov_session_testing.h"
 
 #include <algorithm>
+#include <deque>
+#include <random>
 #include <regex>
 #include <set>
+#include <string>
 
 namespace {
 namespace descriptionWindowE2e {
@@ -216,6 +219,23 @@ space.insert(0, line)
 doc.saveas(sys.argv[1])
 )";
 
+// Text 46 of the module, by a part without accents.
+constexpr const char* kAmbiguous = "a nelze poznat, kter";
+
+// The seed's objects without the lines ending within 2500 of a text's place.
+const std::string kExtrasApart = e2e::content::kAddExtras + R"(
+import math
+doc = ezdxf.readfile(sys.argv[1])
+msp = doc.modelspace()
+places = [t.dxf.insert for t in msp.query('MTEXT')]
+def near(e):
+    return any(math.dist((e.x, e.y), (p.x, p.y)) < 2500 for p in places)
+for l in list(msp.query('LINE')):
+    if l.dxf.layer.startswith('X_') and near(l.dxf.end):
+        msp.delete_entity(l)
+doc.saveas(sys.argv[1])
+)";
+
 struct Listed {
     const char* name;
     int idcmd;
@@ -297,14 +317,18 @@ INSTANTIATE_TEST_SUITE_P(
         Listed{"combined text frozen", 2109, {kOnLayer, "MTEXT", "frozen"}, kWindow, false, ""},
         Listed{"single line frozen", 2114, {kOnLayer, "LINE", "frozen"}, kWindow, false, ""},
         Listed{"combined empty window", 2109, {}, "_W;-90000,-90000;-80000,-80000;", false, ""},
-        Listed{"combined two descriptions", 2109, {kSecondDescription}, kWindow, true, ""},
-        Listed{"single two descriptions", 2114, {kSecondDescription}, kWindow, true, ""},
+        // Which of two is meant nothing tells: neither is drawn, the user is told.
+        Listed{"combined two descriptions", 2109, {kSecondDescription}, kWindow, false, kAmbiguous},
+        Listed{"single two descriptions", 2114, {kSecondDescription}, kWindow, false, kAmbiguous},
+        // Among 400 objects some notes have a line ending at them: nothing
+        // tells which text is meant. Apart from such lines the description is drawn.
         Listed{"combined hundreds of objects",
                2109,
                {e2e::content::kAddExtras, "2109", "400"},
                kWindow,
-               true,
-               ""}),
+               false,
+               kAmbiguous},
+        Listed{"combined hundreds of objects apart", 2109, {kExtrasApart, "2109", "400"}, kWindow, true, ""}),
     e2e::caseName<Listed>);
 
 // A description's draw commands on windows the seeded drawings never make:
@@ -358,6 +382,7 @@ class DescriptionOddWindow : public ::testing::TestWithParam<Odd> {
 
 TEST_P(DescriptionOddWindow, ReplacesOnlyTheDescriptionOrLeavesTheDrawing) {
     const Odd& c = GetParam();
+    SCOPED_TRACE(c.change);
     const fs::path base = root_.path() / "base.dxf";
     e2e::runPython({"-c", zovov_e2e::kMakeDrawing,
                     (vxtest::sourceDir() / "data" / "drawings" / "plan.dxf").string(), base.string()});
@@ -423,8 +448,24 @@ constexpr const char* kWrong = "Nespr\xC3\xA1vn\xC3\xBD v\xC3\xBD"
 INSTANTIATE_TEST_SUITE_P(
     DescriptionWindowE2e, DescriptionOddWindow,
     ::testing::Values(
+        // A user's line or text that could be the description's own as well:
+        // nothing is guessed, whichever comes first or lies nearer.
         Odd{"user line ending at the leader end after it", 2109,
-            "msp.add_line((9000, 0), (5450, 3450), dxfattribs=X)", kWindow, true, ""},
+            "msp.add_line((9000, 0), (5450, 3450), dxfattribs=X)", kWindow, false, kAmbiguous},
+        Odd{"user line ending at the leader end before it", 2109,
+            "first(msp.add_line((9000, 0), (5450, 3450), dxfattribs=X))", kWindow, false, kAmbiguous},
+        Odd{"zero length user line inside the text", 2109,
+            "first(msp.add_line((5600, 3300), (5600, 3300), dxfattribs=X))", kWindow, false, kAmbiguous},
+        Odd{"user line ending inside the text", 2114,
+            "msp.add_line((9000, 9000), (5600, 3300), dxfattribs=X)", kWindow, false, kAmbiguous},
+        Odd{"two texts at one point", 2109,
+            "first(msp.add_mtext('user', dxfattribs={'layer': 'X_OPEN', 'char_height': 250, "
+            "'insert': (5500, 3500)}))",
+            kWindow, false, kAmbiguous},
+        Odd{"user text after it at the leader end", 2114,
+            "msp.add_mtext('user', dxfattribs={'layer': 'X_OPEN', 'char_height': 250, 'insert': (5300, "
+            "3300)})",
+            kWindow, false, kAmbiguous},
         Odd{"zero length user lines", 2109,
             "msp.add_line((0, 0), (0, 0), dxfattribs=X)\n"
             "first(msp.add_line((9000, 9000), (9000, 9000), dxfattribs=X))",
@@ -459,23 +500,102 @@ INSTANTIATE_TEST_SUITE_P(
             std::string("_W;99990000,-100010000;100010000,-99990000;"), true, ""}),
     e2e::caseName<Odd>);
 
-// Rows the rule for telling the description's own by design gets wrong: a
-// user's line nearer the text than the leader, or as near and earlier in
-// drawing order, is taken for the leader; a user's text before the
-// description's at one point is taken for the text.
-INSTANTIATE_TEST_SUITE_P(
-    DISABLED_DescriptionWindowByDesign, DescriptionOddWindow,
-    ::testing::Values(Odd{"zero length user line inside the text", 2109,
-                          "first(msp.add_line((5600, 3300), (5600, 3300), dxfattribs=X))", kWindow, true, ""},
-                      Odd{"user line ending inside the text", 2109,
-                          "msp.add_line((9000, 9000), (5600, 3300), dxfattribs=X)", kWindow, true, ""},
-                      Odd{"user line ending at the leader end before it", 2109,
-                          "first(msp.add_line((9000, 0), (5450, 3450), dxfattribs=X))", kWindow, true, ""},
-                      Odd{"two texts at one point", 2109,
-                          "first(msp.add_mtext('user', dxfattribs={'layer': 'X_OPEN', 'char_height': 250, "
-                          "'insert': (5500, 3500)}))",
-                          kWindow, true, ""}),
-    e2e::caseName<Odd>);
+// Windows round the sample description and user objects a seed draws from a
+// grammar: lines ending in or by the text's box or at the leader's end,
+// lines only starting there, zero-length lines, MTEXTs at the leader's end,
+// MTEXTs elsewhere with or without a line ending at them, TEXTs and circles
+// by the text; each before or after the description in drawing order. A
+// leader ends at its text within two text heights (500 here); the seed's
+// "by" is within 60 of the box or the leader's end, its "elsewhere" some
+// thousands away, so the expectation needs no box of ours. The property:
+// where the seed put a second line ending at the text or a second text with
+// a line ending at it, nothing is drawn and the user is told; otherwise the
+// command replaces the description's own text and line and nothing else.
+std::vector<Odd> generatedWindows(unsigned rows) {
+    static std::deque<std::string> texts; // the rows' names and changes
+    std::mt19937 rnd(20261216);
+    const auto pick = [&](int n) { return int(rnd() % unsigned(n)); };
+    const auto within = [&](double from, double to) {
+        return from + (to - from) * (rnd() % 10001) / 10000.0;
+    };
+    const auto point = [](double x, double y) {
+        return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+    };
+    // Inside the box's first row, just left of the box, or by the leader's end.
+    const auto by = [&] {
+        switch (pick(3)) {
+        case 0:
+            return point(within(5550, 6950), within(3300, 3450));
+        case 1:
+            return point(within(5450, 5499), within(3300, 3450));
+        default:
+            return point(within(5420, 5480), within(3420, 3480));
+        }
+    };
+    const auto away = [&] { return point(within(-20000, -3000), within(-20000, -3000)); };
+    std::vector<Odd> out;
+    for (unsigned i = 0; i < rows; ++i) {
+        std::string change, name = "generated " + std::to_string(i);
+        bool ambiguous = false;
+        const int count = 1 + pick(3);
+        for (int k = 0; k < count; ++k) {
+            std::string object;
+            switch (pick(8)) {
+            case 0:
+                object = "msp.add_line(" + away() + ", " + by() + ", dxfattribs=X)";
+                ambiguous = true;
+                break;
+            case 1: {
+                const std::string at = by();
+                object = "msp.add_line(" + at + ", " + at + ", dxfattribs=X)";
+                ambiguous = true;
+                break;
+            }
+            case 2:
+                object = "msp.add_line(" + by() + ", " + away() + ", dxfattribs=X)";
+                break;
+            case 3:
+                object =
+                    "msp.add_mtext('user', dxfattribs={'layer': 'X_OPEN', 'char_height': 250, 'insert': " +
+                    point(within(5420, 5480), within(3460, 3510)) + "})";
+                ambiguous = true;
+                break;
+            case 4: {
+                const std::string at = point(within(10000, 20000), within(10000, 20000));
+                object =
+                    "msp.add_mtext('user', dxfattribs={'layer': 'X_OPEN', 'char_height': 250, 'insert': " +
+                    at + "})";
+                if (pick(2)) {
+                    change += "msp.add_line(" + away() + ", " + at + ", dxfattribs=X)\n";
+                    ambiguous = true;
+                }
+                break;
+            }
+            case 5:
+                object =
+                    "msp.add_text('user', dxfattribs={'layer': 'X_OPEN', 'height': 250, 'insert': " + by() +
+                    "})";
+                break;
+            case 6:
+                object = "msp.add_circle(" + by() + ", 40, dxfattribs=X)";
+                break;
+            default:
+                object = "msp.add_line(" + away() + ", " + away() + ", dxfattribs=X)";
+                break;
+            }
+            change += (pick(2) ? "first(" + object + ")" : object) + "\n";
+        }
+        texts.push_back(name);
+        const char* n = texts.back().c_str();
+        texts.push_back(change);
+        out.push_back(Odd{n, pick(2) ? 2109 : 2114, texts.back().c_str(), kWindow, !ambiguous,
+                          ambiguous ? kAmbiguous : ""});
+    }
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(DescriptionWindowGenerated, DescriptionOddWindow,
+                         ::testing::ValuesIn(generatedWindows(32)), e2e::caseName<Odd>);
 
 } // namespace descriptionWindowE2e
 } // namespace
