@@ -835,10 +835,12 @@ resbuf_16* withEveryMarker(const resbuf_16* list) {
     return head;
 }
 
-// Only a 2D polyline becomes an LWPOLYLINE: 3D polylines and meshes keep their form.
+// Only a plain 2D polyline becomes an LWPOLYLINE: 3D polylines and meshes
+// keep their form, and so does a curve- or spline-fit one, whose frame and
+// fitted vertices as one row of LWPOLYLINE vertices would change its shape.
 bool is2dPolyline(const resbuf_16* g0) {
     const resbuf_16* flags = findGroup(g0, 70);
-    return !flags || (flags->value.i32 & (8 | 16 | 64)) == 0;
+    return !flags || (flags->value.i32 & (2 | 4 | 8 | 16 | 64)) == 0;
 }
 
 void startAssembly(const resbuf_16* g0) {

@@ -242,12 +242,22 @@ TEST(ConvertBin, DefaultsLineweightsAndPolylineAssembly) {
         last = last->next;
     EXPECT_EQ(last->code, 1000);
 
-    // A 3D polyline keeps its form.
-    Owned poly3d{buildList(0, "POLYLINE", 8, "P", 66, 1, 70, 8, LIST_END)};
-    resbufArray out3(512);
-    ASSERT_EQ(resbufToDxfBin(poly3d.list, out3, ents), resultOk);
-    EXPECT_EQ(out3.count, 1);
-    EXPECT_STREQ(recordType(out3[0]), "POLYLINE");
+    // A 3D polyline, a mesh and a curve- or spline-fit one keep their form:
+    // the header, each vertex and the end are made as they come.
+    for (int flags : {8, 16, 64, 2, 4, 4 | 1}) {
+        SCOPED_TRACE(flags);
+        Owned header{buildList(0, "POLYLINE", 8, "P", 66, 1, 70, flags, LIST_END)};
+        Owned frame{buildList(0, "VERTEX", 8, "P", 10, pt(0, 0).data(), 70, 16, LIST_END)};
+        Owned fitted{buildList(0, "VERTEX", 8, "P", 10, pt(1, 2).data(), 70, 8, LIST_END)};
+        Owned end{buildList(0, "SEQEND", 8, "P", LIST_END)};
+        resbufArray out3(512);
+        for (const Owned* r : {&header, &frame, &fitted, &end})
+            ASSERT_EQ(resbufToDxfBin(r->list, out3, ents), resultOk);
+        ASSERT_EQ(out3.count, 4);
+        EXPECT_STREQ(recordType(out3[0]), "POLYLINE");
+        EXPECT_STREQ(recordType(out3[1]), "VERTEX");
+        EXPECT_STREQ(recordType(out3[3]), "SEQEND");
+    }
 
     // An assembly left open is completed by the next record, which is made too.
     resbufArray out4(512);

@@ -74,7 +74,7 @@ const std::string kDeepContent = std::string(e2e::content::kContent) + R"(
 def shape(e):
     t = e.dxftype()
     if t == 'POLYLINE':
-        return val([tuple(v.dxf.location) + (v.dxf.get('bulge', 0.0),) for v in e.vertices])
+        return val([tuple(v.dxf.location) + (v.dxf.get('bulge', 0.0), v.dxf.get('flags', 0)) for v in e.vertices])
     if t == 'SPLINE':
         return val([tuple(p) for p in e.control_points]) + val(list(e.knots)) + val([tuple(p) for p in e.fit_points])
     if t == 'HATCH':
@@ -319,6 +319,13 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"3D polyline everything selected", 2114,
             "msp.add_polyline3d([(-3000, -8000, 0), (-2000, -7000, 500), (-1000, -8000, 0)], dxfattribs=X)",
             "_ALL;", Want::drawn},
+        // A spline-fit polyline: its frame and fitted vertices as they were.
+        Row{"spline fit polyline everything selected", 2114,
+            "p = msp.add_polyline2d([(-3000, -8000), (-2000, -7000), (-1000, -8000)], dxfattribs=X)\n"
+            "p.dxf.flags = p.dxf.flags | 4\n"
+            "for v in p.vertices:\n    v.dxf.flags = 16\n"
+            "p.append_vertices([(-2900, -7900), (-2000, -7400), (-1100, -7900)], dxfattribs={'flags': 8})",
+            "_ALL;", Want::drawn},
         Row{"annotations and blocks in a window", 2109, kAnnotationsAndBlocks, kWindow, Want::drawn},
         Row{"crossing over curves and fills", 2109, kCurvesAndFills, "_C;-15000,-15000;15000,15000;",
             Want::drawn},
@@ -357,8 +364,9 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     DISABLED_DescriptionWindowReviewBreaks, DescriptionReview,
     ::testing::Values(
-        // A heavy 2D polyline taken with the description comes back as an
-        // LWPOLYLINE (a 3D one comes back as it was).
+        // A plain heavy 2D polyline taken with the description comes back as
+        // an LWPOLYLINE with the same vertices and bulges: the binary output's
+        // form for it (3D and fitted ones come back as they were).
         Row{"heavy polyline with a bulge everything selected", 2114,
             "p = msp.add_polyline2d([(-3000, -8000), (-2000, -7000), (-1000, -8000)], dxfattribs=X)\n"
             "p.vertices[1].dxf.bulge = 0.5",
