@@ -147,6 +147,52 @@ class Session {
 // back), and the BUSY handshake behind that insert ends the command.
 inline const std::string kRoundTripEnded = "waitfor dxfoutb.dxf\nwaitfor _setenv\\nBUSY\\n0\\n\n";
 
+// The sample's description alone (its leader line from 4600,1500 to
+// 5450,3450, its text at 5500,3500 attached top left, 250 high, 1500 wide),
+// then a change: the arguments are the drawing, the change's Python, and
+// "bare" (the plan cut to the description first) or "drawn" (a description
+// drawn already). `line` and `text` are the description's own; with "drawn"
+// they are None and `raw(dx, dy)` adds a second, shifted one. `note` adds a user's MTEXT, `first` puts an
+// object first in drawing order.
+inline constexpr const char* kChangeDescription = R"(
+import ezdxf, sys
+doc = ezdxf.readfile(sys.argv[1])
+msp = doc.modelspace()
+line = text = None
+if sys.argv[3] == 'bare':
+    for e in list(msp)[:-2]:
+        msp.delete_entity(e)
+    line, text = list(msp)
+if 'X_OPEN' not in doc.layers:
+    doc.layers.add('X_OPEN')
+X = {'layer': 'X_OPEN'}
+def first(e):
+    space = msp.entity_space.entities
+    space.remove(e)
+    space.insert(0, e)
+    return e
+def note(words, at, **more):
+    attribs = {'layer': 'X_OPEN', 'char_height': 250, 'insert': at}
+    attribs.update(more)
+    return msp.add_mtext(words, dxfattribs=attribs)
+def raw(dx, dy):
+    l = msp.add_line((4600 + dx, 1500 + dy), (5450 + dx, 3450 + dy), dxfattribs={'layer': '0'})
+    m = msp.add_mtext('Nov\u00fd popis\\Pdruh\u00fd \u0159\u00e1dek', dxfattribs={'layer': 'POPISY',
+                      'char_height': 250, 'width': 1500, 'insert': (5500 + dx, 3500 + dy), 'attachment_point': 1})
+    return l, m
+exec(sys.argv[2])
+doc.saveas(sys.argv[1])
+)";
+
+// A user's script: the selection made and the command `idcmd` started by the
+// menu, then what ends the command (`ended`) and the CAD's close.
+inline std::string selectionScript(const std::string& selection, int idcmd, const std::string& ended) {
+    return "waitlink\n"
+           "type _USERR1\\n1511.2002\\n\n"
+           "menu ^C^C_select;" +
+           selection + ";_setenv;IDCMD;" + std::to_string(idcmd) + ";\n" + ended + "close\n";
+}
+
 // The first line of `text` that starts with the word `key`.
 inline std::string line(const std::string& text, const std::string& key) {
     std::istringstream in(text);

@@ -313,10 +313,11 @@ void showOnLockedLayer(const resbuf_16* entity) {
 // pieces of its exploded copy; a TEXT of the drawing is left). With
 // `choose`, where several texts or lines were picked, the text and line are
 // the description's own (describedPair); none of them is "Nesprávný
-// výběr.", two possible ones are said (text 46), and in the companion a text or line on a locked layer, which
-// the round trip could not take out of the drawing, ends the call with the layer named. False when the call
-// ends here: also an MTEXT without text (silently), or one the reader refuses (the user is told of the
-// missing width).
+// výběr.", two possible ones are said (text 46), and in the companion a
+// text or line on a locked layer, which the round trip could not take out
+// of the drawing, ends the call with the layer named. False when the call
+// ends here: also an MTEXT without text (silently), or one the reader
+// refuses (the user is told of the missing width).
 bool readPicked(const PickedObjects& picked, CZovovText& text, CZovovLeader& leader, CTextRowList& rows,
                 PickedDescription& found, bool choose) {
     if (!host.alt_entnext)

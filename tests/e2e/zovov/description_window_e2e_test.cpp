@@ -28,7 +28,9 @@ namespace {
 namespace descriptionWindowE2e {
 
 namespace fs = std::filesystem;
+using zovov_e2e::kChangeDescription;
 using zovov_e2e::kRoundTripEnded;
+using zovov_e2e::selectionScript;
 using zovov_e2e::Session;
 
 // The description of the sample (its leader line, then its text, the
@@ -58,13 +60,6 @@ constexpr const char* kCopy = "import shutil, sys\nshutil.copyfile(sys.argv[3], 
 // Round every object the seed adds (they lie within 20000 of the origin).
 const std::string kWindow = "_W;-30000,-30000;30000,30000;";
 const std::string kTextAndLine = "5500,3500;5025,2475;";
-
-std::string userScript(const std::string& selection, int idcmd, const std::string& ended) {
-    return "waitlink\n"
-           "type _USERR1\\n1511.2002\\n\n"
-           "menu ^C^C_select;" +
-           selection + ";_setenv;IDCMD;" + std::to_string(idcmd) + ";\n" + ended + "close\n";
-}
 
 std::vector<std::string> content(const fs::path& drawing) {
     return e2e::content::lines(e2e::runPython({"-c", e2e::content::kContent, drawing.string()}));
@@ -104,7 +99,7 @@ class DescriptionWindow : public ::testing::TestWithParam<Case> {
         Session s;
         s.install(kCopy, {base.string()});
         fs::remove(base);
-        s.play(userScript(kTextAndLine, 2109, kRoundTripEnded), "");
+        s.play(selectionScript(kTextAndLine, 2109, kRoundTripEnded), "");
         EXPECT_EQ(zovov_e2e::line(s.after_, "descriptions"), "descriptions 1") << s.after_ << s.story();
         fs::copy_file(s.drawing_, base);
         return base;
@@ -126,7 +121,7 @@ class DescriptionWindow : public ::testing::TestWithParam<Case> {
         // Storno of a draw command gives the picked objects back by the CAD's
         // undo of phase 1; the edit's refusal hands them back as its output.
         const std::string ended = c.ok || c.idcmd == 2110 ? kRoundTripEnded : "waitfor _u\\n\n";
-        s.play(userScript(kWindow, c.idcmd, ended), c.dialogs);
+        s.play(selectionScript(kWindow, c.idcmd, ended), c.dialogs);
         EXPECT_EQ(s.journal("error"), std::vector<std::string>{}) << s.story();
         return {before, content(s.drawing_)};
     }
@@ -265,7 +260,7 @@ class DescriptionListed : public ::testing::TestWithParam<Listed> {
         Outcome o;
         o.before = content(s.drawing_);
         plat::readMessageBoxRecords();
-        s.play(userScript(selection, GetParam().idcmd, drawn ? kRoundTripEnded : "waitfor _u\\n\n"), "");
+        s.play(selectionScript(selection, GetParam().idcmd, drawn ? kRoundTripEnded : "waitfor _u\\n\n"), "");
         EXPECT_EQ(s.journal("error"), std::vector<std::string>{}) << s.story();
         o.after = content(s.drawing_);
         for (const auto& box : plat::readMessageBoxRecords())
@@ -340,33 +335,10 @@ INSTANTIATE_TEST_SUITE_P(
 // and nothing else (every X_ object as it was), or it draws nothing and says
 // why.
 
-// The sample's description alone (its leader line from 4600,1500 to
-// 5450,3450, its text at 5500,3500 attached top left, 250 high, 1500 wide),
-// then the row's change: `line` and `text` are the description's own. With
-// "drawn" the description is the combined leader's and the change comes after.
-constexpr const char* kPrepare = R"(
-import ezdxf, sys
-doc = ezdxf.readfile(sys.argv[1])
-msp = doc.modelspace()
-if sys.argv[3] == 'bare':
-    for e in list(msp)[:-2]:
-        msp.delete_entity(e)
-    line, text = list(msp)
-if 'X_OPEN' not in doc.layers:
-    doc.layers.add('X_OPEN')
-X = {'layer': 'X_OPEN'}
-def first(e):
-    space = msp.entity_space.entities
-    space.remove(e)
-    space.insert(0, e)
-exec(sys.argv[2])
-doc.saveas(sys.argv[1])
-)";
-
 struct Odd {
     const char* name;
     int idcmd;
-    const char* change; // Python run on the drawing (see kPrepare)
+    const char* change; // Python run on the drawing (see kChangeDescription)
     std::string selection;
     bool drawn;          // the description replaced (else the drawing as it was)
     const char* message; // a part of the message the user gets ("" none)
@@ -388,19 +360,19 @@ TEST_P(DescriptionOddWindow, ReplacesOnlyTheDescriptionOrLeavesTheDrawing) {
                     (vxtest::sourceDir() / "data" / "drawings" / "plan.dxf").string(), base.string()});
     // The edit works on a description the combined leader drew first.
     const bool drawnFirst = c.idcmd == 2110;
-    e2e::runPython({"-c", kPrepare, base.string(), drawnFirst ? "pass" : c.change, "bare"});
+    e2e::runPython({"-c", kChangeDescription, base.string(), drawnFirst ? "pass" : c.change, "bare"});
     if (drawnFirst) {
         Session first;
         first.install(kCopy, {base.string()});
-        first.play(userScript("5500,3500;5025,2475;", 2109, kRoundTripEnded), "");
+        first.play(selectionScript("5500,3500;5025,2475;", 2109, kRoundTripEnded), "");
         fs::copy_file(first.drawing_, base, fs::copy_options::overwrite_existing);
-        e2e::runPython({"-c", kPrepare, base.string(), c.change, "drawn"});
+        e2e::runPython({"-c", kChangeDescription, base.string(), c.change, "drawn"});
     }
     Session s;
     s.install(kCopy, {base.string()});
     const std::vector<std::string> before = content(s.drawing_);
     plat::readMessageBoxRecords();
-    s.play(userScript(c.selection, c.idcmd, c.drawn ? kRoundTripEnded : "waitfor _u\\n\n"), "");
+    s.play(selectionScript(c.selection, c.idcmd, c.drawn ? kRoundTripEnded : "waitfor _u\\n\n"), "");
     EXPECT_EQ(s.journal("error"), std::vector<std::string>{}) << s.story();
     const std::vector<std::string> after = content(s.drawing_);
     std::string boxes;

@@ -28,44 +28,10 @@ namespace {
 namespace descriptionWindowReviewE2e {
 
 namespace fs = std::filesystem;
+using zovov_e2e::kChangeDescription;
 using zovov_e2e::kRoundTripEnded;
+using zovov_e2e::selectionScript;
 using zovov_e2e::Session;
-
-// The sample's description alone (its leader line from 4600,1500 to
-// 5450,3450, its text at 5500,3500 attached top left, 250 high, 1500 wide),
-// then the row's change. `line` and `text` are the description's own; after
-// a description drawn first they are None and `raw(dx, dy)` adds a second,
-// shifted one. `note` adds a user's MTEXT, `first` puts an object first in
-// drawing order.
-constexpr const char* kChange = R"(
-import ezdxf, sys
-doc = ezdxf.readfile(sys.argv[1])
-msp = doc.modelspace()
-line = text = None
-if sys.argv[3] == 'bare':
-    for e in list(msp)[:-2]:
-        msp.delete_entity(e)
-    line, text = list(msp)
-if 'X_OPEN' not in doc.layers:
-    doc.layers.add('X_OPEN')
-X = {'layer': 'X_OPEN'}
-def first(e):
-    space = msp.entity_space.entities
-    space.remove(e)
-    space.insert(0, e)
-    return e
-def note(words, at, **more):
-    attribs = {'layer': 'X_OPEN', 'char_height': 250, 'insert': at}
-    attribs.update(more)
-    return msp.add_mtext(words, dxfattribs=attribs)
-def raw(dx, dy):
-    l = msp.add_line((4600 + dx, 1500 + dy), (5450 + dx, 3450 + dy), dxfattribs={'layer': '0'})
-    m = msp.add_mtext('Nov\u00fd popis\\Pdruh\u00fd \u0159\u00e1dek', dxfattribs={'layer': 'POPISY',
-                      'char_height': 250, 'width': 1500, 'insert': (5500 + dx, 3500 + dy), 'attachment_point': 1})
-    return l, m
-exec(sys.argv[2])
-doc.saveas(sys.argv[1])
-)";
 
 // The drawing by content (the shared reader), and for the kinds whose shape
 // it does not read (heavy polylines, splines, hatches, leaders, dimensions)
@@ -105,13 +71,6 @@ std::vector<std::string> content(const fs::path& drawing) {
 const std::string kWindow = "_W;-30000,-30000;30000,30000;";
 const std::string kPickTextAndLine = "5500,3500;5025,2475;";
 
-std::string userScript(const std::string& selection, int idcmd, const std::string& ended) {
-    return "waitlink\n"
-           "type _USERR1\\n1511.2002\\n\n"
-           "menu ^C^C_select;" +
-           selection + ";_setenv;IDCMD;" + std::to_string(idcmd) + ";\n" + ended + "close\n";
-}
-
 enum class Want {
     drawn,   // the description replaced
     refused, // nothing drawn, a message: a user's object could be the description's as well, or none is one
@@ -120,7 +79,7 @@ enum class Want {
 struct Row {
     const char* name;
     int idcmd;
-    const char* change; // Python on the drawing (kChange)
+    const char* change; // Python on the drawing (kChangeDescription)
     std::string selection;
     Want want;
     bool drawnFirst = false; // a description drawn by the combined leader before the change
@@ -149,21 +108,22 @@ TEST_P(DescriptionReview, ReplacesTheDescriptionAloneOrSaysWhy) {
     const fs::path base = root_.path() / "base.dxf";
     e2e::runPython({"-c", zovov_e2e::kMakeDrawing,
                     (vxtest::sourceDir() / "data" / "drawings" / "plan.dxf").string(), base.string()});
-    e2e::runPython({"-c", kChange, base.string(), r.drawnFirst ? "pass" : r.change, "bare"});
+    e2e::runPython({"-c", kChangeDescription, base.string(), r.drawnFirst ? "pass" : r.change, "bare"});
     if (r.drawnFirst) {
         Session first;
         first.install("import shutil, sys\nshutil.copyfile(sys.argv[3], sys.argv[2])\n", {base.string()});
-        first.play(userScript(kPickTextAndLine, 2109, kRoundTripEnded), "");
+        first.play(selectionScript(kPickTextAndLine, 2109, kRoundTripEnded), "");
         ASSERT_EQ(zovov_e2e::line(first.after_, "descriptions"), "descriptions 1") << first.story();
         fs::copy_file(first.drawing_, base, fs::copy_options::overwrite_existing);
-        e2e::runPython({"-c", kChange, base.string(), r.change, "drawn"});
+        e2e::runPython({"-c", kChangeDescription, base.string(), r.change, "drawn"});
     }
     Session s;
     s.install("import shutil, sys\nshutil.copyfile(sys.argv[3], sys.argv[2])\n", {base.string()});
     const std::vector<std::string> before = content(s.drawing_);
     plat::readMessageBoxRecords();
     // A refusal takes the picked objects back by the CAD's undo.
-    s.play(userScript(r.selection, r.idcmd, r.want == Want::drawn ? kRoundTripEnded : "waitfor _u\\n\n"), "");
+    s.play(selectionScript(r.selection, r.idcmd, r.want == Want::drawn ? kRoundTripEnded : "waitfor _u\\n\n"),
+           "");
     EXPECT_EQ(s.journal("error"), std::vector<std::string>{}) << s.story();
     const std::vector<std::string> after = content(s.drawing_);
     std::string boxes;

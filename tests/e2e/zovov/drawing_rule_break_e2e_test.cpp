@@ -100,10 +100,7 @@ for i, layer in enumerate(('X_OPEN', 'X_LOCKED')):
 const std::string kWindow = "_W;-30000,-30000;30000,30000;";
 
 std::string userScript(int idcmd, const std::string& ended) {
-    return "waitlink\n"
-           "type _USERR1\\n1511.2002\\n\n"
-           "menu ^C^C_select;" +
-           kWindow + ";_setenv;IDCMD;" + std::to_string(idcmd) + ";\n" + ended + "close\n";
+    return zovov_e2e::selectionScript(kWindow, idcmd, ended);
 }
 
 std::vector<std::string> content(const fs::path& drawing) {
