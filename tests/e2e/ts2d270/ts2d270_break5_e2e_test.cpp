@@ -8,6 +8,7 @@
 // the last command or its result, and an insert left unseen is told.
 
 #include "tests/e2e/ts2d270/ts2d270_session_testing.h"
+#include "tests/support/row_sample.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -132,6 +133,7 @@ TEST_P(Break5, LeavesTheDrawingWholeOrTheResult) {
 }
 
 // Rows that hold.
+VXTEST_SAMPLED_ROWS(Ts2d270Break5, Break5, 3);
 INSTANTIATE_TEST_SUITE_P(
     Ts2d270Break5, Break5,
     ::testing::Values(

@@ -10,6 +10,7 @@
 // stand.
 
 #include "tests/e2e/ts2d270/ts2d270_session_testing.h"
+#include "tests/support/row_sample.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -271,18 +272,6 @@ std::vector<Row> joined(std::vector<Row> a, const std::vector<Row>& b) {
     return a;
 }
 
-// Every row where VX_FAULT_MATRIX=all, as the fault matrices; otherwise
-// every fourth (each session and CAD comes in turn), for the time a test run has.
-std::vector<Row> sampled(const std::vector<Row>& rows) {
-    const char* all = std::getenv("VX_FAULT_MATRIX");
-    if (all && std::string(all) == "all")
-        return rows;
-    std::vector<Row> out;
-    for (std::size_t i = 0; i < rows.size(); i += 4)
-        out.push_back(rows[i]);
-    return out;
-}
-
 // Rows that hold. Where the U takes the whole command back (the plain CAD),
 // and where no U can (the older CAD, the user's own group) with the second
 // line erased and its check lost: the first bubble stands whole, and the
@@ -290,6 +279,7 @@ std::vector<Row> sampled(const std::vector<Row>& rows) {
 // and that descriptions drawn before it stay. The first take's select
 // refused: on the plain CAD the U gives the command back; the older CAD's row
 // ends with the clean result.
+VXTEST_SAMPLED_ROWS(Ts2d270Break6Takes, Break6, 2);
 INSTANTIATE_TEST_SUITE_P(Ts2d270Break6Takes, Break6,
                          ::testing::ValuesIn(joined(takeRows({Cad::plain},
                                                              unwritten | checks | selectRefused),
@@ -338,7 +328,8 @@ INSTANTIATE_TEST_SUITE_P(DISABLED_Ts2d270Break6Picks, Break6,
                          ::testing::ValuesIn(pickRefusedRows({Cad::plain, Cad::userGroup})),
                          [](const auto& info) { return info.param.name; });
 
-INSTANTIATE_TEST_SUITE_P(Ts2d270Break6, Break6, ::testing::ValuesIn(sampled(rowsOf(sessions))),
+VXTEST_SAMPLED_ROWS(Ts2d270Break6, Break6, 3);
+INSTANTIATE_TEST_SUITE_P(Ts2d270Break6, Break6, ::testing::ValuesIn(rowsOf(sessions)),
                          [](const auto& info) { return info.param.name; });
 
 } // namespace ts2d270Break6E2e

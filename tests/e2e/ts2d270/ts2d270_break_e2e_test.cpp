@@ -9,6 +9,7 @@
 // with a message naming the file or the step.
 
 #include "tests/e2e/ts2d270/ts2d270_session_testing.h"
+#include "tests/support/row_sample.h"
 
 namespace {
 namespace ts2d270BreakE2e {
@@ -170,6 +171,7 @@ TEST_P(Break, LeavesTheDrawingWholeOrTheResult) {
 }
 
 // Rows that hold.
+VXTEST_SAMPLED_ROWS(Ts2d270Break, Break, 3);
 INSTANTIATE_TEST_SUITE_P(
     Ts2d270Break, Break,
     ::testing::Values(

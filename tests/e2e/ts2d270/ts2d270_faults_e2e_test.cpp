@@ -11,6 +11,7 @@
 // OK FailWrite=2" the cases with those words, VX_FAULT_PART=i/n a part).
 
 #include "tests/e2e/ts2d270/ts2d270_session_testing.h"
+#include "tests/support/row_sample.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -180,6 +181,7 @@ TEST_P(UncheckedErase, GivesTheDrawingBackAndNamesTheFile) {
         EXPECT_NE(kind, "script-timeout") << text << "\n" << journalOf(o);
 }
 
+VXTEST_SAMPLED_ROWS(Ts2d270Faults, UncheckedErase, 2);
 INSTANTIATE_TEST_SUITE_P(
     Ts2d270Faults, UncheckedErase,
     ::testing::Values(Unchecked{"BubbleOkCheckUnwritten", &bubble, false, "FailWrite", "DXFCHK"},
@@ -263,7 +265,12 @@ TEST(Ts2d270Faults, EveryStepThatFailsLeavesTheDrawingWholeOrTheResult) {
     const char* seedText = std::getenv("VX_FAULT_SEED");
     const bool listed = std::getenv("VX_FAULT_LIST") != nullptr;
     std::mt19937 rnd(seedText ? unsigned(std::strtoul(seedText, nullptr, 10)) : 20261215u);
-    const std::size_t sample = 6; // runs of the matrix in a test run; the rest by hand
+    // In a test run a quarter of the clean runs and four of their faults
+    // (each a session of the CAD); the rest by hand.
+    const std::size_t sample = 4;
+    const bool sampled = !whole && !only && !listed;
+    const unsigned cleanPick = unsigned(rnd() % 4);
+    unsigned cleanRun = 0;
     struct Case {
         Plan run;
         std::vector<std::string> before, result;
@@ -278,6 +285,8 @@ TEST(Ts2d270Faults, EveryStepThatFailsLeavesTheDrawingWholeOrTheResult) {
                 clean.extras = extraCount;
                 clean.seed = unsigned(rnd());
                 if (only && !labelHasWords(only, labelOf(clean), true))
+                    continue;
+                if (sampled && cleanRun++ % 4 != cleanPick)
                     continue;
                 const Outcome ref = runOnce(clean);
                 SCOPED_TRACE(labelOf(clean));

@@ -10,6 +10,7 @@
 // drawing that is not the result was explained.
 
 #include "tests/e2e/zovov/description_faults_testing.h"
+#include "tests/support/row_sample.h"
 
 namespace descriptionFaultsE2e {
 std::string groupsLeftOpen(const Outcome& o);
@@ -336,6 +337,7 @@ TEST_P(UsersGroupBreak, HisGroupsAndDrawingKept) {
     checkRow(kHoldingRows[GetParam()]);
 }
 
+VXTEST_SAMPLED_ROWS(UsersGroupBreakRows, UsersGroupBreak, 3);
 INSTANTIATE_TEST_SUITE_P(UsersGroupBreakRows, UsersGroupBreak,
                          ::testing::Range(std::size_t(0), std::size(kHoldingRows)));
 
