@@ -33,6 +33,17 @@ constexpr int textMergeWriteFailed = 89;
 constexpr std::size_t readLimit = 259;
 constexpr std::string_view bom = "\xEF\xBB\xBF";
 
+LibraryStepHook& stepHook() {
+    static LibraryStepHook hook;
+    return hook;
+}
+
+// A step another session's steps may come between (setLibraryStepHook).
+void reach(LibraryStep step) {
+    if (const LibraryStepHook& hook = stepHook())
+        hook(step);
+}
+
 // A string of the binary form: a length byte n, then n bytes whose last is
 // the terminator (the text ends at its first zero byte). False when the file
 // ends before it; `exact` is cleared when its only zero byte is not its last
@@ -817,6 +828,7 @@ template <class Make> LibrarySave saveUnderLock(const std::string& path, Make ma
     const auto target = writeTarget(path);
     if (!target)
         return LibrarySave::failed;
+    reach(LibraryStep::beforeLock);
     plat::os::FileLock lock = plat::ini::lockForWrite(*target);
     if (!lock.held())
         return LibrarySave::failed;
@@ -830,13 +842,16 @@ template <class Make> LibrarySave saveUnderLock(const std::string& path, Make ma
         if (!own.held() || !restoreCutSave(*target, st))
             return LibrarySave::failed;
     }
+    reach(LibraryStep::afterLock);
     const auto file = plat::fs::readNativeFile(*target);
     // A library that is there but cannot be read would lose all it holds.
     if (!file && exists)
         return LibrarySave::failed;
+    reach(LibraryStep::afterRead);
     std::string text;
     if (const LibrarySave made = make(file, text); made != LibrarySave::saved)
         return made;
+    reach(LibraryStep::beforeReplace);
     return replaceLibrary(*target, file ? std::string_view(*file) : std::string_view(), text,
                           exists ? &st : nullptr)
                ? LibrarySave::saved
@@ -985,8 +1000,10 @@ LibraryReport ReadLibraryForChangeReported(LibItems& list, const std::string& pa
     // Under the lock: no save of ours is half way between the bytes and the items.
     plat::os::FileLock lock, own;
     struct stat st;
+    reach(LibraryStep::beforeLock);
     if (target)
         lock = plat::ini::lockForWrite(*target);
+    reach(LibraryStep::afterLock);
     if (target && lock.held() && ::stat(target->c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
         own = fileLock(st, plat::os::FileLock::Kind::exclusive);
         if (own.held())
@@ -995,6 +1012,7 @@ LibraryReport ReadLibraryForChangeReported(LibItems& list, const std::string& pa
     snapshot.bytes = target ? plat::fs::readNativeFile(*target) : std::nullopt;
     const LibraryReport report = readLibrary(list, path, own.held());
     snapshot.read = report.read;
+    reach(LibraryStep::afterRead);
     return report;
 }
 
@@ -1017,6 +1035,10 @@ LibrarySave SaveLibraryChanges(const LibItems& list, const std::vector<LibraryCh
             return applied;
         return writeLibraryText(now, file, text);
     });
+}
+
+void setLibraryStepHook(LibraryStepHook hook) {
+    stepHook() = std::move(hook);
 }
 
 bool MergeLibraries(const LibItems& source, LibItems& target) {

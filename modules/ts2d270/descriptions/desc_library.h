@@ -21,6 +21,7 @@
 // holds more items than a read takes is not written by its callers at all.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -132,6 +133,16 @@ LibraryRead ReadLibraryForChange(LibItems& list, const std::string& path, Librar
 // touch or added one of the name a put adds (changedMeanwhile).
 LibrarySave SaveLibraryChanges(const LibItems& list, const std::vector<LibraryChange>& changes,
                                const LibrarySnapshot& snapshot, const std::string& path);
+
+// Test seam: the steps of a dialog's read and of a save or a merge at which
+// another session's steps may come between: before the library's lock is
+// taken, once it is held, once the file is read under it, and before the new
+// library replaces the file. While set, called at each (it may hold the
+// session there); null removes it. Process-wide: set it while no other
+// thread reads or writes a library.
+enum class LibraryStep { beforeLock, afterLock, afterRead, beforeReplace };
+using LibraryStepHook = std::function<void(LibraryStep)>;
+void setLibraryStepHook(LibraryStepHook hook);
 
 // Appends to target a copy of every source item whose name target lacks
 // (case ignored); false, target unchanged, when that would pass the limit.
