@@ -132,13 +132,15 @@ std::vector<std::string> sectionLines(std::string_view file, std::string_view se
 // An INI text split into its lines as the functions above read it, for a
 // writer of its own that must keep every line (comments, keyless lines, later
 // duplicates) where it stood. A line is a section header, a key (any other
-// line not blank and not a comment, a "[" without "]" too) or other.
+// line not blank and not a comment, a "[" without "]" too) or other. The
+// texts are views into the data parsed, which must outlive them: a large
+// file is split without a copy of its lines.
 struct TextLine {
     enum class Kind { other, section, key };
-    std::string text; // as it stands, without its line ending
+    std::string_view text; // as it stands, without its line ending
     Kind kind = Kind::other;
-    std::string name;  // section or key name, trimmed
-    std::string value; // key value, trimmed, quotes stripped as readValue strips them
+    std::string_view name;  // section or key name, trimmed
+    std::string_view value; // key value, trimmed, quotes stripped as readValue strips them
 };
 struct TextSection {
     TextLine header;

@@ -482,6 +482,20 @@ TEST_F(DescLibrarySessions, SessionsAndTheFileAroundASave) {
              }
              return library() == show(plusNovy) ? "" : "library " + library();
          }},
+        {"a killed save's temporary goes when a dialog opens, though nothing is saved",
+         [&] {
+             ASSERT_TRUE(plat::fs::writeNativeFileAtomic(folder / ".CC270.LIB.tmp-abandoned",
+                                                         "[ITEM_HEADER]\r\nITEM_NUM=0\r\n"));
+         },
+         {{0, Change{true, "Nikde", 0, {}}}},
+         [&](const std::vector<std::string>& boxes) -> std::string {
+             if (!boxes.empty())
+                 return "told: " + boxes.front();
+             std::string names;
+             for (const auto& n : folderNames(folder))
+                 names += n + " ";
+             return names == "CC270.LIB " ? "" : "the folder holds " + names;
+         }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -589,12 +603,13 @@ const char* const stepNames[] = {"beforeLock", "afterLock", "afterRead", "before
 // One user's session: a process of its own (forked) with a runtime root of
 // its own, held at every library step until the test lets it go. It reports
 // each step as one byte ('a' + the step) and its end as 'z' and '0' + how it
-// ended (0 saved, 1 told).
+// ended (0 saved, 1 told, 2 no change: a delete of a name its dialog did not
+// list).
 struct UserSession {
     pid_t pid = -1;
     int report = -1, go = -1;
     UserChange change;
-    int result = -1;                // 0 saved, 1 told; -1 not ended
+    int result = -1;                // 0 saved, 1 told, 2 no change; -1 not ended
     int at = -1;                    // the step it is held at, -1 when running
     std::vector<int> reached;       // its steps in order, as the test let them go
     std::vector<std::size_t> letGo; // the test's order number of each
@@ -614,9 +629,12 @@ int runUserSession(const UserChange& change, const std::filesystem::path& root, 
     case UserChange::Kind::put:
         told = Dialog(library).put(change.name, change.type, change.rows).ok() != LibrarySave::saved;
         break;
-    case UserChange::Kind::remove:
-        told = Dialog(library).remove(change.name).ok() != LibrarySave::saved;
+    case UserChange::Kind::remove: {
+        // A name the dialog does not list cannot be chosen: the user makes no change.
+        Dialog dialog(library);
+        told = dialog.lists(change.name) ? dialog.remove(change.name).ok() != LibrarySave::saved : 2;
         break;
+    }
     case UserChange::Kind::merge:
         told = MergeLibraryFiles(source.c_str(), library.c_str()) != 0;
         break;
@@ -777,7 +795,7 @@ TEST_F(DescLibrarySessions, UsersOfOneSharedLibraryLoseNoChangeUntold) {
         for (std::size_t s = 0; s < sessions.size() && fault.empty(); ++s) {
             const UserSession& session = sessions[s];
             sessionsRun += 1;
-            if (session.result == 0)
+            if (session.result != 1)
                 continue;
             told += 1;
             // Told: only a put or a delete, whose name another's change saved between its
@@ -810,7 +828,10 @@ TEST_F(DescLibrarySessions, UsersOfOneSharedLibraryLoseNoChangeUntold) {
                                   (sessions[s].change.kind == UserChange::Kind::put      ? "save "
                                    : sessions[s].change.kind == UserChange::Kind::remove ? "delete "
                                                                                          : "merge adding ") +
-                                  sessions[s].change.name + (sessions[s].result == 0 ? ", saved" : ", told");
+                                  sessions[s].change.name +
+                                  (sessions[s].result == 0   ? ", saved"
+                                   : sessions[s].result == 1 ? ", told"
+                                                             : ", no change");
                 firstFault += "\n  steps let go:";
                 for (const std::string& e : events)
                     firstFault += " " + e;
