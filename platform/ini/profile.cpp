@@ -794,8 +794,4 @@ bool writeStruct(std::string_view file, std::string_view section, std::string_vi
     return writeString(file, s.c_str(), k.c_str(), encodeStruct(data).c_str());
 }
 
-os::FileLock lockForWrite(const stdfs::path& native) {
-    return writeLock(native);
-}
-
 } // namespace plat::ini

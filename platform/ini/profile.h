@@ -15,8 +15,10 @@
 // the same, so a key read is a lookup; every write of ours drops it. Writes rewrite the file through a
 // temporary file and a rename, keeping every other line (comments, blanks, line endings) as it was; a
 // read-modify-write holds an exclusive lock on a side lock file in the runtime root (keyed by the file's
-// path), so writers in several threads and processes never lose each other's updates. New lines use the
-// file's line ending (CRLF for a new file).
+// path), so writers in several threads and processes of one runtime root never lose each other's updates.
+// The lock is the runtime root's, so it is for files of its user: a file that other users' sessions write
+// too needs a lock that every writer sees (the description library locks the file itself). New lines use
+// the file's line ending (CRLF for a new file).
 //
 // Buffers "of size n" follow the Windows results exactly:
 //   value:  at most n-1 bytes and a NUL; the result is the number of bytes
@@ -103,11 +105,6 @@ class Batch {
 // while no other thread writes INI files.
 using ReplaceHook = std::function<bool(const std::filesystem::path& file)>;
 void setReplaceHook(ReplaceHook hook);
-
-// The exclusive lock that every read-modify-write of the native file above
-// holds, taken for a writer of its own that replaces the same file; waits for
-// the other holders. Not held (held() false) when the lock file cannot be made.
-os::FileLock lockForWrite(const std::filesystem::path& native);
 
 // Struct encoding: two upper-case hexadecimal digits per byte, then two for
 // the checksum (the sum of the bytes modulo 256).

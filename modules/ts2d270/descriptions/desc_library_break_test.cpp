@@ -182,6 +182,8 @@ TEST_F(DescLibraryBreak, AFileNotReadWholeIsNotWritten) {
         {"a header that lost its \"[\"", base + "ITEM_2]\r\nNAME=X\r\n", LibraryRead::damaged, 12},
         {"the binary form cut inside its header", std::string("CC270\x01\x00\xFF\xFF", 9) + "abc",
          LibraryRead::binaryCut, 0},
+        {"a save in place cut short, its record another user's: its end mark on line 12",
+         CutSave{base, base + item(2, "Novy", 4, {})}.file(30), LibraryRead::damaged, 12},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

@@ -120,6 +120,19 @@ bool giveOwner(int fd, const struct stat& before) {
            ::fchown(fd, static_cast<uid_t>(-1), before.st_gid) == 0;
 }
 
+// What the name names now. Opened, not looked up: an open asks a network
+// file system's server for the name (close-to-open), where a look-up may
+// answer from the client's cache and miss another machine's rename.
+bool nameStill(const std::filesystem::path& target, struct stat& named) {
+    const int fd = plat::os::openFile(target, O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0)
+        return errno == EACCES && ::stat(target.c_str(), &named) == 0;
+    // The lock is the open file description's: this close leaves it held.
+    const bool known = ::fstat(fd, &named) == 0;
+    ::close(fd);
+    return known;
+}
+
 bool refusedFolder(int error) {
     return error == EACCES || error == EPERM || error == EROFS || error == ENOENT || error == ENOTDIR;
 }
@@ -183,7 +196,7 @@ LibraryLock::Taken LibraryLock::take(const std::filesystem::path& target, plat::
         }
         // Still the file of that name, and still there: else another save
         // replaced or removed it while this one waited.
-        if (::stat(target.c_str(), &named) != 0 || !sameFile(held, named) || ::fstat(fd, &st_) != 0) {
+        if (!nameStill(target, named) || !sameFile(held, named) || ::fstat(fd, &st_) != 0) {
             lock_.release();
             ::close(fd);
             continue;
