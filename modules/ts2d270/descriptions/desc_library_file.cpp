@@ -215,6 +215,7 @@ void LibraryLock::release() {
         ::close(fd_);
     fd_ = -1;
     created_ = false;
+    exclusive_ = false;
 }
 
 void LibraryLock::dropCreated(const std::filesystem::path& target) {
