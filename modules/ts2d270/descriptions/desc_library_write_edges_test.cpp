@@ -239,6 +239,16 @@ TEST_F(DescLibraryWriteEdges, OneChangeAgainstTheFileAsItStands) {
                         ? std::string()
                         : std::string("the dangling link was written");
          }},
+        {"the library's folder renamed while the dialog is open: told the library is gone, nothing made",
+         [] { return std::move(Dialog().put("Novy", 4, {"n1"})); },
+         [&](const fs::path&) { fs::rename(folder, folder.parent_path() / "Presunuta"); },
+         LibrarySave::removedMeanwhile, std::nullopt,
+         [&] {
+             const bool made = fs::exists(folder);
+             fs::remove_all(folder);
+             fs::rename(folder.parent_path() / "Presunuta", folder);
+             return made ? std::string("a folder or library was made at the old path") : std::string();
+         }},
         {"a link to a folder: refused as unreadable, the folder as it was",
          [] { return std::move(Dialog().put("Novy", 4, {"n1"})); },
          [&](const fs::path& n) {
@@ -343,6 +353,10 @@ TEST_F(DescLibraryWriteEdges, AFolderThatTakesNoNewFileIsNamed) {
         bool library, linked;
         LibrarySave expected;
         std::string after; // the library's items then ("-": no file)
+        // The folder shared as /tmp is (all may write, sticky), the library
+        // root's and writable by all: the folder takes a new file but lets
+        // no other user's file be replaced.
+        bool sticky = false;
     };
     const Row rows[] = {
         {"the library there: refused, the folder named", true, false, LibrarySave::folderRefused,
@@ -353,6 +367,8 @@ TEST_F(DescLibraryWriteEdges, AFolderThatTakesNoNewFileIsNamed) {
                    [](Model& m) {
                        m.push_back(Entry{"Novy", 4, {"n1"}});
                    }))},
+        {"a sticky folder all may write, the library root's: refused, the folder named", true, false,
+         LibrarySave::folderRefused, show(start), true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -373,7 +389,15 @@ TEST_F(DescLibraryWriteEdges, AFolderThatTakesNoNewFileIsNamed) {
             ::setenv("VORNEX_ROOT", own.c_str(), 1);
             return static_cast<int>(Dialog(library).put("Novy", 4, {"n1"}).ok());
         };
-        if (asRoot) {
+        if (row.sticky) {
+            if (!asRoot) {
+                std::cout << "skipped (needs root to save as another user): " << row.what << "\n";
+                continue;
+            }
+            ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+            ASSERT_EQ(::chmod(library.c_str(), 0666), 0);
+            ASSERT_EQ(::chown(own.c_str(), stranger, stranger), 0);
+        } else if (asRoot) {
             ASSERT_EQ(::chown(own.c_str(), stranger, stranger), 0);
             if (row.library) {
                 ASSERT_EQ(::chown(library.c_str(), stranger, stranger), 0);
