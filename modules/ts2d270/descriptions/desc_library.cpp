@@ -663,6 +663,13 @@ template <class Make> LibrarySave saveUnderLock(const std::string& path, Make ma
         break;
     case LibraryLock::Taken::folderRefused:
         return LibrarySave::folderRefused;
+    case LibraryLock::Taken::missing: {
+        // Neither the library nor its folder: what the save would have made
+        // cannot be made, but why is the change's to say (the library gone).
+        std::string text;
+        const LibrarySave why = make(std::optional<std::string>(), text);
+        return why == LibrarySave::saved ? LibrarySave::folderRefused : why;
+    }
     case LibraryLock::Taken::notFile:
         return LibrarySave::unreadable;
     default:

@@ -133,6 +133,15 @@ bool nameStill(const std::filesystem::path& target, struct stat& named) {
     return known;
 }
 
+// A folder all may write but where only a file's owner may replace it
+// (sticky, as /tmp): another user's library there is written in place.
+bool replaceRefused(const std::filesystem::path& target, const struct stat& file) {
+    struct stat folder;
+    const uid_t me = ::geteuid();
+    return me != 0 && file.st_uid != me && ::stat(target.parent_path().c_str(), &folder) == 0 &&
+           (folder.st_mode & S_ISVTX) != 0 && folder.st_uid != me;
+}
+
 bool refusedFolder(int error) {
     return error == EACCES || error == EPERM || error == EROFS || error == ENOENT || error == ENOTDIR;
 }
@@ -175,6 +184,9 @@ LibraryLock::Taken LibraryLock::take(const std::filesystem::path& target, plat::
             fd = plat::os::openFile(target, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
             if (fd < 0 && errno == EEXIST)
                 continue;
+            // No folder either (renamed or removed meanwhile): nothing there to save into.
+            if (fd < 0 && errno == ENOENT)
+                return Taken::missing;
             if (fd < 0)
                 return refusedFolder(errno) ? Taken::folderRefused : Taken::failed;
             made = true;
@@ -264,7 +276,7 @@ bool restoreCutSave(const LibraryLock& lock) {
 LibrarySave replaceLibrary(const std::filesystem::path& target, std::string_view old, std::string_view text,
                            const LibraryLock& lock) {
     const struct stat& before = lock.st();
-    if (!lock.created() && before.st_nlink > 1) {
+    if (!lock.created() && (before.st_nlink > 1 || replaceRefused(target, before))) {
         const auto record = inPlaceRecord(before);
         const std::string mark = newMark();
         const off_t markAt = markPlace(old, text);

@@ -367,8 +367,13 @@ TEST_F(DescLibraryWriteEdges, AFolderThatTakesNoNewFileIsNamed) {
                    [](Model& m) {
                        m.push_back(Entry{"Novy", 4, {"n1"}});
                    }))},
-        {"a sticky folder all may write, the library root's: refused, the folder named", true, false,
-         LibrarySave::folderRefused, show(start), true},
+        {"a sticky folder all may write, the library root's and writable by all: saved in place", true, false,
+         LibrarySave::saved,
+         show(with(start,
+                   [](Model& m) {
+                       m.push_back(Entry{"Novy", 4, {"n1"}});
+                   })),
+         true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
