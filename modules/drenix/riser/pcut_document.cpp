@@ -48,6 +48,7 @@ enum : int {
     textDnKey = 140,
     textDefaultLayerWord = 145,
     textDefaultFloor = 146,
+    textFloorWithoutHeight = 612,
     textFixtureLayer = 150,
 };
 
@@ -404,7 +405,7 @@ void PCutDocument::checkFloorDefaults(
     // nothing of: held to the rule, else the built-in ones.
     const PCutSettings builtIn;
     auto text = [&](const char* key) { return ini::readValue(file, "FLOOR_PAGE", key).value_or(""); };
-    const std::string everyFloor = "bez vlastní výšky";
+    const std::string everyFloor = moduleText(textFloorWithoutHeight);
     if (const std::string why = floor_rule::storeyRefusal(everyFloor, settings->floorHeight, 0, 0);
         !why.empty())
         setAside("FLOOR_PAGE FLOOR_HEIGHT", text("FLOOR_HEIGHT"), why),

@@ -452,8 +452,8 @@ RiserOutcome runSection(const std::vector<const resbuf_16*>& picked, const Riser
 
     // The sheet opens on its general page: floors the plan does not order,
     // typed levels against the names and stored values set aside are said
-    // here too, in one warning. (A run again after the page was read from
-    // what the page saved: its floors were said before it.)
+    // here too, in one warning. A run again after the sheet reads what the
+    // page saved: its floors were said before the sheet.
     std::string warning = setAsideMessage(doc);
     if (!rerun)
         for (const std::string& part : {floorOrderMessage(doc), floorLevelMessage(doc)})

@@ -363,6 +363,8 @@ bool FloorPage::TakeLevel(int row, PCutFloor& floor, const char* text) {
         why = withArgument(moduleText(textNoNumber), "%s", typed);
     } else {
         level = millimetresToUnits(*mm);
+        if (level == 0)
+            level = 0, typed = "0"; // "-0" typed for another floor is the level 0
         why = LevelRefusal(row, floor, level);
     }
     if (!why.empty()) {
