@@ -296,8 +296,11 @@ void PCutPipe::unlinkAt(const PCutPipe* p, const GcGePoint2d& point, const GcGeT
 }
 
 void PCutPipe::relink(PCutPipe* oldPipe, PCutPipe* newPipe) {
+    // Most pipes do not hold the old one: one look tells (every pipe is
+    // relinked after every merge).
+    if (!holdsPipe(startLinks, oldPipe) && !holdsPipe(endLinks, oldPipe) && !holdsPipe(alongLinks, oldPipe))
+        return;
     for (PipeList* l : {&startLinks, &endLinks, &alongLinks}) {
-        // Most pipes hold neither: one scan tells (every pipe is relinked after every merge).
         if (!holdsPipe(*l, oldPipe))
             continue;
         if (holdsPipe(*l, newPipe))

@@ -280,8 +280,8 @@ bool PipeGraph::splitPipes(std::unique_ptr<PCutPipe> n, std::vector<const PCutPi
     const Box reach = boxOf(*n, true).grown(4 * tol.equalPoint());
     for (size_t i = 0; i < pipes.size(); ++i) {
         PCutPipe* p = pipes[i].get();
-        if (p == n.get() || std::find(skip.begin(), skip.end(), p) != skip.end() ||
-            reach.apart(extentsKept_ ? extents_[i] : boxOf(*p, false)))
+        if (reach.apart(extentsKept_ ? extents_[i] : boxOf(*p, false)) || p == n.get() ||
+            std::find(skip.begin(), skip.end(), p) != skip.end())
             continue;
         GcGePoint2d point;
         std::unique_ptr<PCutPipe> firstN, secondN;

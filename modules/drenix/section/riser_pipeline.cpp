@@ -15,6 +15,7 @@
 #include "platform/msgbox/msgbox.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -106,8 +107,13 @@ void addFixture(PCutDocument& doc, TzbElement& e) {
         fixture->setLevel(doc.levelFromText(v));
     fixture->parameters = e.parameters;
     fixture->attributes = e.attributes;
+    // Coordinates further apart than the tolerance are no match: the distance
+    // is measured only for fixtures near this one (each is met with every other).
+    const double reach = doc.endTolerance.equalPoint() * (1 + 1e-9);
     for (const auto& other : doc.elements)
-        if (other->type == 3 && other->position.isEqualTo(fixture->position, doc.endTolerance)) {
+        if (other->type == 3 && !(std::fabs(other->position.x - fixture->position.x) > reach) &&
+            !(std::fabs(other->position.y - fixture->position.y) > reach) &&
+            other->position.isEqualTo(fixture->position, doc.endTolerance)) {
             other->setFlags(PCutElement::flagSharedPoint);
             fixture->setFlags(PCutElement::flagSharedPoint);
         }
