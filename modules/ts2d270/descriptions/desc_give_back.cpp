@@ -14,6 +14,7 @@ namespace {
 constexpr int textGivenBack = 142;        // names DXFIN.DXF
 constexpr int textLineNotGivenBack = 175; // names DXFIN.DXF
 constexpr int textUndoRefused = 144;
+constexpr int textUndoUnanswered = 179;
 constexpr int textPartNotInserted = 147;  // names DXFOUTB.DXF
 constexpr int textPartNotGivenBack = 139; // names DXFOUTB.DXF
 constexpr long long undoCtlGroupOpen = 8; // UNDOCTL: a group is open
@@ -36,7 +37,8 @@ std::string withFile(int text, const char* file) {
 
 // The command's group taken back by U: it ends the open group and undoes it
 // whole. A group still open after it means the CAD refused the U, which did
-// nothing: only then is it sent again.
+// nothing: only then is it sent again. A CAD that no longer answers (it
+// answered at the command's start) refused nothing: the user hears that.
 void giveBack(DescContext& c, const std::string& givenBack, const std::string& notGivenBack) {
     if (c.givenBack)
         return;
@@ -48,7 +50,12 @@ void giveBack(DescContext& c, const std::string& givenBack, const std::string& n
     }
     for (int attempt = 0; attempt < 2; ++attempt) {
         send("_u\n");
-        if (undoGroupOpen() == std::optional<bool>(false)) {
+        const std::optional<bool> open = undoGroupOpen();
+        if (!open) {
+            messageBox(moduleText(textUndoUnanswered), plat::MB_OK | plat::MB_ICONERROR);
+            return;
+        }
+        if (!*open) {
             messageBox(givenBack, plat::MB_OK | plat::MB_ICONERROR);
             return;
         }

@@ -3,6 +3,8 @@
 
 #include "modules/ts2d270/descriptions/desc_session.h"
 
+#include "modules/ts2d270/descriptions/desc_give_back.h"
+
 #include "modules/ts2d270/shared/fake_host_testing.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
@@ -140,15 +142,17 @@ TEST_F(DescSessionTest, AnActionSavesItsSettingsInOneReplace) {
 namespace undo {
 inline int depth = 1;
 inline std::vector<std::string> sent;
+inline bool refuses = false; // a U does nothing
+inline bool goes = false;    // the CAD goes away at the U: UNDOCTL is no longer answered
 inline const char* getVarStr(const char* name) {
     if (std::strcmp(name, "UNDOCTL") == 0)
-        return depth > 0 ? "13" : "5";
+        return goes && std::count(sent.begin(), sent.end(), "_u\n") > 0 ? nullptr : depth > 0 ? "13" : "5";
     return fake_host::getVarStrWithSeed(name);
 }
 inline int send(const char* text) {
     const std::string t = text ? text : "";
     sent.push_back(t);
-    if (t == "_UNDO\n_END\n" || (t == "_u\n" && depth > 0))
+    if (t == "_UNDO\n_END\n" || (t == "_u\n" && depth > 0 && !refuses))
         --depth;
     else if (t == "_UNDO\n_BEGIN\n")
         ++depth;
@@ -157,6 +161,7 @@ inline int send(const char* text) {
 inline void install() {
     depth = 1;
     sent.clear();
+    refuses = goes = false;
     export2d::setSlot<export2d::slotGetVarStr>(fake_host::table.slots, getVarStr);
     export2d::setSlot<export2d::slotSendCommand>(fake_host::table.slots, send);
 }
@@ -264,6 +269,42 @@ TEST_F(DescSessionTest, AddedTextsLeaveTheDrawingOnlyWhenADescriptionDrewThem) {
         EXPECT_EQ(boxes, c.boxes);
         // Nothing was taken back: the U was never sent.
         EXPECT_EQ(std::count(undo::sent.begin(), undo::sent.end(), "_u\n"), 0);
+    }
+}
+
+// A part of a description the CAD did not take gives the command back by
+// its U where the command's group is the only one open: the user hears
+// that it was taken back, that the CAD refused it (the group still open
+// after a second U), or that the CAD no longer answers (nothing refused).
+TEST_F(DescSessionTest, TheUndoIsToldAsItWent) {
+    char inserted[1024];
+    std::snprintf(inserted, sizeof inserted, moduleText(147).c_str(), "DXFOUTB.DXF");
+    struct Case {
+        const char* name;
+        bool refuses, goes;
+        std::size_t undos;
+        std::string box;
+    };
+    const Case cases[] = {
+        {"taken back", false, false, 1, inserted},
+        {"refused", true, false, 2, moduleText(144)},
+        {"the CAD gone", false, true, 1, moduleText(179)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        undo::install();
+        undo::refuses = c.refuses, undo::goes = c.goes;
+        std::filesystem::remove(plat::messageBoxLogPath());
+        DescContext ctx;
+        fake_host::attach();
+        ctx.groupAlone = onlyTheCommandsGroup();
+        EXPECT_TRUE(ctx.groupAlone);
+        giveBackPartDrawn(ctx);
+        EXPECT_TRUE(ctx.givenBack);
+        EXPECT_EQ(std::size_t(std::count(undo::sent.begin(), undo::sent.end(), "_u\n")), c.undos);
+        const auto records = plat::readMessageBoxRecords();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(plat::text::utf8ToCp1250(records[0].text), c.box);
     }
 }
 
