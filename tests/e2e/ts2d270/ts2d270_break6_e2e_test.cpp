@@ -297,12 +297,15 @@ std::vector<Row> sampled(const std::vector<Row>& rows) {
 // message (text 175) says that the bubble on the second line was not drawn
 // and that descriptions drawn before it stay. A look that saw another set
 // (the first take's select refused) or none (its export unwritten) changed
-// nothing and is taken once more: the clean result.
-INSTANTIATE_TEST_SUITE_P(Ts2d270Break6Takes, Break6,
-                         ::testing::ValuesIn(joined(
-                             takeRows({Cad::plain}, unwritten | checks | selectRefused | lookUnwritten),
-                             takeRows({Cad::older, Cad::userGroup}, checks | selectRefused | lookUnwritten))),
-                         [](const auto& info) { return info.param.name; });
+// nothing and is taken once more: the clean result (the unwritten look
+// inside the user's group, where no U could take the command back; on the
+// plain CAD the fault table's BubbleOkLookUnwritten).
+INSTANTIATE_TEST_SUITE_P(
+    Ts2d270Break6Takes, Break6,
+    ::testing::ValuesIn(joined(takeRows({Cad::plain}, unwritten | checks | selectRefused),
+                               joined(takeRows({Cad::older}, checks | selectRefused),
+                                      takeRows({Cad::userGroup}, checks | selectRefused | lookUnwritten)))),
+    [](const auto& info) { return info.param.name; });
 
 // Rows that break, told. Where no U can take the command back, nothing is
 // erased by the second take whose erasing export was unwritten (a take is

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -202,11 +203,16 @@ INSTANTIATE_TEST_SUITE_P(Ts2d270UserActions, AddTextsWindow, ::testing::ValuesIn
 
 // ---- the user's other actions, each against the run without it
 
-// A session and its reference: the same without the user's extra action.
-// `unchanged`: the drawing before is the reference (the reference is not run).
+// Sessions of one command that differ from a reference session by the
+// user's action: each holds the reference's result, or (`unchanged`, the
+// reference not run) the drawing before.
+struct Variant {
+    const char* action;
+    Session session;
+};
 struct Action {
     const char* name;
-    Session session;
+    std::vector<Variant> variants;
     Session reference;
     const char* prepare = "";
     bool unchanged = false;
@@ -219,27 +225,28 @@ class UserAction : public ::testing::TestWithParam<Action> {};
 
 TEST_P(UserAction, LeavesTheDrawingBeforeOrTheResultWithoutAWordOfFiles) {
     const Action& a = GetParam();
-    const Outcome o = run(a.session, a.prepare, "0");
-    const Outcome reference = a.unchanged ? o : run(a.reference, a.prepare, "0");
-    const std::vector<std::string>& expected = a.unchanged ? o.before : reference.after;
-    checked(o, reference, a.session.closes);
+    std::optional<Outcome> reference;
     if (!a.unchanged) {
-        EXPECT_NE(reference.after, reference.before) << "the reference draws nothing\n" << seen(reference);
+        reference = run(a.reference, a.prepare, "0");
+        EXPECT_NE(reference->after, reference->before) << "the reference draws nothing\n" << seen(*reference);
     }
-    EXPECT_EQ(o.after, expected) << difference(expected, o.after) << seen(o);
-    EXPECT_EQ(extras(o.after), extras(o.before)) << seen(o);
-    EXPECT_FALSE(namesTheFileOrStep(o.boxes)) << seen(o);
+    for (const Variant& v : a.variants) {
+        SCOPED_TRACE(v.action);
+        const Outcome o = run(v.session, a.prepare, "0");
+        const std::vector<std::string>& expected = reference ? reference->after : o.before;
+        checked(o, reference ? *reference : o, v.session.closes);
+        EXPECT_EQ(o.after, expected) << difference(expected, o.after) << seen(o);
+        EXPECT_EQ(extras(o.after), extras(o.before)) << seen(o);
+        EXPECT_FALSE(namesTheFileOrStep(o.boxes)) << seen(o);
+    }
 }
 
 // The bubble's session, then "Přidat texty" in the same dialog, answered with `answer`.
-Session bubbleThenAddTexts(const std::string& answer, const char* after) {
+Session bubbleThenAddTexts(const std::string& answer) {
     return {"VXPOPIS", std::string(bubble.okPicks) + answer,
             "dialog 76\nclick 207\nset 208 \"\xC8.&N\"\nclick 110\ndialog 77\nclick 118\n"
-            "dialog 76\nclick 111\n" +
-                std::string(after)};
+            "dialog 76\nclick 111\ndialog 76\nok\n"};
 }
-
-const Session bubbleAlone{"VXPOPIS", bubble.okPicks, bubble.okDialogs};
 
 // The chevrons' dialog asked for boundary objects, answered with `answer`, then OK.
 Session chevronsBoundary(const std::string& answer) {
@@ -247,33 +254,34 @@ Session chevronsBoundary(const std::string& answer) {
             "dialog 148\nset 1019 \"SIPKY\"\nfocus 1009\nset 1009 \"5\"\nfocus 1011\nclick 207\n"
             "dialog 148\nok\n"};
 }
-const Session chevronsWithoutBoundary{
-    "VXSIPKY", "point 4500,-500\npoint 4500,6500\npoint 4500,-500\npoint 7500,-500\n",
-    "dialog 148\nset 1019 \"SIPKY\"\nfocus 1009\nset 1009 \"5\"\nfocus 1011\nok\n"};
 
 const Action actions[] = {
     // Two takes add their rows: as one take of both texts.
     {"AddTextsTwice",
-     {"VXPOPIS", "point 500,6500\nstring\npoint 2500,7000\nstring\npoint 100,-2000\n",
-      "dialog 76\nclick 111\ndialog 76\nclick 111\ndialog 76\nclick 110\ndialog 76\nok\n"},
+     {{"twice",
+       {"VXPOPIS", "point 500,6500\nstring\npoint 2500,7000\nstring\npoint 100,-2000\n",
+        "dialog 76\nclick 111\ndialog 76\nclick 111\ndialog 76\nclick 110\ndialog 76\nok\n"}}},
      {"VXPOPIS", "point 500,6500\npoint 2500,7000\nstring\npoint 100,-2000\n", addRows.okDialogs},
      kSecondText},
     // Esc or an empty Enter at the pick after a bubble was drawn: the dialog
-    // comes back as it was, the bubble stays.
-    {"EscAtAddTextsAfterABubble", bubbleThenAddTexts("waitprompt\ncancel\n", "dialog 76\nok\n"), bubbleAlone},
-    {"EnterAtAddTextsAfterABubble", bubbleThenAddTexts("waitprompt\nstring\n", "dialog 76\nok\n"),
-     bubbleAlone},
-    // Taken after a bubble, then OK without drawing the rows: the text stays, so does the bubble.
-    {"AddTextsThenOkAfterABubble", bubbleThenAddTexts("point 500,6500\nstring\n", "dialog 76\nok\n"),
-     bubbleAlone},
+    // comes back as it was, the bubble stays; a text taken, then OK without
+    // drawing the rows: the text stays, so does the bubble.
+    {"AtTheAddTextsPickAfterABubble",
+     {{"Esc", bubbleThenAddTexts("waitprompt\ncancel\n")},
+      {"Enter", bubbleThenAddTexts("waitprompt\nstring\n")},
+      {"taken, then OK", bubbleThenAddTexts("point 500,6500\nstring\n")}},
+     {"VXPOPIS", bubble.okPicks, bubble.okDialogs}},
     // Nothing picked as the chevrons' boundary: the dialog comes back and its OK draws.
-    {"ChevronsEscAtBoundaryObjects", chevronsBoundary("waitprompt\ncancel\n"), chevronsWithoutBoundary},
-    {"ChevronsEnterAtBoundaryObjects", chevronsBoundary("waitprompt\nstring\n"), chevronsWithoutBoundary},
+    {"NothingPickedAsChevronBoundary",
+     {{"Esc", chevronsBoundary("waitprompt\ncancel\n")}, {"Enter", chevronsBoundary("waitprompt\nstring\n")}},
+     {"VXSIPKY", "point 4500,-500\npoint 4500,6500\npoint 4500,-500\npoint 7500,-500\n",
+      "dialog 148\nset 1019 \"SIPKY\"\nfocus 1009\nset 1009 \"5\"\nfocus 1011\nok\n"}},
     // The CAD closed by its user (it saves) after a take while the dialog is
     // open again (after an angle pick he gave up with Esc): the text is still there.
     {"ClosedWhileTheDialogIsOpenAfterAddTexts",
-     {"VXPOPIS", "point 500,6500\nstring\nwaitprompt\ncancel\nclose\n",
-      "dialog 76\nclick 111\ndialog 76\nclick 83\ndialog 76\nwait 60000\nok\n", true},
+     {{"closed",
+       {"VXPOPIS", "point 500,6500\nstring\nwaitprompt\ncancel\nclose\n",
+        "dialog 76\nclick 111\ndialog 76\nclick 83\ndialog 76\nwait 60000\nok\n", true}}},
      {},
      "",
      true},
