@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -233,13 +234,18 @@ TEST_F(HostLinkTest, NamedObjectsArePrivateToTheUser) {
 }
 
 TEST_F(HostLinkTest, ClosingTheLinkEndsAPromptThatGetsNoAnswer) {
-    hook->answer = [](std::uint32_t, const std::string&) -> FakeHook::Answer {
+    // The link is closed once the hook has the prompt (accepted, no answer coming).
+    std::promise<void> asked;
+    std::atomic<bool> told{false};
+    hook->answer = [&](std::uint32_t, const std::string&) -> FakeHook::Answer {
+        if (!told.exchange(true))
+            asked.set_value();
         FakeHook::Answer a;
         a.acceptOnly = true;
         return a;
     };
-    std::thread closer([] {
-        std::this_thread::sleep_for(300ms);
+    std::thread closer([prompted = asked.get_future()] {
+        prompted.wait_for(vxtest::hangLimit);
         hostLink::close();
     });
     int result = 0;
