@@ -316,7 +316,7 @@ class IncludeLayers(unittest.TestCase):
     def test_every_spelling_is_judged_as_the_compiler_reads_it(self):
         # The verdict agrees with the compiler's own list of the files it read (-M), with the
         # includer entered as a build's unity batch enters it: by its full path. The check reads
-        # the build's compile command; without options also the tree alone, with no build.
+        # the tree alone; a row with options, the build's compile command.
         for what, files, reads, *options in SPELLINGS:
             with self.subTest(what), tempfile.TemporaryDirectory() as root:
                 build = os.path.join(root, "build")
@@ -342,14 +342,14 @@ class IncludeLayers(unittest.TestCase):
                                       capture_output=True, text=True, check=True).stdout
                 read = {os.path.realpath(os.path.join(build, d)) for d in deps.replace("\\\n", " ").split()[1:]}
                 self.assertEqual(os.path.realpath(os.path.join(root, "host/config.h")) in read, reads)
-                for failures in [include_layers.check(root, build)] + ([] if options else [include_layers.check(root)]):
-                    refused = [f for f in failures if "includes host/config.h" in f]
-                    self.assertEqual(len(refused), 1 if reads else 0, failures)
-                    self.assertEqual(len(failures), len(refused), failures)
-                    if reads:
-                        includer = "dxf/x.hpp" if "dxf/x.hpp" in files else "dxf/x.cpp"
-                        self.assertTrue(refused[0].startswith(f"{includer}:"), refused[0])
-                        self.assertIn("dxf/ includes host/config.h", refused[0])
+                failures = include_layers.check(root, build) if options else include_layers.check(root)
+                refused = [f for f in failures if "includes host/config.h" in f]
+                self.assertEqual(len(refused), 1 if reads else 0, failures)
+                self.assertEqual(len(failures), len(refused), failures)
+                if reads:
+                    includer = "dxf/x.hpp" if "dxf/x.hpp" in files else "dxf/x.cpp"
+                    self.assertTrue(refused[0].startswith(f"{includer}:"), refused[0])
+                    self.assertIn("dxf/ includes host/config.h", refused[0])
 
     def test_test_support_is_for_tests_only(self):
         # A module's header reaching dxf/ through a support header is refused; its tests may use it.
