@@ -148,9 +148,11 @@ inline void recordSteps() {
     setSlot<slotSendCommand>(table.slots, recorded::sendCommand);
 }
 
-// The fake host for one test with the module bound to it.
+// The fake host for one test with the module bound to it, and no pick of
+// an earlier test left for the give-back (the host stands in for the pick).
 struct Installed : vxtest::fake_host::Installed {
     explicit Installed(tzbDatabase::Database* db = nullptr) {
+        forgetSelection();
         catalogue = db;
         export2d::setSlot<export2d::slotGetDatabase>(table.slots, getDatabase);
         releaseCategorySlots();
