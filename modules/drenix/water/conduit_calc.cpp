@@ -78,13 +78,13 @@ bool& member(ConduitCalc& calc, const Switch& s) {
 CalcSheetRunner sheetRunner = nullptr;
 
 // Whether the node's size is what its element is written with: any node of a
-// pipe, the first node of an item (a riser, a tap, a heater); a circulation
-// input is never written.
+// pipe (the drawn pipe then takes the largest of them), the node of an item's
+// largest flow (a riser, a tap, a heater); a circulation input is never written.
 bool writesSizeOf(const BranchNode* n) {
     if (n->asPipe())
         return true;
     const ConduitItem* item = n->asItem();
-    return item && item->itemType() != itemCirculationInput && item->nodes().front() == n;
+    return item && item->itemType() != itemCirculationInput && item->sizingNode() == n;
 }
 
 } // namespace
