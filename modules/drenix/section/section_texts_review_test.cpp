@@ -405,7 +405,7 @@ TEST_F(ReviewTitles, GeneratedAnyDirectionShortStoreys) {
 // of their own with no stand, and the section draws only the WCs (2 fixtures
 // of 6), with no message. So also when the collector is drawn as two lines
 // ending there. Offsetting one branch by 50 mm draws all six.
-TEST_F(ReviewTitles, DISABLED_BranchesAtOnePointOnEitherSideAreDrawnOrSaid) {
+TEST_F(ReviewTitles, BranchesAtOnePointOnEitherSideAreDrawnOrSaid) {
     for (const bool collectorSplit : {false, true}) {
         SCOPED_TRACE(collectorSplit ? "collector drawn as two lines" : "collector drawn as one line");
         Plan plan;
@@ -438,8 +438,9 @@ TEST_F(ReviewTitles, DISABLED_BranchesAtOnePointOnEitherSideAreDrawnOrSaid) {
             std::string code;
             const resbuf_16* pairs = textOf(l, 0) == "INSERT" ? findTzbData(l, &code) : nullptr;
             const char* kind = pairs ? tzbDataValue("_TYPE", pairs) : nullptr;
+            // The section writes a fixture's code with an "i" for its eighth character.
             if (kind && std::string(kind) == "129" && pointOf(l, 10).x > 300000)
-                ++drawn[code];
+                ++drawn[code.substr(0, 7)];
         }
         std::string said;
         const std::vector<plat::MessageBoxRecord> records = plat::readMessageBoxRecords();
@@ -453,8 +454,9 @@ TEST_F(ReviewTitles, DISABLED_BranchesAtOnePointOnEitherSideAreDrawnOrSaid) {
         for (const auto& [code, name] : fixtures) {
             const bool named = said.find(code) != std::string::npos ||
                                said.find(plat::text::cp1250ToUtf8(name)) != std::string::npos;
-            if (drawn[code] != 2) {
-                EXPECT_TRUE(named) << code << " drawn " << drawn[code] << " of 2, not said";
+            if (drawn[std::string(code).substr(0, 7)] != 2) {
+                EXPECT_TRUE(named) << code << " drawn " << drawn[std::string(code).substr(0, 7)]
+                                   << " of 2, not said";
             }
         }
     }
