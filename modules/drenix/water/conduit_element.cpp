@@ -136,24 +136,22 @@ void ConduitElement::replaceOutput(resbuf_16* list) {
 
 ConduitPipe::ConduitPipe(ConduitScheme* scheme, int index) : ConduitElement(scheme, index) {}
 
-// A piece cut off a pipe is a pipe of the same drawn entity.
+// A copy joins no chain: the one who cut it links it (linkPiece).
 ConduitPipe::ConduitPipe(const ConduitPipe& other)
     : ConduitElement(other), curve_(other.curve_), bulge_(other.bulge_), segments_(other.segments_),
-      kind_(other.kind_), parallelPipes_(other.parallelPipes_) {
-    setSource(other.source_);
-}
+      kind_(other.kind_), parallelPipes_(other.parallelPipes_) {}
 
-void ConduitPipe::setSource(PipeSource* source) {
-    source_ = source;
-    if (source_)
-        source_->pieces.push_back(this);
+void ConduitPipe::linkPiece(ConduitPipe* piece) {
+    if (!piece || piece == this)
+        return;
+    piece->firstPiece_ = firstPiece();
+    piece->nextPiece_ = nextPiece_;
+    nextPiece_ = piece;
 }
 
 const BranchNode* ConduitPipe::sizingNode() const {
-    if (!source_)
-        return ConduitElement::sizingNode();
     const BranchNode* best = nullptr;
-    for (const ConduitPipe* piece : source_->pieces)
+    for (const ConduitPipe* piece = firstPiece(); piece; piece = piece->nextPiece_)
         best = largestOf(piece->nodes(), best);
     return best;
 }

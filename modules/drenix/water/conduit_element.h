@@ -29,7 +29,6 @@ namespace drenix {
 
 class ConduitScheme;
 class BranchNode;
-class ConduitPipe;
 
 // Item types.
 enum : int { itemCirculationInput = 0, itemFitting = 129, itemRiser = 197 };
@@ -107,13 +106,6 @@ class ConduitElement : public ArenaObject {
 // The arena of the element's scheme; null without a scheme (the heap then).
 SchemeArena* arenaOf(const ConduitElement* element);
 
-// The pipes of one drawn LINE or LWPOLYLINE: its segments and the pieces they
-// were cut into, in the order they were made. The scheme owns it.
-class PipeSource : public ArenaObject {
-  public:
-    std::vector<ConduitPipe*> pieces;
-};
-
 class ConduitPipe : public ConduitElement {
   public:
     ConduitPipe(ConduitScheme* scheme, int index);
@@ -124,10 +116,12 @@ class ConduitPipe : public ConduitElement {
     // The drawn entity as it was, with the size, material and unit of its pipes.
     const resbuf_16* writeBack() override;
 
-    // The pipes of the same drawn entity (this one among them); null for a pipe made alone.
-    PipeSource* source() const { return source_; }
-    // Joins the pipes of the source (the pipe is appended to them).
-    void setSource(PipeSource* source);
+    // The pipes of one drawn entity (its segments and the pieces they were cut
+    // into) are a chain from the first: a pipe made alone is a chain of its own.
+    ConduitPipe* firstPiece() const { return firstPiece_ ? firstPiece_ : const_cast<ConduitPipe*>(this); }
+    ConduitPipe* nextPiece() const { return nextPiece_; }
+    // Puts `piece` (a pipe of no other chain) into this pipe's chain, right after it.
+    void linkPiece(ConduitPipe* piece);
 
     // The chord from start to end: an arc pipe is connected by its ends.
     const GcGeLineSeg2d* curve() const { return curve_ ? &*curve_ : nullptr; }
@@ -161,7 +155,8 @@ class ConduitPipe : public ConduitElement {
     std::span<const GcGeCurve2d* const> segments_;
     int kind_ = -1;
     std::vector<ConduitPipe*> parallelPipes_;
-    PipeSource* source_ = nullptr;
+    ConduitPipe* firstPiece_ = nullptr; // null: this pipe is the first
+    ConduitPipe* nextPiece_ = nullptr;
 };
 
 class ConduitItem : public ConduitElement {

@@ -172,12 +172,12 @@ TEST(WaterPipeWriteBack, APolylineComesBackWholeWithItsLargestSize) {
     GcGeCompositeCurve2d c;
     ASSERT_TRUE(readPolyline2D(c, l.list, nullptr));
     auto shared = shareCopy(l.list);
-    PipeSource source;
     for (int i = 0; i < c.numCurves(); ++i) {
         auto* p = new ConduitPipe(&scheme, i);
         p->setCurve(new GcGeLineSeg2d(seg(c, i).startPoint(), seg(c, i).endPoint()));
         p->setEntity(shared);
-        p->setSource(&source);
+        if (i > 0)
+            scheme.pipes.back()->linkPiece(p);
         scheme.pipes.push_back(p);
     }
     for (int i = 0; i < 3; ++i) {

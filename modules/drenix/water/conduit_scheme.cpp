@@ -80,8 +80,6 @@ ConduitScheme::~ConduitScheme() {
         delete item;
     for (ConduitPipe* pipe : pipes)
         delete pipe;
-    for (PipeSource* source : sources_)
-        delete source;
     risers.clear();
     // The arena frees their memory; their destructors are run here.
     for (const GcGeCurve2d* c : segmentStore_)
@@ -307,9 +305,6 @@ ConduitPipe* ConduitScheme::addPipe(const resbuf_16* list, const std::string& co
         colour = layerColour(layer && layer->value.text ? layer->value.text : "0");
     }
     const sharedResbuf entity = shareCopy(list);
-    auto* source = new (&arena_) PipeSource;
-    source->pieces.reserve(segments.size());
-    sources_.push_back(source);
     ConduitPipe* last = nullptr;
     for (const GcGeCurve2d* c : segments) {
         auto* pipe = new (&arena_) ConduitPipe(this, static_cast<int>(pipes.size()));
@@ -325,10 +320,11 @@ ConduitPipe* ConduitScheme::addPipe(const resbuf_16* list, const std::string& co
         pipe->setColour(colour);
         pipe->setKindFromCode(code.c_str());
         pipe->setEntity(entity);
-        pipe->setSource(source);
         pipes.push_back(pipe);
         if (!last)
             firstPipes_.insert(startOf(segments.front()), pipe);
+        else
+            last->linkPiece(pipe);
         last = pipe;
     }
     return last;
@@ -400,6 +396,7 @@ bool ConduitScheme::splitPipe(size_t index, const GcGePoint2d& at, const GcGeTol
     auto* piece = new (&arena_) ConduitPipe(*pipe);
     piece->setCurve(cut, b);
     pipe->setCurve(a, cut);
+    pipe->linkPiece(piece);
     pipes.push_back(piece);
     return true;
 }
@@ -749,18 +746,19 @@ std::vector<ConduitPipe*> ConduitScheme::pipesAtPoint(const GcGePoint2d& p) cons
     return inOrder(std::move(out));
 }
 
-std::vector<ConduitItem*> ConduitScheme::itemsAtPoint(const std::unordered_set<const ConduitItem*>& visited,
-                                                      const GcGePoint2d& p) const {
-    std::vector<ConduitItem*> found;
+void ConduitScheme::itemsAtPoint(const std::unordered_set<const ConduitItem*>& visited, const GcGePoint2d& p,
+                                 std::vector<ConduitItem*>& found) const {
+    found.clear();
     const double reach = std::max(contactTol.equalPoint(), GcGeContext::gTol.equalPoint());
     itemReach_->query(p, reach, [&](ConduitItem* item) {
         if (!visited.count(item) && item->touches(p))
             found.push_back(item);
     });
+    if (found.size() < 2)
+        return;
     std::sort(found.begin(), found.end(),
               [](const ConduitItem* a, const ConduitItem* b) { return a->index() < b->index(); });
     found.erase(std::unique(found.begin(), found.end()), found.end());
-    return found;
 }
 
 ConduitBranch* ConduitScheme::buildBranch(const BranchFloorConnection& record,
@@ -819,6 +817,7 @@ ConduitBranch* ConduitScheme::buildBranch(const BranchFloorConnection& record,
         takePipe(first);
         level.push_back({farEnd(first, forward), child});
     }
+    std::vector<ConduitItem*> reached;
     while (!level.empty()) {
         std::vector<Reach> next;
         for (const Reach& r : level) {
@@ -827,7 +826,7 @@ ConduitBranch* ConduitScheme::buildBranch(const BranchFloorConnection& record,
             // that end here, except where a riser reached here goes on from the
             // point itself (its floor pipes are its own).
             bool riserGoesOn = false;
-            const std::vector<ConduitItem*> reached = itemsAtPoint(visited, r.point);
+            itemsAtPoint(visited, r.point, reached);
             for (ConduitItem* at : reached) {
                 BranchNode* child = r.node->addChild(at, r.point, forward);
                 visited.insert(at);
@@ -1119,7 +1118,7 @@ bool ConduitScheme::writeBack() {
     }
     // Each drawn pipe once, by the first of its pipes.
     for (ConduitPipe* pipe : pipes)
-        if (!pipe->source() || pipe->source()->pieces.front() == pipe)
+        if (pipe->firstPiece() == pipe)
             if (const resbuf_16* list = pipe->writeBack())
                 make(list);
     return true;

@@ -129,9 +129,9 @@ class ConduitScheme {
                                std::vector<BranchFloorConnection>& newStarts);
     // The pipes of the kind being built that no tree has taken yet, with an end at p, in order.
     std::vector<ConduitPipe*> pipesAtPoint(const GcGePoint2d& p) const;
-    // The items (in order) that touch p and the branch has not reached yet.
-    std::vector<ConduitItem*> itemsAtPoint(const std::unordered_set<const ConduitItem*>& visited,
-                                           const GcGePoint2d& p) const;
+    // The items (in order) that touch p and the branch has not reached yet, into `out`.
+    void itemsAtPoint(const std::unordered_set<const ConduitItem*>& visited, const GcGePoint2d& p,
+                      std::vector<ConduitItem*>& out) const;
     bool isTaken(const ConduitPipe* p) const;
     void takePipe(const ConduitPipe* p);
     // The side of the lookup grids' cells.
@@ -142,8 +142,6 @@ class ConduitScheme {
 
     // The source segments (in the arena) and the lists of them the pipes point at.
     std::vector<const GcGeCurve2d*> segmentStore_;
-    // The drawn entities' lists of their pipes.
-    std::vector<PipeSource*> sources_;
     // The segments of the entity being read (kept between entities for its capacity).
     std::vector<const GcGeCurve2d*> reading_;
     void releaseSegment(const GcGeCurve2d* c);
