@@ -74,14 +74,17 @@ std::string databaseFailureText(DatabaseUser user, TzbDatabaseFault fault,
 
 tzbDatabase::Database* commandDatabase(DatabaseUser user, std::string& failure) {
     failure.clear();
-    const TzbDatabaseLocation location = commandDatabaseLocation();
+    // A host without the service has no database to give and nothing to be told.
     auto getDatabase = service<export2d::slotGetDatabase>();
+    if (!getDatabase)
+        return nullptr;
+    const TzbDatabaseLocation location = commandDatabaseLocation();
     if (!location.path.empty())
         if (const TzbDatabaseFault fault = tzbDatabaseFileFault(location); fault != TzbDatabaseFault::none) {
             failure = databaseFailureText(user, fault, location, true);
             return nullptr;
         }
-    tzbDatabase::Database* database = getDatabase ? getDatabase('Z') : nullptr;
+    tzbDatabase::Database* database = getDatabase('Z');
     if (!database && !location.path.empty())
         failure = databaseFailureText(user, tzbDatabaseFault(location, 'Z'), location, true);
     return database;
