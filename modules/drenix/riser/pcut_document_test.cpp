@@ -517,6 +517,13 @@ TEST_F(Document, StoredValuesOutsideTheFloorRuleAreSetAside) {
          {},
          "",
          {"1.PP -3000.5", "1.NP 599.5", "2.NP 3599", "3.NP 9000.25 typed"}},
+        {"a typed level a float's step short of 1.5 m over the floor below",
+         {{"FLOOR_INFO", "1.PP_LEVEL", "0"},
+          {"FLOOR_INFO", "1.NP_LEVEL", "1499.9999999999998"},
+          {"FLOOR_INFO", "1.NP_LEVEL_TYPED", "1"}},
+         {"FLOOR_INFO 1.NP_LEVEL"},
+         "jen 1499,999999999999",
+         {"1.PP 0", "1.NP 3600", "2.NP 7200", "3.NP 10800"}},
     };
     auto load = [&](PCutDocument& doc) {
         doc.initFromHost();
