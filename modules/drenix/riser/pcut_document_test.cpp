@@ -524,6 +524,11 @@ TEST_F(Document, StoredValuesOutsideTheFloorRuleAreSetAside) {
          {"FLOOR_INFO 1.NP_LEVEL"},
          "jen 1499,999999999999",
          {"1.PP 0", "1.NP 3600", "2.NP 7200", "3.NP 10800"}},
+        {"a slab with more than six decimals just under its storey's room",
+         {{"FLOOR_INFO", "1.NP_CEILING", "3099.9999996"}},
+         {},
+         "",
+         {"1.PP 0", "1.NP 3600", "2.NP 7200", "3.NP 10800"}},
     };
     auto load = [&](PCutDocument& doc) {
         doc.initFromHost();
