@@ -529,6 +529,13 @@ TEST_F(Document, StoredValuesOutsideTheFloorRuleAreSetAside) {
          {},
          "",
          {"1.PP 0", "1.NP 3600", "2.NP 7200", "3.NP 10800"}},
+        {"a remembered top height under the top floor's slab and soffit",
+         {{"FLOOR_PAGE", "HEIGHT_NUM", "1"},
+          {"FLOOR_PAGE", "HEIGHT_0", "1800"},
+          {"FLOOR_INFO", "3.NP_CEILING", "1400"}},
+         {"FLOOR_PAGE HEIGHT_0"},
+         "1900 mm",
+         {"1.PP 0", "1.NP 3600", "2.NP 7200", "3.NP 10800"}},
     };
     auto load = [&](PCutDocument& doc) {
         doc.initFromHost();
