@@ -366,7 +366,12 @@ bool PipeGraph::mergeContinuingPipes() {
                     if ((c->startIsOpen() && contains(c->startLinks, p)) ||
                         (c->endIsOpen() && contains(c->endLinks, p)))
                         cand.push_back(c);
-                if (cand.size() == 1) {
+                // Pipe ends at one point are a junction: one pipe goes on from
+                // another there only where no third pipe meets the point.
+                const bool alone =
+                    cand.size() == 1 && std::all_of(links.begin(), links.end(),
+                                                    [&](const PCutPipe* c) { return c == cand.front(); });
+                if (alone) {
                     int qe;
                     if (cand.front()->findLinkEnd(p, end, qe)) {
                         q = cand.front(), endA = end, endQ = qe, detach = 0;
@@ -423,9 +428,10 @@ bool PipeGraph::mergeContinuingPipes() {
 
 bool PipeGraph::hasRing() const {
     // The pipes as built, end to end: their ends meeting at a point are one
-    // node, except where two runs only cross (four open ends, two straight
-    // pairs), which stay two; a pipe whose two nodes are already joined closes
-    // a ring (union-find over the nodes).
+    // node, except where two drawn runs only cross (four open ends, two
+    // straight pairs, no drawn segment ending there), which stay two; a pipe
+    // whose two nodes are already joined closes a ring (union-find over the
+    // nodes).
     struct End {
         GcGePoint2d at;
         GcGeVector2d dir;
@@ -483,8 +489,15 @@ bool PipeGraph::hasRing() const {
         const size_t node = nodes++;
         for (size_t k : here)
             ends[k].node = node;
+        auto drawnEndHere = [&](size_t k) {
+            for (const GcGeLineSeg2d* c : pipes[k / 2]->sources)
+                if (c->startPoint().isEqualTo(ends[k].at, doc_.linkTolerance) ||
+                    c->endPoint().isEqualTo(ends[k].at, doc_.linkTolerance))
+                    return true;
+            return false;
+        };
         if (here.size() != 4 ||
-            std::any_of(here.begin(), here.end(), [&](size_t k) { return !ends[k].open; }))
+            std::any_of(here.begin(), here.end(), [&](size_t k) { return !ends[k].open || drawnEndHere(k); }))
             continue;
         // A crossing: the end parallel to the first, with it, apart from the other two.
         for (size_t m = 1; m < 4; ++m) {

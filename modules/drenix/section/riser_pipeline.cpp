@@ -8,6 +8,7 @@
 #include "modules/drenix/riser/pcut_part_def.h"
 #include "modules/drenix/section/pipe_graph.h"
 #include "modules/drenix/section/section_drawing.h"
+#include "modules/drenix/shared/database_failure.h"
 #include "modules/drenix/shared/drenix_app.h"
 #include "modules/drenix/shared/drenix_text.h"
 #include "modules/drenix/shared/tzb_element.h"
@@ -453,8 +454,11 @@ RiserOutcome runSection(const std::vector<const resbuf_16*>& picked, const Riser
     LoopWalk walk;
     if (!graph.assemble(walk))
         return abandon(RiserOutcome::pipeLoop, moduleText(textPipeLoop));
-    if (!graph.hasTree())
-        return abandon(RiserOutcome::noTree, moduleText(textNoTree));
+    if (!graph.hasTree()) {
+        // A database without items gives no stand and no fixture, whatever was picked.
+        const std::string noItems = databaseWithoutItemsText(DatabaseUser::riserSection);
+        return abandon(RiserOutcome::noTree, noItems.empty() ? moduleText(textNoTree) : noItems);
+    }
 
     // The sheet opens on its general page: floors the plan does not order,
     // typed levels against the names and stored values set aside are said

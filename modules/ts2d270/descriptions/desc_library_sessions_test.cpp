@@ -39,6 +39,9 @@ namespace {
 namespace librarySessionsTest {
 
 using namespace library_testing;
+// Other files of a unity batch name a library path of their own: these win.
+using library_testing::libFolder;
+using library_testing::libPath;
 
 std::string folded(std::string s) {
     for (char& c : s)

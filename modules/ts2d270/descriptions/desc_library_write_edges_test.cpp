@@ -35,6 +35,9 @@ namespace libraryWriteEdgesTest {
 namespace fs = std::filesystem;
 
 using namespace library_testing;
+// Other files of a unity batch name a library path of their own: these win.
+using library_testing::libFolder;
+using library_testing::libPath;
 
 const char* nameOf(LibrarySave s) {
     switch (s) {

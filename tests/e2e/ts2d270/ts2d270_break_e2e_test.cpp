@@ -261,10 +261,12 @@ INSTANTIATE_TEST_SUITE_P(
             Left::nothing,
             false,
             &addRows},
+        // The bubble's take of its line exports twice (to look, then to
+        // erase): the chevrons' boundary is the third export.
         Row{"ChevronsAfterBubbleBoundaryUnwritten",
             &chevrons,
             false,
-            {{"FailWrite", "DXFIN", 2}},
+            {{"FailWrite", "DXFIN", 3}},
             false,
             false,
             Left::nothing,
@@ -278,8 +280,9 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"ChevronsOkOlderCadInsertRefused", &chevrons, false, {{"RefuseCommand", "-INSERT"}}, false, true},
         Row{"BubbleOkOlderCadLeadersNotInserted", &bubble, false, {{"FailRead", "DXFOUTB", 3}}, false, true},
         // Inside the user's own group: a part not inserted is sent once more;
-        // the texts "Přidat texty" took and the drawing no longer holds are
-        // written back.
+        // the texts "Přidat texty" took leave the drawing only after the
+        // description was drawn, so an erase whose check was lost leaves the
+        // result.
         Row{"BubbleOkUserGroupLeadersNotInserted", &bubble, false, {{"FailRead", "DXFOUTB", 3}}, true},
         Row{"AddRowsOkUserGroupCheckUnwritten", &addRows, false, {{"FailWrite", "DXFCHK"}}, true},
         Row{"AddRowsOkOlderCadUserGroupCheckUnwritten",
