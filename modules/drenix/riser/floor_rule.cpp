@@ -5,6 +5,7 @@
 #include "modules/drenix/shared/drenix_text.h"
 #include "platform/text/number.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace drenix::floor_rule {
@@ -52,9 +53,10 @@ std::string decimalText(double mm, int decimals) {
 std::string boundText(double mm, double limit) {
     // As typed (six decimals hold any typed fraction of a millimetre and
     // drop the binary noise of a sum), with more only where that would read
-    // on the limit's other side or on it.
+    // on the limit's other side or on it: a value a float's step off the
+    // limit needs all the digits a double has.
     std::string text = decimalText(mm, 6);
-    for (int decimals = 7; decimals <= 12; ++decimals) {
+    for (int decimals = 7; decimals <= 17; ++decimals) {
         const double back = plat::text::parseNumber(text).value_or(mm);
         if (mm < limit ? back < limit : mm > limit ? back > limit : true)
             break;
@@ -66,9 +68,15 @@ std::string boundText(double mm, double limit) {
 std::string keptText(double units, char point) {
     const double mm = millimetres(units);
     // A whole millimetre as it always was; a far value as "%.0f" writes it.
-    // Decimals as typed: a level typed "9000,5" is 9000.5, not 9001.
-    std::string text =
-        !std::isfinite(mm) || std::fabs(mm) >= 1e15 ? formatNumber("%.0f", mm) : decimalText(mm, 6);
+    // Decimals as typed: a level typed "9000,5" is 9000.5, not 9001, and a
+    // slab typed "3099,9999996" under a 3600 mm storey does not come back
+    // as 3100, filling it. Fifteen significant digits give back any number
+    // typed with no more and drop the binary noise of a sum.
+    if (!std::isfinite(mm) || std::fabs(mm) >= 1e15)
+        return formatNumber("%.0f", mm);
+    const int decimals =
+        std::fabs(mm) < 1 ? 15 : std::max(0, 14 - static_cast<int>(std::floor(std::log10(std::fabs(mm)))));
+    std::string text = decimalText(mm, decimals);
     if (point != '.')
         for (char& c : text)
             if (c == '.')

@@ -29,7 +29,8 @@ constexpr double leastStoreyMm = 1500, tallestStoreyMm = 20000;
 // keep it on its own side of the limit; a decimal comma.
 std::string boundText(double millimetres, double limitMillimetres);
 // A length in millimetres with its decimals kept (none for a whole
-// millimetre, at most six), with `point` as the decimal mark.
+// millimetre, up to fifteen significant digits), with `point` as the
+// decimal mark.
 std::string keptText(double units, char point);
 
 // A slab or soffit typed or stored as `text`, read as `units`: not negative.

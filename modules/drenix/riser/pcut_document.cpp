@@ -342,13 +342,15 @@ void PCutDocument::loadSettingsAndFloors() {
     // Among the typed floors too: a ruled floor whose place a typed one shares is guessed.
     markGuessedFloors(floors);
     markLevelsAgainstNames(floors);
-    // The remembered heights the top-height combo offers, by the same rule.
+    // The remembered heights the top-height combo offers, by the same rule,
+    // the top floor's slab and soffit under each.
     if (!floors.empty()) {
+        const PCutFloor& top = floors.back();
         std::vector<double> kept;
         for (size_t i = 0; i < settings->heights.size(); ++i) {
             const std::string key = "HEIGHT_" + std::to_string(i);
             if (const std::string why =
-                    floor_rule::storeyRefusal(floors.back().name, settings->heights[i], 0, 0);
+                    floor_rule::storeyRefusal(top.name, settings->heights[i], top.ceiling, top.soffit);
                 !why.empty())
                 setAside("FLOOR_PAGE " + key, ini::readValue(file, "FLOOR_PAGE", key).value_or(""), why);
             else

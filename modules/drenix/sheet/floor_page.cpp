@@ -228,13 +228,19 @@ bool FloorPage::StoreFloors() {
     heightCombo.GetWindowText(typed);
     const std::string height = trimmed(typed);
     double topHeight = 0;
-    if (!rows.empty() && !height.empty()) {
+    if (!rows.empty()) {
         // The rows stand bottom up by level.
         const int topRow = list.GetItemCount() - 1;
         const auto* top = reinterpret_cast<const PCutFloor*>(list.GetItemData(topRow));
         const std::optional<double> mm = plat::text::parseNumber(height);
         std::string why;
-        if (!mm || !std::isfinite(millimetresToUnits(*mm)))
+        if (height.empty()) {
+            // Emptied, the combo leaves the top floor its own height: a slab
+            // or soffit taken under a taller one typed before must still fit.
+            if (top && floor_rule::storeyRefusal(top->name, top->height, 0, 0).empty())
+                why = floor_rule::storeyRefusal(top->name, top->height, CellNumber(topRow, 2),
+                                                CellNumber(topRow, 3));
+        } else if (!mm || !std::isfinite(millimetresToUnits(*mm)))
             why = withArgument(moduleText(textNoNumber), "%s", height);
         else if (top)
             why = floor_rule::storeyRefusal(top->name, topHeight = millimetresToUnits(*mm),

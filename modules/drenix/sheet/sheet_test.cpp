@@ -541,6 +541,9 @@ TEST_F(Sheet, FloorPageTakesOnlyCheckedSlabsSoffitsAndTopHeight) {
         {"a top height with a decimal", "set 1106 \"3000,5\"\n" + leave, 1, 2, 150, 500, 3000.5, nullptr},
         {"a top height under the top's slab and soffit",
          edit(2, slab, "type focus \"1400\"") + "set 1106 \"1800\"\n" + leave, 2, 2, 150, 500, 3600, "1900"},
+        {"a top slab taken under a typed top height, then the height emptied",
+         "set 1106 \"20000\"\n" + edit(2, slab, "type focus \"15000\"") + "set 1106 \"\"\n" + leave, 2, 2,
+         150, 500, 3600, "přijata"},
     };
     namespace shown = vxtest::pictures;
     for (size_t i = 0; i < std::size(cases); ++i) {
