@@ -954,10 +954,6 @@ bool LibraryPath(std::string& out) {
     return true;
 }
 
-LibraryRead LoadDefaultLibrary(LibItems& list) {
-    return LoadDefaultLibraryReported(list).read;
-}
-
 LibraryReport LoadDefaultLibraryReported(LibItems& list) {
     std::string path;
     return LibraryPath(path) ? ReadLibraryReported(list, path) : LibraryReport{};

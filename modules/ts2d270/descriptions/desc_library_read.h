@@ -42,7 +42,7 @@ struct LibraryReport {
 
 // ReadLibrary with its report.
 LibraryReport ReadLibraryReported(LibItems& list, const std::string& path);
-// LoadDefaultLibrary with its report (whole, nothing read, without a path).
+// ReadLibraryReported on the default file (LibraryPath); whole, nothing read, without a path.
 LibraryReport LoadDefaultLibraryReported(LibItems& list);
 // As ReadLibraryReported, under the library's lock, keeping what the
 // read saw for the save (ReadLibraryForChange); the default library alike.
