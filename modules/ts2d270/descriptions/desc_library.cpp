@@ -976,11 +976,6 @@ bool LibraryPath(std::string& out) {
     return true;
 }
 
-LibraryReport LoadDefaultLibraryReported(LibItems& list) {
-    std::string path;
-    return LibraryPath(path) ? ReadLibraryReported(list, path) : LibraryReport{};
-}
-
 LibraryReport LoadDefaultLibraryReported(LibItems& list, LibrarySnapshot& snapshot) {
     std::string path;
     snapshot = {};
