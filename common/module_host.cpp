@@ -58,6 +58,13 @@ plat::ModuleHandle loadLibraryBesideHost(const char* name) {
     return loadLibraryBeside(hostModule(), name);
 }
 
+std::string moduleText(plat::ResourceHandle resources, int id, const char* fallback) {
+    if (resources && id >= 0)
+        if (auto text = resources->text(static_cast<unsigned>(id)))
+            return std::string(*text);
+    return fallback ? fallback : "";
+}
+
 std::filesystem::path ModuleShell::resourcePath() const {
     if (!resourceOverride.empty())
         return resourceOverride;

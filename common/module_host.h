@@ -1,8 +1,9 @@
 #pragma once
 // The module kit: how a module (and the companion, which binds its own table
 // the same way) finds the host program, its module API table, a library or a
-// resource module beside the host or beside the module, and the one entry
-// every export of a module runs (module_export.h's vxmodule::runExport).
+// resource module beside the host or beside the module, a text of a
+// module's resources, and the one entry every export of a module runs
+// (module_export.h's vxmodule::runExport).
 //
 // The host is the first of hostModuleNames loaded in the process; its table is
 // what its export "GetExport2D" returns. Modules look it up whenever they need
@@ -48,6 +49,10 @@ std::string pathBeside(plat::ModuleHandle anchor, std::string_view name);
 plat::ModuleHandle loadLibraryBeside(plat::ModuleHandle anchor, const char* name);
 // The same beside the host program (by the bare name without a host).
 plat::ModuleHandle loadLibraryBesideHost(const char* name);
+
+// The numbered text `id` of a module's resources: `fallback` (null: "") when
+// there are no resources, the number is negative or the text is missing.
+std::string moduleText(plat::ResourceHandle resources, int id, const char* fallback = "");
 
 // Where a module's resource module comes from and how long it stays.
 enum class ResourceLife {

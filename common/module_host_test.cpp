@@ -148,6 +148,28 @@ TEST_F(ResourceSessions, PerCallResourcesAreFreedAfterTheCall) {
     EXPECT_EQ(plat::findResourceModule(name), nullptr);
 }
 
+// A module's numbered text, or what the caller falls back on when there is none.
+TEST_F(ResourceSessions, ModuleTextOrTheFallback) {
+    plat::ResourceHandle module = plat::loadResourceModule(file());
+    ASSERT_NE(module, nullptr);
+    struct Case {
+        plat::ResourceHandle resources;
+        int id;
+        const char* fallback;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {module, 1, "?", "modul"}, // the named module's text: not the current (host's) one, not the fallback
+        {module, 2, "?", "?"},     // a number the module does not have
+        {module, -1, "?", "?"},    // a negative number
+        {nullptr, 1, "?", "?"},    // no resources
+        {module, 2, nullptr, ""},  // no fallback: empty
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(vxmodule::moduleText(c.resources, c.id, c.fallback), c.expected) << c.id;
+    plat::freeResourceModule(module);
+}
+
 // The export's entry in its order: state, resources, host; a refusal at any
 // of them ends the call with the export's refusal and leaves all as it was.
 TEST_F(ResourceSessions, ExportRunsItsBodyWithStateResourcesAndHostInPlace) {

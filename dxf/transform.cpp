@@ -73,7 +73,6 @@ struct EntityGroups {
                     found = n;
         return found;
     }
-    bool hasAny(std::initializer_list<int> codes) const { return lastOf(codes) != nullptr; }
 };
 
 std::vector<double*> pts(const std::vector<resbuf_16*>& nodes) {

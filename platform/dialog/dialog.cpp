@@ -663,7 +663,27 @@ bool stepEnd(Step& s) {
     return true;
 }
 
+// "wait timers": until no timer of the dialog's windows is set, so a
+// one-shot timer (a highlight after a pick) has ticked and killed itself.
+bool waitForTimers(Step& s) {
+    // The bound only ends a hung run.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(100);
+    while (!isDialogEnded(s.dialog) && !s.quit && timerSetBelow(s.dialog)) {
+        auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            s.why = "a timer still set after 100 s";
+            return false;
+        }
+        msgWaitForMultipleObjects({}, false, static_cast<std::uint32_t>(left.count()));
+        pumpMessages(s.dialog, s.preTranslate, s.quit);
+    }
+    return true;
+}
+
 bool stepWait(Step& s) {
+    if (s.t.size() > 1 && s.t[1].text == "timers")
+        return waitForTimers(s);
     long long ms = 0;
     if (!s.number(1, ms) || ms < 0)
         return false;

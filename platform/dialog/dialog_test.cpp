@@ -483,6 +483,48 @@ TEST(Dialog, TimersAndPostsToItselfRunInTheLoop) {
     EXPECT_EQ(posting.DoModal(), 42);
 }
 
+// "wait timers" holds the script until no timer of the dialog or of a window
+// below it is set: OK then sees every tick the timers were to give.
+TEST(Dialog, WaitTimersLetsTheDialogsTimersTickOut) {
+    struct Case {
+        const char* name;
+        bool onControl; // the timer is a control's (with a procedure), not the dialog's
+        int ticks;      // it is killed at this tick; 0: no timer
+    } cases[] = {
+        {"no timer", false, 0},
+        {"the dialog's, one tick", false, 1},
+        {"the dialog's, three ticks", false, 3},
+        {"a control's, two ticks", true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vxtest::TempRuntimeRoot root;
+        DialogScript script(root, "dialog \"Zkouška\"\nwait timers\nok\n");
+        static int ticks, killAt, ticksAtOk;
+        ticks = 0, killAt = c.ticks, ticksAtOk = -1;
+        TestDialog dlg;
+        if (c.ticks > 0 && !c.onControl) {
+            dlg.onInit = [](TestDialog& d) { d.SetTimer(5, 10); };
+            dlg.onTimer = [](TestDialog& d) {
+                ticks = d.timerTicks;
+                if (ticks == killAt)
+                    d.KillTimer(5);
+            };
+        } else if (c.ticks > 0) {
+            dlg.onInit = [](TestDialog& d) {
+                setTimer(getDlgItem(d.m_hWnd, 101), 6, 10, [](HWND h, UINT, UINT_PTR id, std::uint32_t) {
+                    if (++ticks == killAt)
+                        killTimer(h, id);
+                });
+            };
+        }
+        dlg.onOk = [](TestDialog&) { ticksAtOk = ticks; };
+        EXPECT_EQ(dlg.DoModal(), IDOK);
+        EXPECT_EQ(ticksAtOk, c.ticks);
+        EXPECT_TRUE(eventsOf("error").empty());
+    }
+}
+
 TEST(Dialog, MessageBoxAnswersYesAndNo) {
     vxtest::TempRuntimeRoot root;
     MessageBoxAnswers answers(root, "NO\nYES\n");

@@ -1337,6 +1337,26 @@ bool killTimer(HWND h, UINT_PTR id) {
     return std::erase_if(qi->second->timers, [&](const Timer& t) { return t.h == h && t.id == id; }) > 0;
 }
 
+bool timerSetBelow(HWND h) {
+    std::lock_guard lock(windowWorld().m);
+    auto wnd = findLocked(h);
+    if (!wnd)
+        return false;
+    auto qi = windowWorld().queues.find(wnd->tid);
+    if (qi == windowWorld().queues.end())
+        return false;
+    for (const Timer& t : qi->second->timers) {
+        HWND p = t.h;
+        while (p && p != h) {
+            auto w = findLocked(p);
+            p = w ? w->parent : 0;
+        }
+        if (p)
+            return true;
+    }
+    return false;
+}
+
 std::uint32_t msgWaitForMultipleObjects(std::span<Waitable* const> objects, bool waitAll,
                                         std::uint32_t timeoutMs) {
     auto q = myQueue();

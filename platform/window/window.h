@@ -242,6 +242,9 @@ LRESULT dispatchMessage(const MSG& msg);
 // same window and id is replaced. Gives the id, 0 on failure.
 UINT_PTR setTimer(HWND h, UINT_PTR id, std::uint32_t intervalMs, TIMERPROC proc = nullptr);
 bool killTimer(HWND h, UINT_PTR id);
+// Whether a timer of window h or of a window below it is set (a one-shot
+// timer that killed itself at its tick is not).
+bool timerSetBelow(HWND h);
 
 // Waits for the objects or for a message of the calling thread's queue
 // (WAIT_OBJECT_0 + objects.size()), answering sent messages meanwhile.

@@ -1,3 +1,25 @@
+// Where the riser section's texts go (the rules are section_texts.h's). In
+// this order:
+//   1. the geometry a place is judged by: convex outlines that overlap or
+//      not and their distance, and a text's drawn length from the font's
+//      advances (a box only as long as the reader's font draws it);
+//   2. the layout the writers fill while a section is drawn: its obstacles,
+//      symbols and texts, and a text's box and core;
+//   3. the search: a grid of the shapes so a question meets only those about
+//      it, the offsets tried nearest first, and TextPlacer, whose places are
+//      tried in turn for each text (beside what it names, away from the
+//      stack, tied by a straight leader, by a bent one, past what the storey
+//      draws, the nearest free place);
+//   4. bestPlaces: passes over the texts in several orders, the one a reader
+//      would hold least against kept;
+//   5. flush, which runs that and writes each text and leader where it went,
+//      and the note* functions the drawing code calls.
+// Why passes in several orders: one text's place takes room another needed,
+// and no single order suits every section, so the orders are compared by
+// what a reader would hold against them (texts off what they name, then
+// leaders across a body). The search is bounded by each text's reach so the
+// texts cost about as much as the lines.
+
 #include "modules/drenix/section/section_texts.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 #include "modules/drenix/shared/drenix_app.h"
 
+#include "common/module_host.h"
 #include "common/resbuf.h"
 #include "common/text_fill.h"
 #include "platform/fs/files.h"
@@ -62,11 +63,7 @@ bool bindHost() {
 }
 
 std::string moduleText(int id, const char* fallback) {
-    plat::ResourceHandle res = plat::findResourceModule(resourceModuleName);
-    if (res && id >= 0)
-        if (auto text = res->text(static_cast<unsigned>(id)))
-            return std::string(*text);
-    return fallback ? fallback : "";
+    return vxmodule::moduleText(plat::findResourceModule(resourceModuleName), id, fallback);
 }
 
 void dataPath(char* destination, const char* suffix) {

@@ -59,10 +59,6 @@ void colorCombo::ShowByLayer() {
         AddColor(256);
 }
 
-void colorCombo::ShowByBlock() {
-    options |= 2;
-}
-
 void colorCombo::SetLayerName(const char* name) {
     layerName = name ? name : "";
     if (m_hWnd && !(options & 1) && FindColor(256) < 0) {

@@ -34,7 +34,6 @@ class colorCombo : public plat::CComboBoxEx {
     ~colorCombo() override;
 
     void ShowByLayer();
-    void ShowByBlock();
     void SetLayerName(const char* name);
     int GetColor() const { return currentColor; }
     bool SetColor(int aci);

@@ -292,7 +292,7 @@ TEST_F(CalcSheet, PickedSectionIsHighlightedAndEscapeClearsIt) {
     const size_t before = plat::readMessageBoxRecords().size();
     // S3, the main from the supply to the ground floor's tap (S1 is the supply
     // alone, its pipes leave it two ways; S2 feeds the heater).
-    script("choose 1149 2\nwait 300\npicture \"drenix_calc_route_section.png\"\nkey Escape\nok\n");
+    script("choose 1149 2\nwait timers\npicture \"drenix_calc_route_section.png\"\nkey Escape\nok\n");
     CUseDrenixRes res;
     {
         CompletePreviewSheet sheet(&calc);
@@ -308,7 +308,7 @@ TEST_F(CalcSheet, PickedSectionIsHighlightedAndEscapeClearsIt) {
     EXPECT_EQ(s3[0].ground, plat::RGB(0, 0, 128));
     EXPECT_EQ(pictures::textOnce(picked, "S1").ground, plat::RGB(255, 255, 255));
     EXPECT_GT(pictures::shareOf(picked, {280, 68, 520, 463}, plat::RGB(255, 255, 170)), 0.002);
-    script("choose 1149 0\nwait 300\nkey Escape\nkey Escape\n", "YES\n");
+    script("choose 1149 0\nwait timers\nkey Escape\nkey Escape\n", "YES\n");
     EXPECT_EQ(showCalcSheet(calc), plat::IDCANCEL);
     EXPECT_EQ(plat::readMessageBoxRecords().size(), before + 1);
 }
@@ -741,7 +741,7 @@ TEST_F(AuditSheet, RoutePageFollowsEveryFix) {
         n.riser({50000, 0}, "7", "1.NP", -1);
     });
     ASSERT_EQ(problemCodes(calc.scheme), (std::vector<int>{problemUnreached, problemNoPipeKind}));
-    script("choose 1145 1\nmenu 350\n" + click + "choose 1145 0\nchoose 1149 1\nwait 300\nok\n", "YES\n");
+    script("choose 1145 1\nmenu 350\n" + click + "choose 1145 0\nchoose 1149 1\nwait timers\nok\n", "YES\n");
     CPCalcSheet sheet(nullptr, &calc);
     ASSERT_EQ(sheet.DoModal(), plat::IDOK);
     EXPECT_EQ(problemCodes(calc.scheme), (std::vector<int>{problemUnreached, problemUnconnected}));
@@ -878,7 +878,7 @@ TEST_F(AuditSheet, PicturesOfTheAuditPageAndTheFixDialog) {
     for (const char* picture : {"drenix_calc_audit.png", "drenix_calc_fix_menu.png", "drenix_calc_fix.png",
                                 "drenix_calc_audit_fixed.png"})
         freshCalcPicture(picture);
-    script("choose 1145 1\nchoose 1152 0\nwait 300\npicture \"drenix_calc_audit.png\"\n"
+    script("choose 1145 1\nchoose 1152 0\nwait timers\npicture \"drenix_calc_audit.png\"\n"
            "menu 353 \"drenix_calc_fix_menu.png\"\n" +
                riserRow + "picture \"drenix_calc_audit_fixed.png\"\nok\n" +
                "dialog 131\nset 1181 \"1.NP\"\npicture \"drenix_calc_fix.png\"\nok\n",
@@ -973,8 +973,9 @@ TEST_F(AuditSheet, TreeGroupsProblemsByElementAndZoomsOnlyWhenAsked) {
     setAuditPageMaker([](CPCalcSheet& sheet, ConduitCalc& c) -> plat::CPropertyPage* {
         return new WatchedAuditPage(&c, &sheet);
     });
-    const std::string treePick = "choose 1150 \"ZST0000-0001 A (1.NP)/" + moduleText(309) + "\"\nwait 300\n",
-                      listPick = "choose 1152 0\nwait 300\n";
+    const std::string treePick =
+                          "choose 1150 \"ZST0000-0001 A (1.NP)/" + moduleText(309) + "\"\nwait timers\n",
+                      listPick = "choose 1152 0\nwait timers\n";
     ConduitRiser* riserA = nullptr;
     for (ConduitRiser* r : calc.scheme.risers)
         if (r->riserLabel() == "A")

@@ -1,3 +1,25 @@
+// The description library's reads and saves (the rules are desc_library.h's
+// and desc_library_read.h's; the file on disk, its lock and its replace are
+// desc_library_file.cpp's). In this order:
+//   1. the binary form's reader: length-prefixed strings, checked to the end
+//      mark and the end of the file;
+//   2. the INI form's reader, from one parse of the file's bytes: the item
+//      sections as the INI reader finds them (the first of each name, only
+//      "ITEM_<i>"), every other line accounted for;
+//   3. the save's text: where each section stands in those bytes, the lines
+//      of a changed item's section, and libraryText, which rewrites only what
+//      the list changed;
+//   4. the save under the file's lock (saveUnderLock) and a dialog's changes
+//      applied to the library as it now stands (applyChanges);
+//   5. the public reads (readLibrary: under a shared lock where a save in
+//      place may be half way, undoing one cut short), writes, the merge and
+//      the default library's path.
+// Why it works on bytes rather than through the INI reader: the library is
+// often one file in a shared folder that several users save into and edit by
+// hand. A save must keep what it did not change (others' items, the user's
+// own sections, comments, line ends), and a read that cannot say it took
+// every line must not let a save drop the lines it missed.
+
 #include "modules/ts2d270/descriptions/desc_library.h"
 
 #include "Library16/text/vxfstream.h"
@@ -952,15 +974,6 @@ bool LibraryPath(std::string& out) {
         out = trimSeparators(folder) + "\\CC270.LIB";
     }
     return true;
-}
-
-LibraryRead LoadDefaultLibrary(LibItems& list) {
-    return LoadDefaultLibraryReported(list).read;
-}
-
-LibraryReport LoadDefaultLibraryReported(LibItems& list) {
-    std::string path;
-    return LibraryPath(path) ? ReadLibraryReported(list, path) : LibraryReport{};
 }
 
 LibraryReport LoadDefaultLibraryReported(LibItems& list, LibrarySnapshot& snapshot) {

@@ -159,8 +159,6 @@ bool MergeLibraries(const LibItems& source, LibItems& target);
 void FreeLibraryItems(LibItems& list);
 // The default library file; false without the module API.
 bool LibraryPath(std::string& out);
-// As ReadLibrary on the default file; whole (nothing read) without a path.
-LibraryRead LoadDefaultLibrary(LibItems& list);
 
 // The merge behind the export mergeLibraryFiles: 0 merged, -1 no source,
 // -2 no target, -3 refused or failed (the target would pass the limit, was

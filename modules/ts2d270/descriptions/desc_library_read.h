@@ -42,10 +42,9 @@ struct LibraryReport {
 
 // ReadLibrary with its report.
 LibraryReport ReadLibraryReported(LibItems& list, const std::string& path);
-// LoadDefaultLibrary with its report (whole, nothing read, without a path).
-LibraryReport LoadDefaultLibraryReported(LibItems& list);
 // As ReadLibraryReported, under the library's lock, keeping what the
-// read saw for the save (ReadLibraryForChange); the default library alike.
+// read saw for the save (ReadLibraryForChange); the default library (its
+// path LibraryPath's) alike, whole with nothing read without a path.
 LibraryReport ReadLibraryForChangeReported(LibItems& list, const std::string& path,
                                            LibrarySnapshot& snapshot);
 LibraryReport LoadDefaultLibraryReported(LibItems& list, LibrarySnapshot& snapshot);

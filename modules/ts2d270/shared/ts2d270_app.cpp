@@ -1,5 +1,6 @@
 #include "modules/ts2d270/shared/ts2d270_app.h"
 
+#include "common/module_host.h"
 #include "platform/module/module.h"
 #include "platform/msgbox/msgbox.h"
 
@@ -35,11 +36,7 @@ vxmodule::ModuleShell& shell() {
 }
 
 std::string moduleText(int id) {
-    plat::ResourceHandle res = moduleState().resources;
-    if (!res || id < 0)
-        return {};
-    auto text = res->text(static_cast<unsigned>(id));
-    return text ? std::string(*text) : std::string();
+    return vxmodule::moduleText(moduleState().resources, id);
 }
 
 std::string notWrittenText() {

@@ -1,6 +1,7 @@
 #include "modules/zovov/shared/zovov_app.h"
 
 #include "common/export2d.h"
+#include "common/module_host.h"
 #include "platform/text/number.h"
 
 #include "platform/msgbox/msgbox.h"
@@ -82,12 +83,8 @@ const char* ZovovText(int id) {
     // The module's texts live as long as the module: the views stay valid.
     static std::map<int, std::string> texts;
     auto it = texts.find(id);
-    if (it == texts.end()) {
-        std::optional<std::string_view> t = res->text(static_cast<unsigned>(id));
-        if (!t)
-            return "";
-        it = texts.emplace(id, std::string(*t)).first;
-    }
+    if (it == texts.end())
+        it = texts.emplace(id, vxmodule::moduleText(res, id)).first;
     return it->second.c_str();
 }
 
