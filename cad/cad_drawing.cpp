@@ -63,6 +63,7 @@ void CadDrawing::forgetUndo() {
         for (auto& [index, record] : op.replaced)
             if (entities && !entities->isArena())
                 entities->freeList(record);
+        freeObjectCopies(op.objectsBefore);
     }
     undoLog_.clear();
     openAdd_ = false;
@@ -87,7 +88,9 @@ bool CadDrawing::appendUndoable(resbuf_16* entity, const std::string* owner) {
         sequenceOwner_.clear();
     }
     if (entities->count() > before && !openAdd_) {
-        undoLog_.push_back({before, {}, {}, {}});
+        UndoOp added;
+        added.addedFrom = before;
+        undoLog_.push_back(std::move(added));
         openAdd_ = true;
     }
     return ok;
@@ -100,7 +103,14 @@ bool CadDrawing::undoTo(long mark) {
     while (undoLog_.size() > size_t(mark)) {
         UndoOp op = std::move(undoLog_.back());
         undoLog_.pop_back();
-        if (op.addedFrom >= 0) {
+        if (op.objectsChanged) {
+            sectionDxf* objects = db_.section("OBJECTS", true);
+            while (objects->count() > 0)
+                objects->removeAt(objects->count() - 1, !objects->isArena());
+            for (resbuf_16* r : op.objectsBefore)
+                objects->append(r);
+            journal_.write("undone", "groups");
+        } else if (op.addedFrom >= 0) {
             int n = 0;
             while (entities->count() > op.addedFrom) {
                 entities->removeAt(entities->count() - 1, !entities->isArena());
@@ -676,6 +686,151 @@ std::vector<resbuf_16*> CadDrawing::groupMembers(const std::string& name) {
                 out.push_back(entities->recordAt(i));
     }
     return out;
+}
+
+namespace {
+
+// The handle of the group named `name` (upper case) in a dictionary of the
+// drawing, or empty.
+std::string groupHandleOf(sectionDxf* objects, const std::string& name) {
+    for (int64_t i = 0; objects && i < objects->count(); ++i) {
+        resbuf_16* r = objects->recordAt(i);
+        if (!equalsNoCase(recordType(r), "DICTIONARY"))
+            continue;
+        for (resbuf_16* g = r; g && g->next; g = g->next)
+            if (g->code == 3 && g->value.text && equalsNoCase(g->value.text, name.c_str()) &&
+                g->next->code == 350 && g->next->value.text)
+                return g->next->value.text;
+    }
+    return {};
+}
+
+resbuf_16* lastNode(resbuf_16* list) {
+    while (list && list->next)
+        list = list->next;
+    return list;
+}
+
+} // namespace
+
+void CadDrawing::freeObjectCopies(std::vector<resbuf_16*>& copies) {
+    sectionDxf* objects = db_.section("OBJECTS", false);
+    for (resbuf_16* r : copies)
+        if (objects && !objects->isArena())
+            objects->freeList(r);
+    copies.clear();
+}
+
+std::vector<resbuf_16*> CadDrawing::objectsCopy() {
+    std::vector<resbuf_16*> out;
+    sectionDxf* objects = db_.section("OBJECTS", true);
+    for (int64_t i = 0; i < objects->count(); ++i)
+        out.push_back(objects->copyList(objects->recordAt(i)));
+    return out;
+}
+
+int64_t CadDrawing::groupDictionary() {
+    sectionDxf* objects = db_.section("OBJECTS", true);
+    // The root dictionary comes first; its entry ACAD_GROUP names the group dictionary.
+    resbuf_16* root = nullptr;
+    for (int64_t i = 0; i < objects->count() && !root; ++i)
+        if (equalsNoCase(recordType(objects->recordAt(i)), "DICTIONARY"))
+            root = objects->recordAt(i);
+    const std::string handle = groupHandleOf(objects, "ACAD_GROUP");
+    for (int64_t i = 0; i < objects->count() && !handle.empty(); ++i) {
+        const char* h = groupText(objects->recordAt(i), 5);
+        if (h && equalsNoCase(h, handle.c_str()))
+            return i;
+    }
+    if (modelSpaceHandle(db_).empty())
+        return -1; // a drawing without handles holds no dictionaries
+    if (!root) {
+        const std::string rootHandle = db_.nextHandle();
+        root = objects->buildList(0, "DICTIONARY", 5, rootHandle.c_str(), 330, "0", 100, "AcDbDictionary",
+                                  281, 1, LIST_END);
+        objects->append(root);
+    }
+    const std::string rootHandle = groupText(root, 5) ? groupText(root, 5) : "0";
+    const std::string groups = db_.nextHandle();
+    lastNode(root)->next = objects->buildList(3, "ACAD_GROUP", 350, groups.c_str(), LIST_END);
+    return objects->append(objects->buildList(0, "DICTIONARY", 5, groups.c_str(), 330, rootHandle.c_str(),
+                                              100, "AcDbDictionary", 281, 1, LIST_END));
+}
+
+bool CadDrawing::createGroup(const std::string& name, const std::string& description,
+                             const std::vector<SelectionOp>& objects) {
+    const std::string upper = plat::text::asciiUpper(name);
+    // Its prompt selects as any other does: the objects become the previous set.
+    const std::vector<resbuf_16*> chosen = select(objects);
+    sectionDxf* section = db_.section("OBJECTS", true);
+    if (upper.empty() || !groupHandleOf(section, upper).empty())
+        return false;
+    UndoOp op;
+    op.objectsChanged = true;
+    op.objectsBefore = objectsCopy();
+    const int64_t dictionary = groupDictionary();
+    if (dictionary < 0) {
+        freeObjectCopies(op.objectsBefore);
+        return false;
+    }
+    const std::string dictionaryHandle = groupText(section->recordAt(dictionary), 5);
+    const std::string handle = db_.nextHandle();
+    resbuf_16* group = section->buildList(0, "GROUP", 5, handle.c_str(), 330, dictionaryHandle.c_str(), 100,
+                                          "AcDbGroup", 300, description.c_str(), 70, 0, 71, 1, LIST_END);
+    size_t members = 0;
+    for (const resbuf_16* r : chosen) {
+        const char* type = recordType(r);
+        const char* h = groupText(r, 5);
+        if (!h || equalsNoCase(type, "ATTRIB") || equalsNoCase(type, "VERTEX") ||
+            equalsNoCase(type, "SEQEND"))
+            continue;
+        lastNode(group)->next = section->buildList(340, h, LIST_END);
+        ++members;
+    }
+    section->append(group);
+    lastNode(section->recordAt(dictionary))->next =
+        section->buildList(3, upper.c_str(), 350, handle.c_str(), LIST_END);
+    undoLog_.push_back(std::move(op));
+    openAdd_ = false;
+    journal_.write("grouped", upper + " " + std::to_string(members));
+    return true;
+}
+
+bool CadDrawing::explodeGroup(const std::string& name) {
+    const std::string upper = plat::text::asciiUpper(name);
+    sectionDxf* section = db_.section("OBJECTS", true);
+    const std::string handle = groupHandleOf(section, upper);
+    if (upper.empty() || handle.empty())
+        return false;
+    UndoOp op;
+    op.objectsChanged = true;
+    op.objectsBefore = objectsCopy();
+    for (int64_t i = section->count() - 1; i >= 0; --i) {
+        resbuf_16* r = section->recordAt(i);
+        const char* h = groupText(r, 5);
+        if (equalsNoCase(recordType(r), "GROUP") && h && equalsNoCase(h, handle.c_str())) {
+            section->removeAt(i, !section->isArena());
+            continue;
+        }
+        if (!equalsNoCase(recordType(r), "DICTIONARY"))
+            continue;
+        // The dictionary's entry of the group: its name and the handle behind it.
+        for (resbuf_16* g = r; g && g->next && g->next->next; g = g->next) {
+            resbuf_16* entry = g->next;
+            if (entry->code == 3 && entry->value.text && equalsNoCase(entry->value.text, upper.c_str()) &&
+                entry->next->code == 350) {
+                g->next = entry->next->next;
+                entry->next->next = nullptr;
+                if (!section->isArena())
+                    section->freeList(entry);
+                break;
+            }
+        }
+    }
+    undoLog_.push_back(std::move(op));
+    openAdd_ = false;
+    journal_.write("ungrouped", upper);
+    return true;
 }
 
 std::vector<resbuf_16*> CadDrawing::select(const std::vector<SelectionOp>& ops) {
