@@ -51,6 +51,7 @@
 //   hover <ctl> <x> <y>     rest the pointer there: the tip shown is recorded ("tip")
 //   resize <cx> <cy>        drag the dialog's frame to that window size (its minimum tracking size holds)
 //   wait <ms>               let timers and posted messages run
+//   waitfile "<path>"       let them run until the file is there (what another process did meanwhile)
 //   read <ctl>              record what the control shows ("read"): a list control's headers
 //                           and rows (a line each, cells joined by tabs), a tree's items (a line
 //                           each, a tab per level before it), else its text
