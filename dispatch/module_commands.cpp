@@ -213,8 +213,9 @@ SessionsEnded endSessions(const ModuleCommandRow& row, int mode, bool text, bool
     return ended;
 }
 
-bool giveBackRoundTrip(CommandContext& c, bool groupClosed);
+void giveBackRoundTrip(CommandContext& c, bool groupClosed);
 bool erasingRoundTrip(const CommandContext& c);
+bool settlingRoundTrip(const CommandContext& c);
 
 // Tells the failure of the ended exchanges: a file not written as such (text
 // `unwritten`), else the file the CAD did not insert, by name (`notInserted`).
@@ -228,19 +229,19 @@ void tellFailure(const SessionsEnded& ended, unsigned unwritten, unsigned notIns
 // A file of the command that could not be written, or that the CAD could not
 // insert: nothing of the command stays in the drawing, and the user hears
 // once. What went in comes out again (every undo group the exchanges sent,
-// the failed insert's own included, or the undo would stop short); after a round trip that erased the picked
-// objects phase 1 is taken back too, so the drawing is as before the command.
+// the failed insert's own included, or the undo would stop short); after a
+// round trip that erased the picked objects phase 1 is taken back too, so
+// the drawing is as before the command. One that held them never handed
+// them over: they are where they were.
 void settleUnwritten(const SessionsEnded& ended, CommandContext& c, bool groupClosed) {
     if (!ended.failed)
         return;
     if (erasingRoundTrip(c)) {
-        // The objects are called back only once seen back; the give-back named its refused undo.
-        if (giveBackRoundTrip(c, groupClosed))
-            tellFailure(ended, IDS_OUTPUT_NOT_WRITTEN_OBJECTS_BACK, IDS_OUTPUT_NOT_INSERTED_OBJECTS_BACK);
-        else
-            tellFailure(ended, IDS_OUTPUT_NOT_WRITTEN, IDS_OUTPUT_NOT_INSERTED);
+        giveBackRoundTrip(c, groupClosed);
+        tellFailure(ended, IDS_OUTPUT_NOT_WRITTEN_OBJECTS_BACK, IDS_OUTPUT_NOT_INSERTED_OBJECTS_BACK);
         return;
     }
+    const bool holding = settlingRoundTrip(c);
     c.roundTrip.reset();
     if (ended.inserted > 0 && commandUndoOpen) {
         // Inside the frame's group an undo would take more than the inserts.
@@ -249,7 +250,13 @@ void settleUnwritten(const SessionsEnded& ended, CommandContext& c, bool groupCl
     }
     for (unsigned long i = 0; i < ended.groups; ++i)
         sendCommandText("_u\n");
-    tellFailure(ended, IDS_OUTPUT_NOT_WRITTEN, IDS_OUTPUT_NOT_INSERTED);
+    // A hand-over in an insert that went in before another failed is undone with its step.
+    if (holding && ended.groups > 0)
+        handOverUndone();
+    if (holding && !pickedHandedOver())
+        tellFailure(ended, IDS_OUTPUT_NOT_WRITTEN_OBJECTS_BACK, IDS_OUTPUT_NOT_INSERTED_OBJECTS_BACK);
+    else
+        tellFailure(ended, IDS_OUTPUT_NOT_WRITTEN, IDS_OUTPUT_NOT_INSERTED);
 }
 
 // Ends the exchanges with `mode` and settles a file that could not be written.
@@ -320,30 +327,31 @@ bool undoesOnFailure(const ModuleCommandRow& row) {
            (row.result == ModuleResult::positive && row.undoSteps > 0);
 }
 
-// The round trip of the command, settled: what phase 1 erased comes back.
-// Every undo group the exchanges sent since (the module's own inserts, a
-// failed insert's group) is undone first, or phase 1's undo would meet one of
-// them; with phase 1's group still open they are inside it: its one undo takes them too.
-// Inside the user's own group no undo goes (it would take his whole group):
-// what the exchanges inserted is erased, and phase 1 writes the picked
-// objects back.
-// False when the give-back was seen not to take (the user was told).
-bool giveBackRoundTrip(CommandContext& c, bool groupClosed) {
+// The round trip of the command, settled: what phase 1 erased comes back,
+// what it held stays. Every undo group the exchanges sent since (the
+// module's own inserts, a failed insert's group) is undone first, or phase
+// 1's undo would meet one of them; with phase 1's group still open they are
+// inside it: its one undo takes them too. Inside the user's own group no
+// undo goes (it would take his whole group); there phase 1 erased nothing.
+void giveBackRoundTrip(CommandContext& c, bool groupClosed) {
     dropSessions();
     const bool usersGroup = c.roundTrip->groupOpenBefore == std::optional<bool>(true);
-    for (unsigned long i = exchangeUndoGroupsSent - c.groupsBeforeTheCall;
-         groupClosed && !usersGroup && i > 0; --i)
+    const unsigned long groups = exchangeUndoGroupsSent - c.groupsBeforeTheCall;
+    for (unsigned long i = groups; groupClosed && !usersGroup && i > 0; --i)
         sendCommandText("_u\n");
-    // There what the exchanges put in before one failed is erased instead.
-    if (usersGroup)
-        eraseExchangeInserts(exchangeInsertsSent - c.insertsBeforeTheCall, sendCommandText);
-    const bool back = giveBackPhaseOne(*c.roundTrip, groupClosed, sendCommandText);
+    if (groupClosed && !usersGroup && groups > 0)
+        handOverUndone();
+    settleRoundTrip(*c.roundTrip, groupClosed, sendCommandText);
     c.roundTrip.reset();
-    return back;
 }
 
 bool erasingRoundTrip(const CommandContext& c) {
     return c.roundTrip && phaseOneErases(c.roundTrip->variant);
+}
+
+// A round trip whose command ends it: one whose phase 1 erased the picked objects, or holds them.
+bool settlingRoundTrip(const CommandContext& c) {
+    return c.roundTrip && (phaseOneErases(c.roundTrip->variant) || phaseOneHolds(c.roundTrip->variant));
 }
 
 void handleResult(const ModuleCommandRow& row, int result, CommandContext& c, bool groupClosed) {
@@ -366,7 +374,7 @@ void handleResult(const ModuleCommandRow& row, int result, CommandContext& c, bo
         break;
     }
     if (!succeeded(row, result)) {
-        if (erasingRoundTrip(c) && !undoesOnFailure(row)) {
+        if (settlingRoundTrip(c) && !undoesOnFailure(row)) {
             giveBackRoundTrip(c, groupClosed);
             return;
         }
@@ -917,7 +925,6 @@ void runModuleCommand(const ModuleCommandRow& row, CommandContext& c) {
     else if (groupClosed)
         sendCommandText(phaseOneGroupEnds(c.roundTrip));
     c.groupsBeforeTheCall = exchangeUndoGroupsSent;
-    c.insertsBeforeTheCall = exchangeInsertsSent;
 
     BindingCache& cache = bindingCaches()[c.number];
     bool bound = bindExport(theModuleList(), row.module, row.exportName, cache.index, cache.fn);
@@ -927,8 +934,8 @@ void runModuleCommand(const ModuleCommandRow& row, CommandContext& c) {
         if (!bindExport(theModuleList(), row.module, "CallWait", wait->index, wait->fn))
             bound = false, wait = nullptr;
     }
-    if (!bound && erasingRoundTrip(c)) {
-        // Nothing ran: the picked objects come back as phase 1 took them.
+    if (!bound && settlingRoundTrip(c)) {
+        // Nothing ran: the picked objects come back as phase 1 took them, or stay.
         giveBackRoundTrip(c, groupClosed);
         return;
     }
@@ -942,7 +949,7 @@ void runModuleCommand(const ModuleCommandRow& row, CommandContext& c) {
         reinterpret_cast<WaitExport>(wait->fn)(0);
 
     if (row.initialisationGate && !initialisationGate()) {
-        if (erasingRoundTrip(c)) {
+        if (settlingRoundTrip(c)) {
             giveBackRoundTrip(c, groupClosed);
             return;
         }
@@ -961,7 +968,7 @@ void runModuleCommand(const ModuleCommandRow& row, CommandContext& c) {
     if (row.input == ModuleInput::pickedPoint && !havePoint) {
         // No point was picked: refused rather than called with a made-up one.
         noPointBox();
-        if (erasingRoundTrip(c)) {
+        if (settlingRoundTrip(c)) {
             giveBackRoundTrip(c, groupClosed);
             return;
         }
@@ -970,6 +977,8 @@ void runModuleCommand(const ModuleCommandRow& row, CommandContext& c) {
     }
     if (row.slOnlyModule)
         setSlOnly(row.slOnlyModule);
+    // What the module makes takes the place of the picked objects its round trip holds.
+    handOverAtTheOutput();
     handleResult(row, callExport(row, c, cache.fn, database, point), c, groupClosed);
 }
 

@@ -80,7 +80,8 @@ const Row kRows[] = {
     // The edit's ends not yet refused: its last, and twice.
     {"edit OK end 3", 1, false, false, 0, 0, {kEnd, 3, false}},
     {"edit OK end 2 twice", 1, false, false, 0, 0, {kEnd, 2, false}, {kEnd, 1, true}},
-    // The give-back's own group (its check's export): its begin, its end.
+    // The last group of a Storno (phase 1's, begun again for POINT.DXF): its begin, its end; of the
+    // edit's refusal, which hands the description back as its output, its insert's end.
     {"combined Storno last end", 0, true, false, 0, 0, {kEnd, -1, false}},
     {"combined Storno last begin", 0, true, false, 0, 0, {kBegin, -1, false}},
     {"single Storno last end", 2, true, false, 0, 0, {kEnd, -1, false}},
@@ -92,9 +93,9 @@ const Row kRows[] = {
     {"older combined OK begin 1", 0, false, true, 0, 1, {kBegin, 1, false}},
     {"users group edit Storno", 1, true, false, 1, 1, {nullptr, 0, false}},
     // Inside the user's group the command opens no group of its own and sends
-    // no U (what it took is written back): no begin or end of its own there to
-    // refuse, and nothing of the user's groups undone, one deep or two, his
-    // END typed once or twice.
+    // no U (it takes nothing before its output): no begin or end of its own
+    // there to refuse, and nothing of the user's groups undone, one deep or
+    // two, his END typed once or twice.
     {"users group combined Storno", 0, true, false, 1, 1, {nullptr, 0, false}},
     {"users group single Storno", 2, true, false, 1, 1, {nullptr, 0, false}},
     {"users group single OK", 2, false, false, 1, 1, {nullptr, 0, false}},
