@@ -188,7 +188,36 @@ std::string CadDrawing::folder() const {
 
 bool CadDrawing::save() {
     const std::string native = plat::fs::resolve(path_).string();
-    return db_.writeDxf(native.c_str()) == 0;
+    // As a CAD keeps them, a group names only the objects the drawing holds:
+    // an erase takes its objects out of it, and an undo puts them back, so
+    // the members of erased objects are left out of the file only.
+    std::unordered_set<std::string> held;
+    if (const sectionDxf* entities = db_.section("ENTITIES", false))
+        for (int64_t i = 0; i < entities->count(); ++i)
+            if (const char* h = groupText(entities->recordAt(i), 5))
+                held.insert(plat::text::asciiUpper(h));
+    std::vector<std::pair<resbuf_16*, resbuf_16*>> leftOut; // the group before each, each
+    if (sectionDxf* objects = db_.section("OBJECTS", false))
+        for (int64_t i = 0; i < objects->count(); ++i) {
+            if (!equalsNoCase(recordType(objects->recordAt(i)), "GROUP"))
+                continue;
+            for (resbuf_16* g = objects->recordAt(i); g && g->next;) {
+                resbuf_16* member = g->next;
+                if (member->code == 340 && member->value.text &&
+                    !held.count(plat::text::asciiUpper(member->value.text))) {
+                    g->next = member->next;
+                    leftOut.emplace_back(g, member);
+                } else {
+                    g = g->next;
+                }
+            }
+        }
+    const bool written = db_.writeDxf(native.c_str()) == 0;
+    for (auto it = leftOut.rbegin(); it != leftOut.rend(); ++it) {
+        it->second->next = it->first->next;
+        it->first->next = it->second;
+    }
+    return written;
 }
 
 std::vector<resbuf_16*> CadDrawing::withAttributes(const std::vector<resbuf_16*>& chosen) {
@@ -681,9 +710,23 @@ std::vector<resbuf_16*> CadDrawing::groupMembers(const std::string& name) {
     }
     for (int64_t i = 0; i < entities->count(); ++i) {
         const char* h = groupText(entities->recordAt(i), 5);
-        for (const auto& m : members)
-            if (h && equalsNoCase(h, m.c_str()))
-                out.push_back(entities->recordAt(i));
+        if (!h || std::none_of(members.begin(), members.end(),
+                               [&](const std::string& m) { return equalsNoCase(h, m.c_str()); }))
+            continue;
+        out.push_back(entities->recordAt(i));
+        // A polyline's vertices and an insert's attributes, up to their end, are one object with it.
+        if (!equalsNoCase(recordType(entities->recordAt(i)), "POLYLINE") &&
+            !equalsNoCase(recordType(entities->recordAt(i)), "INSERT"))
+            continue;
+        for (int64_t k = i + 1; k < entities->count(); ++k) {
+            const char* type = recordType(entities->recordAt(k));
+            if (!equalsNoCase(type, "VERTEX") && !equalsNoCase(type, "ATTRIB") &&
+                !equalsNoCase(type, "SEQEND"))
+                break;
+            out.push_back(entities->recordAt(k));
+            if (equalsNoCase(type, "SEQEND"))
+                break;
+        }
     }
     return out;
 }
@@ -777,22 +820,31 @@ bool CadDrawing::createGroup(const std::string& name, const std::string& descrip
     const std::string handle = db_.nextHandle();
     resbuf_16* group = section->buildList(0, "GROUP", 5, handle.c_str(), 330, dictionaryHandle.c_str(), 100,
                                           "AcDbGroup", 300, description.c_str(), 70, 0, 71, 1, LIST_END);
-    size_t members = 0;
-    for (const resbuf_16* r : chosen) {
-        const char* type = recordType(r);
-        const char* h = groupText(r, 5);
-        if (!h || equalsNoCase(type, "ATTRIB") || equalsNoCase(type, "VERTEX") ||
-            equalsNoCase(type, "SEQEND"))
-            continue;
-        lastNode(group)->next = section->buildList(340, h, LIST_END);
-        ++members;
+    // Its members are objects: a vertex or an attribute selected stands for its polyline or insert.
+    std::vector<std::string> members;
+    const std::unordered_set<const resbuf_16*> selected(chosen.begin(), chosen.end());
+    if (const sectionDxf* entities = db_.section("ENTITIES", false)) {
+        const resbuf_16* owner = nullptr;
+        for (int64_t i = 0; i < entities->count(); ++i) {
+            const resbuf_16* r = entities->recordAt(i);
+            const char* type = recordType(r);
+            const bool part =
+                equalsNoCase(type, "ATTRIB") || equalsNoCase(type, "VERTEX") || equalsNoCase(type, "SEQEND");
+            if (!part)
+                owner = r;
+            const char* h = groupText(part && owner ? owner : r, 5);
+            if (selected.count(r) && h && std::find(members.begin(), members.end(), h) == members.end())
+                members.emplace_back(h);
+        }
     }
+    for (const std::string& h : members)
+        lastNode(group)->next = section->buildList(340, h.c_str(), LIST_END);
     section->append(group);
     lastNode(section->recordAt(dictionary))->next =
         section->buildList(3, upper.c_str(), 350, handle.c_str(), LIST_END);
     undoLog_.push_back(std::move(op));
     openAdd_ = false;
-    journal_.write("grouped", upper + " " + std::to_string(members));
+    journal_.write("grouped", upper + " " + std::to_string(members.size()));
     return true;
 }
 

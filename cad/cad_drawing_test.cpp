@@ -563,6 +563,7 @@ TEST(CadDrawingEdit, AGroupNamesItsObjectsUntilItIsExploded) {
                              "m = doc.modelspace()\n"
                              "m.add_line((0, 0), (10, 0))\n"
                              "m.add_circle((5, 5), 1)\n"
+                             "m.add_polyline2d([(1, 1), (2, 2), (3, 1)])\n"
                              "m.add_line((100, 100), (110, 100))\n"
                              "doc.saveas(sys.argv[1])\" " +
                              source.string();
@@ -574,20 +575,25 @@ TEST(CadDrawingEdit, AGroupNamesItsObjectsUntilItIsExploded) {
                                "print('audit', len(doc.audit().errors))\" " +
                                source.string();
     ASSERT_TRUE(f.drawing.open(source.string()));
-    f.cli.feed("_SELECT _W -1,-1 20,20 \n_-GROUP _C vx_picked \n_P \n");
+    const std::size_t all = f.entities().size();
+    // All but the far line: the polyline's records too (a window passes over its vertices here).
+    f.cli.feed("_SELECT _ALL _R 105,100 \n_-GROUP _C vx_picked \n_P \n");
     // Its making undone, the name selects nothing.
     f.cli.feed("_U _ERASE _G VX_PICKED \n");
-    EXPECT_EQ(f.entities().size(), 3u);
-    f.cli.feed("_-GROUP _C VX_PICKED \n_W -1,-1 20,20 \n_-GROUP _C VX_PICKED \n_L \n");
-    EXPECT_EQ(f.journal.texts("grouped"), (std::vector<std::string>{"VX_PICKED 2", "VX_PICKED 2"}));
+    EXPECT_EQ(f.entities().size(), all);
+    f.cli.feed("_-GROUP _C VX_PICKED \n_ALL _R 105,100 \n_-GROUP _C VX_PICKED \n_L \n");
+    EXPECT_EQ(f.journal.texts("grouped"), (std::vector<std::string>{"VX_PICKED 3", "VX_PICKED 3"}));
     EXPECT_EQ(f.journal.texts("error"), std::vector<std::string>{"GROUP _C VX_PICKED"});
     ASSERT_TRUE(f.drawing.save());
-    EXPECT_EQ(python(groups), "VX_PICKED 2\naudit 0\n");
-    // Another selection in between: the group's name still takes its two objects.
+    EXPECT_EQ(python(groups), "VX_PICKED 3\naudit 0\n");
+    // Another selection in between: the group's name still takes its objects, the polyline with its
+    // vertices; the drawing saved then names none of them in the group.
     f.cli.feed("_SELECT _L \n_ERASE _G VX_PICKED \n");
     EXPECT_EQ(f.entities(), std::vector<std::string>{"LINE 0 100,100"});
+    ASSERT_TRUE(f.drawing.save());
+    EXPECT_EQ(python(groups), "VX_PICKED 0\naudit 0\n");
     f.cli.feed("_U _-GROUP _EX VX_PICKED _ERASE _G VX_PICKED \n");
-    EXPECT_EQ(f.entities().size(), 3u);
+    EXPECT_EQ(f.entities().size(), all);
     EXPECT_EQ(f.journal.texts("ungrouped"), std::vector<std::string>{"VX_PICKED"});
     ASSERT_TRUE(f.drawing.save());
     EXPECT_EQ(python(groups), "audit 0\n");
