@@ -31,13 +31,16 @@ class autoSaveScope;
 // trip (settleRoundTrip) resets `roundTrip`; when one is still there as the
 // body returns, the frame settles it. A module command notes in
 // `groupsBeforeTheCall` the undo groups the exchanges had sent when its phase
-// 1 group closed: giving phase 1 back undoes those sent since.
+// 1 group closed: giving phase 1 back undoes those sent since (inside the
+// user's own group, where they open none, it erases the inserts counted from
+// `insertsBeforeTheCall`).
 struct CommandContext {
     std::uint32_t number = 0;
     bool undoOpenAtStart = false;
     autoSaveScope* autosave = nullptr;
     std::optional<RoundTripRow> roundTrip;
     unsigned long groupsBeforeTheCall = 0;
+    unsigned long insertsBeforeTheCall = 0;
 };
 
 // A command body (module commands and built-in commands register theirs).

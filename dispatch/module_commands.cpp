@@ -184,6 +184,7 @@ struct SessionsEnded {
     bool failed = false;
     bool unwritten = false;
     std::string notInserted;
+    bool notHandedOver = false; // inserted, but the picked objects it replaces stayed (the user was told)
 };
 
 // Ends the exchanges the row opened with `mode`.
@@ -193,6 +194,9 @@ SessionsEnded endSessions(const ModuleCommandRow& row, int mode, bool text, bool
     auto note = [&](int result) {
         if (result == resultOk) {
             ++ended.inserted;
+        } else if (result == resultNotHandedOver) {
+            ++ended.inserted;
+            ended.failed = ended.notHandedOver = true;
         } else if (result < 0) {
             ended.failed = true;
             if (exchangeFileNotInserted.empty())
@@ -242,6 +246,7 @@ void settleUnwritten(const SessionsEnded& ended, CommandContext& c, bool groupCl
         return;
     }
     const bool holding = settlingRoundTrip(c);
+    const bool usersGroup = holding && c.roundTrip->groupOpenBefore == std::optional<bool>(true);
     c.roundTrip.reset();
     if (ended.inserted > 0 && commandUndoOpen) {
         // Inside the frame's group an undo would take more than the inserts.
@@ -250,9 +255,14 @@ void settleUnwritten(const SessionsEnded& ended, CommandContext& c, bool groupCl
     }
     for (unsigned long i = 0; i < ended.groups; ++i)
         sendCommandText("_u\n");
-    // A hand-over in an insert that went in before another failed is undone with its step.
+    // A hand-over in an insert that went in before another failed is undone with its step. Inside the
+    // user's group, where no undo goes, what went in is erased from the drawing's end.
     if (holding && ended.groups > 0)
         handOverUndone();
+    if (usersGroup)
+        eraseExchangeInserts(exchangeInsertsSent - c.insertsBeforeTheCall, sendCommandText);
+    if (ended.notHandedOver)
+        return; // the hand-over told why
     if (holding && !pickedHandedOver())
         tellFailure(ended, IDS_OUTPUT_NOT_WRITTEN_OBJECTS_BACK, IDS_OUTPUT_NOT_INSERTED_OBJECTS_BACK);
     else
@@ -332,7 +342,8 @@ bool undoesOnFailure(const ModuleCommandRow& row) {
 // module's own inserts, a failed insert's group) is undone first, or phase
 // 1's undo would meet one of them; with phase 1's group still open they are
 // inside it: its one undo takes them too. Inside the user's own group no
-// undo goes (it would take his whole group); there phase 1 erased nothing.
+// undo goes (it would take his whole group): what the exchanges inserted is
+// erased from the drawing's end; there phase 1 erased nothing.
 void giveBackRoundTrip(CommandContext& c, bool groupClosed) {
     dropSessions();
     const bool usersGroup = c.roundTrip->groupOpenBefore == std::optional<bool>(true);
@@ -341,6 +352,8 @@ void giveBackRoundTrip(CommandContext& c, bool groupClosed) {
         sendCommandText("_u\n");
     if (groupClosed && !usersGroup && groups > 0)
         handOverUndone();
+    if (usersGroup)
+        eraseExchangeInserts(exchangeInsertsSent - c.insertsBeforeTheCall, sendCommandText);
     settleRoundTrip(*c.roundTrip, groupClosed, sendCommandText);
     c.roundTrip.reset();
 }
@@ -925,6 +938,7 @@ void runModuleCommand(const ModuleCommandRow& row, CommandContext& c) {
     else if (groupClosed)
         sendCommandText(phaseOneGroupEnds(c.roundTrip));
     c.groupsBeforeTheCall = exchangeUndoGroupsSent;
+    c.insertsBeforeTheCall = exchangeInsertsSent;
 
     BindingCache& cache = bindingCaches()[c.number];
     bool bound = bindExport(theModuleList(), row.module, row.exportName, cache.index, cache.fn);

@@ -166,6 +166,12 @@ bool endPhaseOneGroups(const RoundTripRow& row, void (*send)(const char* text));
 // files go, and the exchange no longer holds the round trip.
 void settleRoundTrip(const RoundTripRow& row, bool groupClosed, void (*send)(const char* text),
                      bool takeBack = false);
+// Inside the user's own undo group, after a phase 2 whose exchanges tried
+// `inserts` inserts and one failed (no undo goes there): the objects of an
+// output file found at the end of the drawing by content are erased as its
+// last objects, one at a time, and looked for again; those still there are
+// erased once more. Still there, the user hears which file: false.
+bool eraseExchangeInserts(unsigned long inserts, void (*send)(const char* text));
 // The end of the command that took the round trip, whatever its way out:
 // a round trip it did not settle or hand over is settled (settleRoundTrip).
 void endRoundTripCommand(std::uint32_t commandNumber, void (*send)(const char* text));

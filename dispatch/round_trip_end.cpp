@@ -26,18 +26,14 @@ constexpr unsigned kGroupEndRefusedText = 1478;
 constexpr unsigned kHandOverUncheckedText = 1480;
 // "%s": the exchange file whose inserted objects the CAD refused twice to erase inside the user's group.
 constexpr unsigned kInsertsNotErasedText = 1483;
+// "%s": inside the user's group, the check file of the hand-over's erase that did not come; the drawing
+// shows the picked objects still there, and what the command put in is erased again.
+constexpr unsigned kHandOverUnseenUsersGroupText = 1489;
 // "%s": the hand-over's erase of the picked objects, refused twice; the output is taken out again.
 constexpr unsigned kHandOverRefusedText = 1490;
 // "%s": inside the user's group, the check file of the hand-over's erase that did not come, and the
 // drawing not seen either.
 constexpr unsigned kHandOverUnseenText = 1491;
-
-// The work-folder name of a file the exchange named by its path.
-std::string workFileName(const char* path) {
-    const std::string p = path ? path : "";
-    const std::size_t cut = p.find_last_of("/\\");
-    return cut == std::string::npos ? p : p.substr(cut + 1);
-}
 
 } // namespace
 
@@ -50,7 +46,7 @@ std::unordered_set<std::string> RoundTrip::erasable() const {
     return picked ? handlesOf(*picked, true) : std::unordered_set<std::string>{};
 }
 
-bool RoundTrip::handOver(const char* file, bool ownGroup) {
+bool RoundTrip::handOver(const char* /*file*/, bool ownGroup) {
     handOverTried = true;
     // The erase takes what the group holds; behind it the check exports what
     // the group still holds: a refused erase left the picked objects there.
@@ -77,19 +73,13 @@ bool RoundTrip::handOver(const char* file, bool ownGroup) {
         handedOver = true;
         return true;
     }
-    // Not handed over: what the step put in goes out again, by the CAD's undo
-    // of its group, or inside the user's group erased from the drawing's end.
-    if (ownGroup) {
-        const std::string check = eraseCheckPath();
-        sendAndWait("_undo\n_end\n_u\n");
-        if (seen == EraseSeen::unchecked)
-            tellUser(kHandOverUncheckedText, check);
-        else
-            tellUser(kHandOverRefusedText, "_erase _G");
-        return false;
-    }
-    if (eraseFilesAtTheEnd({workFileName(file)}, kInsertsNotErasedText, sendAndWait))
+    // Not handed over: the command's inserts go out again (module_commands.cpp:
+    // by the CAD's undo of their groups, or inside the user's group erased from
+    // the drawing's end), and the picked objects stay where they are.
+    if (seen == EraseSeen::refused)
         tellUser(kHandOverRefusedText, "_erase _G");
+    else
+        tellUser(ownGroup ? kHandOverUncheckedText : kHandOverUnseenUsersGroupText, eraseCheckPath());
     return false;
 }
 
@@ -159,6 +149,12 @@ void settleRoundTrip(const RoundTripRow& row, bool groupClosed, void (*send)(con
         send(roundtrip::groupExplode(held->group).c_str());
     unlink_DXF();
     heldRoundTrip().reset();
+}
+
+bool eraseExchangeInserts(unsigned long inserts, void (*send)(const char* text)) {
+    // The binary output goes in after the text output: the later first.
+    return inserts == 0 || roundtrip::eraseFilesAtTheEnd({dxfOutBinFileName, dxfOutTextFileName},
+                                                         roundtrip::kInsertsNotErasedText, send);
 }
 
 void endRoundTripCommand(std::uint32_t commandNumber, void (*send)(const char* text)) {

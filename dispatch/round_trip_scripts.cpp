@@ -65,7 +65,7 @@ const char* tail(char variant) {
     case 'H':
         return "\n_O\n_L\n_P\n\n_BINARY\n";
     case 'I':
-        // Only the export: what is exploded is known once the picked objects are (pickedTextsScript).
+        // Only the export: what is exploded is known once the picked objects are (pickedTextsSteps).
         return "\n_O\n_P\n\n_BINARY\n";
     case 'J':
         return "\n_O\n_P\n\n_BINARY\n_erase\n_L\n\n_erase\n_L\n\n_explode\n_L\n\n";

@@ -51,9 +51,12 @@ VX_DXF_EXPORT int alt_entmake_binW(const resbuf_16* list, const char16_t* unused
 VX_DXF_EXPORT int alt_entmake(const resbuf_16* list);
 // The finishers answer 5100 (written and inserted), 0 (nothing to insert,
 // nothing lost), -5001 (the file could not be written, or the CAD's handle
-// seed shows that it could not insert it: nothing inserted) or -5003 (no
-// exchange open).
+// seed shows that it could not insert it: nothing inserted), -5010 (inserted,
+// but the picked objects it was to replace could not be handed over: the
+// caller takes the command's inserts out again; the user was told) or -5003
+// (no exchange open).
 inline constexpr int resultNothingToInsert = 0;
+inline constexpr int resultNotHandedOver = -5010;
 VX_DXF_EXPORT int DXF_EOF_BIN(int mode);
 // Undo groups of their own that the finishers have sent the CAD, an insert
 // that failed included: its group is still a step of the CAD's undo.
@@ -83,9 +86,9 @@ class PickedHandOver {
     // Whether picked objects wait for the next insert of an output.
     virtual bool holdsPicked() const = 0;
     // After the insert of `file` took (inside the step's own undo group when
-    // `ownGroup`, which this ends): erases the picked objects, the erase
-    // read back. False when they could not be handed over: the step's insert
-    // is then taken out again and the user told.
+    // `ownGroup`, which this ends once it handed them over): erases the
+    // picked objects, the erase read back. False when they could not be
+    // handed over (the user told): the insert's step is then no success.
     virtual bool handOver(const char* file, bool ownGroup) = 0;
 };
 std::unique_ptr<PickedHandOver>& heldRoundTrip();

@@ -175,10 +175,10 @@ int finishBinaryExchange() {
     const int result = insertIntoDrawing(nullptr, path.c_str(), !unitless, holdsEntities(binaryOutDb.get()),
                                          eofBinNotInserted, started);
     entmakeWorker = nullptr;
-    // Inserted, but the picked objects it replaces could not be handed over:
-    // its step was taken out again and the user told.
-    if (result == resultNothingToInsert)
-        return resultNothingToInsert;
+    // Inserted, but the picked objects it replaces could not be handed over
+    // (the user told): the caller takes the inserts out again.
+    if (result == resultNotHandedOver)
+        return resultNotHandedOver;
     if (result != resultOk) {
         // The round trip still ends; the caller takes the command back.
         reportNothing();

@@ -470,10 +470,8 @@ int insertIntoDrawing(const char* firstPath, const char* lastPath, bool unitsFla
     // A file without entities, or a CAD that does not say, is taken at its word.
     char seedAfter[4076] = "";
     const bool inserted = !seedRead || !readSeed(seedAfter) || std::strcmp(seedBefore, seedAfter) != 0;
-    bool handedOver = true;
-    if (picked && inserted)
-        handedOver = picked->handOver(lastPath, ownGroup);
-    else if (picked && ownGroup && host.sendCommand)
+    const bool handedOver = !picked || !inserted || picked->handOver(lastPath, ownGroup);
+    if (picked && ownGroup && host.sendCommand && !(inserted && handedOver))
         host.sendCommand("_undo\n_end\n");
     // Read back, the insert's group still open (its end refused) would take
     // the user's next commands in: its end goes once more, and a second
@@ -493,8 +491,7 @@ int insertIntoDrawing(const char* firstPath, const char* lastPath, bool unitsFla
             break;
     }
     if (inserted)
-        // Picked objects that could not be handed over: the step was taken back and the user told.
-        return handedOver ? resultOk : resultNothingToInsert;
+        return handedOver ? resultOk : resultNotHandedOver;
     exchangeLog(1, 3, 1, failedLog);
     exchangeFileNotInserted = lastPath;
     if (host.printLine)

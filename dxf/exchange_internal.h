@@ -25,9 +25,9 @@ InsertCommand insertCommandPieces(const char* firstPath, const char* secondPath,
 // CAD could not read the file, which is logged with `failedLog`, told on the
 // CAD's command line and answered -5001. An insert that took hands over the
 // picked objects a round trip holds (heldRoundTrip), in the same step and
-// group, where it is the command's `lastOutput`: 0 when they could not be
-// (the step was taken out again, the user told). Otherwise, or when the CAD
-// does not answer HANDSEED, 5100.
+// group, where it is the command's `lastOutput`: -5010 when they could not
+// be (the user told; the caller takes the inserts out again). Otherwise, or
+// when the CAD does not answer HANDSEED, 5100.
 int insertIntoDrawing(const char* firstPath, const char* lastPath, bool unitsFlag, bool checkable,
                       const char* failedLog, double started, bool lastOutput = true);
 bool holdsEntities(dxfDBase* db); // the database's ENTITIES section holds a record

@@ -881,8 +881,8 @@ struct HeldPicked : PickedHandOver {
     bool handOver(const char* file, bool ownGroup) override {
         sentBefore = sent;
         asked.emplace_back(file, ownGroup);
-        // As the round trip does: its erase, then the end of the step's own group.
-        sent.emplace_back(ownGroup ? "<erase>_undo\n_end\n" : "<erase>");
+        // As the round trip does: its erase, then, handed over, the end of the step's own group.
+        sent.emplace_back(ownGroup && hands ? "<erase>_undo\n_end\n" : "<erase>");
         return hands;
     }
 };
@@ -893,9 +893,9 @@ struct HeldPicked : PickedHandOver {
 // the output, inside its undo group, and only once the insert took: the
 // group's end comes behind the hand-over, not before. An insert the CAD
 // could not read hands nothing over and ends its group; one whose picked
-// objects could not be handed over (its step taken out again) is no failure
-// of the exchange: nothing more is undone for it, and its round trip goes on
-// to its end. Nothing is held: the insert ends its group itself.
+// objects could not be handed over ends its group and is no success (the
+// caller takes the inserts out). Nothing is held: the insert ends its group
+// itself.
 TEST(OutputExchanges, PickedObjectsAreHandedOverInTheInsertsStepOnceItTook) {
     struct Case {
         const char* name;
@@ -907,7 +907,7 @@ TEST(OutputExchanges, PickedObjectsAreHandedOverInTheInsertsStepOnceItTook) {
         {"handed over", true, true, true, false, resultOk, "<erase>_undo\n_end\n", true},
         {"in the frame's group", true, true, true, true, resultOk, "<erase>", false},
         {"unreadable: nothing handed over", true, false, true, false, resultError, "_undo\n_end\n", false},
-        {"not handed over", true, true, false, false, resultNothingToInsert, "<erase>_undo\n_end\n", true},
+        {"not handed over", true, true, false, false, resultNotHandedOver, "<erase>_undo\n_end\n", true},
         {"nothing held", false, true, true, false, resultOk, "", false},
     };
     for (const Case& c : cases) {
@@ -944,7 +944,7 @@ TEST(OutputExchanges, PickedObjectsAreHandedOverInTheInsertsStepOnceItTook) {
             EXPECT_NE(HeldPicked::sentBefore.back().find(insert), std::string::npos);
             EXPECT_EQ(HeldPicked::sentBefore.back().find("_undo\n_end\n"), std::string::npos);
         }
-        // A step taken out again ends nothing of the round trip here: no IDCMD 2001.
+        // Nothing handed over ends nothing of the round trip here: no IDCMD 2001.
         EXPECT_EQ(altSent.empty(), c.expected != resultError);
         heldRoundTrip().reset();
     }

@@ -115,15 +115,17 @@ const BreakRow kHoldingRows[] = {
      true},
     {"group open, edit, picked text's insert refused", 1, false, true, false, {kPickedText}, {}},
     {"group open, picked text's select refused", 0, false, true, false, {"_select _l"}, {}},
-    // A group end refused inside the user's group, with Storno's last step refused once besides.
-    {"group open, group end and Storno's last step refused",
+    // Inside the user's group the command opens and ends no group of its own: the picked text's gather
+    // refused, with Storno's last step refused besides.
+    {"group open, text's select and Storno's last step refused",
      2,
      true,
      true,
      false,
-     {"_undo _end"},
+     {"_select _l"},
      {kGroupGoes}},
-    // Refused again: the command ends, the picked objects written back, the text put in erased again.
+    // Refused again: the command ends, the CAD's group of the picked objects let go, the text put in erased
+    // again.
     {"user's line in his group, picked text's insert refused twice",
      0,
      false,

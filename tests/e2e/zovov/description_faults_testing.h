@@ -122,9 +122,9 @@ struct Outcome {
 };
 
 // Whether the journal shows the command over: the CAD closing itself; the
-// CAD's group of the picked objects let go (the last step of a round trip
-// that got as far as holding them, whether its output took their place or
-// not); phase 2 ended after phase 1 found the picked objects unwritten (its
+// CAD's group of the picked objects let go with none of the command's undo
+// groups open (the last step of a round trip that got as far as holding
+// them and drew nothing); phase 2 ended after phase 1 found the picked objects unwritten (its
 // groups ended, with nothing held); every undo group opened since `from`
 // taken back by the CAD's undo (a phase 1 that ended itself, however many
 // groups it opened) and, where the companion checks by an export of the
@@ -138,6 +138,7 @@ struct Outcome {
 inline bool commandOver(const std::vector<std::pair<std::string, std::string>>& journal, std::size_t from) {
     bool phaseTwo = false, inserted = false, faulted = false;
     bool dxfInUnwritten = false, groupsEndedUnwritten = false;
+    long long baseDepth = 0;
     bool giveBackSent = false, checkUnderWay = false, checkWaited = false, checkedAfterUndo = false;
     int opened = 0, undone = 0, checks = 0;
     // The open groups before phase 2's last UNDO BEGIN ahead of its binary insert: none begun, -1.
@@ -155,9 +156,15 @@ inline bool commandOver(const std::vector<std::pair<std::string, std::string>>& 
         const std::string t = upper(text);
         if (kind == "fault" && text.rfind("close at", 0) == 0)
             return true;
-        // A refused command is journaled by its name alone: after phase 2 began, the group's was its end.
-        if ((kind == "cmd" && t.rfind("_-GROUP _EX", 0) == 0) ||
-            (kind == "refused" && t == "_-GROUP" && phaseTwo))
+        // The user's own groups as the command met them: those open when he stored its number.
+        if (kind == "cmd" && t.rfind("_SETENV IDCMD 2", 0) == 0)
+            baseDepth = plat::text::parseInteger(depth).value_or(0);
+        // The group of the picked objects let go with no group of the command's open (with one, the
+        // output's step still ends it: the insert's rule below). A refused command is journaled by its
+        // name alone: after phase 2 began, the group's was its end.
+        const bool groupGoes = (kind == "cmd" && t.rfind("_-GROUP _EX", 0) == 0) ||
+                               (kind == "refused" && t == "_-GROUP" && phaseTwo);
+        if (groupGoes && plat::text::parseInteger(depth).value_or(0) <= baseDepth)
             return true;
         if (kind == "fault" && t.rfind("WRITE", 0) == 0 && t.find("DXFIN.DXF") != std::string::npos)
             dxfInUnwritten = true;
