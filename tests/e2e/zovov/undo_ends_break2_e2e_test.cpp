@@ -1,6 +1,6 @@
 // The undo groups of the description commands under refusals the other
 // tables leave out: a begin refused alone, a begin with the end of another
-// group, the give-back's own groups (the last begin and end of a Storno),
+// group, the last groups of a Storno (its last begin and end),
 // the user's own group open (one or two deep, its END typed twice) on a CAD
 // with or without UNDOCTL. Each row runs against a clean run with the same
 // inputs and checks: once the command is over, the groups open are the
@@ -101,18 +101,9 @@ const Row kRows[] = {
     {"users group single OK", 2, false, false, 1, 1, {nullptr, 0, false}},
     {"users groups two deep combined Storno", 0, true, false, 2, 2, {nullptr, 0, false}},
     {"users group END twice combined OK", 0, false, false, 1, 2, {nullptr, 0, false}},
-};
-
-// Rows that break: run by hand with --gtest_also_run_disabled_tests.
-const Row kLostRows[] = {
-    // On a CAD without UNDOCTL, Storno, phase 1's first end refused: the
-    // give-back's U takes the user's group with phase 1's (such a CAD cannot
-    // show the user's group).
+    // On a CAD without UNDOCTL, Storno, phase 1's first end refused inside the user's group, or its outer
+    // begin refused: Storno takes nothing back, so no U meets the user's group or leaves the texts' pieces.
     {"older users group single Storno end 1", 2, true, true, 1, 2, {kEnd, 1, false}},
-    // No UNDOCTL, Storno, phase 1's outer begin refused: the give-back's U
-    // takes back only the text's exploded pieces; the picked leader line and
-    // text stay erased, the pieces stay in the drawing (neither as before
-    // nor the result).
     {"older combined Storno begin 1", 0, true, true, 0, 0, {kBegin, 1, false}},
 };
 
@@ -186,14 +177,5 @@ TEST_P(UndoEnds2, TheUsersGroupsKeptTheCommandsClosedOrTold) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DescriptionUndoEnds2, UndoEnds2, ::testing::Range(std::size_t(0), std::size(kRows)));
-
-class UndoEnds2Lost : public ::testing::TestWithParam<std::size_t> {};
-
-TEST_P(UndoEnds2Lost, TheUsersGroupsKeptTheCommandsClosedOrTold) {
-    runRow(kLostRows[GetParam()]);
-}
-
-INSTANTIATE_TEST_SUITE_P(DISABLED_DescriptionUndoEnds2, UndoEnds2Lost,
-                         ::testing::Range(std::size_t(0), std::size(kLostRows)));
 
 } // namespace undoEndsBreak2E2e
