@@ -122,23 +122,25 @@ struct Outcome {
 };
 
 // Whether the journal shows the command over: the CAD closing itself; the
-// CAD's group of the picked objects let go with none of the command's undo
-// groups open (the last step of a round trip that got as far as holding
-// them and drew nothing); phase 2 ended after phase 1 found the picked objects unwritten (its
+// CAD's group of the picked objects let go with nothing handed over, or
+// with none of the command's undo groups open (the last step of a round
+// trip that got as far as holding them); phase 2 ended after phase 1 found the picked objects unwritten (its
 // groups ended, with nothing held); every undo group opened since `from`
 // taken back by the CAD's undo (a phase 1 that ended itself, however many
 // groups it opened) and, where the companion checks by an export of the
 // whole drawing after it, that check done (or a second one: the U sent
 // again), or phase 2's binary output inserted and its handshake done with
 // nothing taken back, no insert of phase 2 failed (a failed insert is
-// followed by the undos) and the insert's own undo group ended (an end the
-// CAD refused goes once more). The whole drawing's check goes to
+// followed by the undos), the picked objects handed over (their group let
+// go) and the insert's own undo group ended (an end the CAD refused goes
+// once more). The whole drawing's check goes to
 // DXFCHK.DXF in an undo group of its own, which is neither counted as opened
 // nor its undo as a give-back.
 inline bool commandOver(const std::vector<std::pair<std::string, std::string>>& journal, std::size_t from) {
     bool phaseTwo = false, inserted = false, faulted = false;
     bool dxfInUnwritten = false, groupsEndedUnwritten = false;
     long long baseDepth = 0;
+    bool groupMade = false, handingOver = false, groupLetGo = false;
     bool giveBackSent = false, checkUnderWay = false, checkWaited = false, checkedAfterUndo = false;
     int opened = 0, undone = 0, checks = 0;
     // The open groups before phase 2's last UNDO BEGIN ahead of its binary insert: none begun, -1.
@@ -159,12 +161,17 @@ inline bool commandOver(const std::vector<std::pair<std::string, std::string>>& 
         // The user's own groups as the command met them: those open when he stored its number.
         if (kind == "cmd" && t.rfind("_SETENV IDCMD 2", 0) == 0)
             baseDepth = plat::text::parseInteger(depth).value_or(0);
-        // The group of the picked objects let go with no group of the command's open (with one, the
-        // output's step still ends it: the insert's rule below). A refused command is journaled by its
-        // name alone: after phase 2 began, the group's was its end.
+        // The group of the picked objects: made by phase 1, then let go, by the output's step behind
+        // its erase or with nothing drawn. Let go with nothing handed over, or with none of the
+        // command's undo groups open, it ends the command; else the output's step ends it (the
+        // insert's rule below). A refused command is journaled by its name alone: after phase 2
+        // began, the group's was its end.
+        groupMade = groupMade || (kind == "cmd" && t.rfind("_-GROUP _C", 0) == 0);
+        handingOver = handingOver || (kind == "cmd" && t.rfind("_ERASE _G", 0) == 0);
         const bool groupGoes = (kind == "cmd" && t.rfind("_-GROUP _EX", 0) == 0) ||
                                (kind == "refused" && t == "_-GROUP" && phaseTwo);
-        if (groupGoes && plat::text::parseInteger(depth).value_or(0) <= baseDepth)
+        groupLetGo = groupLetGo || groupGoes;
+        if (groupGoes && (!handingOver || plat::text::parseInteger(depth).value_or(0) <= baseDepth))
             return true;
         if (kind == "fault" && t.rfind("WRITE", 0) == 0 && t.find("DXFIN.DXF") != std::string::npos)
             dxfInUnwritten = true;
@@ -247,7 +254,8 @@ inline bool commandOver(const std::vector<std::pair<std::string, std::string>>& 
             inserted = true;
         const bool groupEnded =
             beforeInsertGroup < 0 || plat::text::parseInteger(depth).value_or(0) <= beforeInsertGroup;
-        if (inserted && !faulted && undone == 0 && groupEnded && t.find("BUSY 0") != std::string::npos)
+        if (inserted && !faulted && undone == 0 && groupEnded && (!groupMade || groupLetGo) &&
+            t.find("BUSY 0") != std::string::npos)
             return true;
     }
     return false;
