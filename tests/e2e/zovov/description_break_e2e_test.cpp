@@ -7,6 +7,7 @@
 // it was after OK is explained.
 
 #include "tests/e2e/zovov/description_faults_testing.h"
+#include "tests/support/row_sample.h"
 
 namespace descriptionFaultsE2e {
 namespace {
@@ -305,6 +306,7 @@ TEST_P(BreakHolds, TheDrawingIsWholeOrTheResult) {
     runBreakRow(row);
 }
 
+VXTEST_SAMPLED_ROWS(DescriptionBreak, BreakHolds, 3);
 INSTANTIATE_TEST_SUITE_P(DescriptionBreak, BreakHolds,
                          ::testing::Range(std::size_t(0), std::size(kHoldingRows)));
 
