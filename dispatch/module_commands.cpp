@@ -646,10 +646,6 @@ void tellOutputNotWritten() {
     tellMessage(IDS_OUTPUT_NOT_WRITTEN);
 }
 
-void tellOutputNotWrittenObjectsBack() {
-    tellMessage(IDS_OUTPUT_NOT_WRITTEN_OBJECTS_BACK);
-}
-
 namespace {
 
 // Texts of the configured rows, kept for the process (rows point into them).
