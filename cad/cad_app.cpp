@@ -150,6 +150,11 @@ class CadApp : public CadServices, public HookHost {
         journal_.write("selected", std::to_string(drawing_.select(objects).size()));
     }
     void explode(const std::vector<SelectionOp>& objects) override { drawing_.explode(objects); }
+    bool createGroup(const std::string& name, const std::string& description,
+                     const std::vector<SelectionOp>& objects) override {
+        return drawing_.createGroup(name, description, objects);
+    }
+    bool explodeGroup(const std::string& name) override { return drawing_.explodeGroup(name); }
     void moveObjects(const std::vector<SelectionOp>& objects, std::array<double, 3> by) override {
         drawing_.move(objects, by);
     }

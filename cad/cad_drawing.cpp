@@ -63,6 +63,7 @@ void CadDrawing::forgetUndo() {
         for (auto& [index, record] : op.replaced)
             if (entities && !entities->isArena())
                 entities->freeList(record);
+        freeObjectCopies(op.objectsBefore);
     }
     undoLog_.clear();
     openAdd_ = false;
@@ -87,7 +88,9 @@ bool CadDrawing::appendUndoable(resbuf_16* entity, const std::string* owner) {
         sequenceOwner_.clear();
     }
     if (entities->count() > before && !openAdd_) {
-        undoLog_.push_back({before, {}, {}, {}});
+        UndoOp added;
+        added.addedFrom = before;
+        undoLog_.push_back(std::move(added));
         openAdd_ = true;
     }
     return ok;
@@ -100,7 +103,14 @@ bool CadDrawing::undoTo(long mark) {
     while (undoLog_.size() > size_t(mark)) {
         UndoOp op = std::move(undoLog_.back());
         undoLog_.pop_back();
-        if (op.addedFrom >= 0) {
+        if (op.objectsChanged) {
+            sectionDxf* objects = db_.section("OBJECTS", true);
+            while (objects->count() > 0)
+                objects->removeAt(objects->count() - 1, !objects->isArena());
+            for (resbuf_16* r : op.objectsBefore)
+                objects->append(r);
+            journal_.write("undone", "groups");
+        } else if (op.addedFrom >= 0) {
             int n = 0;
             while (entities->count() > op.addedFrom) {
                 entities->removeAt(entities->count() - 1, !entities->isArena());
@@ -178,7 +188,36 @@ std::string CadDrawing::folder() const {
 
 bool CadDrawing::save() {
     const std::string native = plat::fs::resolve(path_).string();
-    return db_.writeDxf(native.c_str()) == 0;
+    // As a CAD keeps them, a group names only the objects the drawing holds:
+    // an erase takes its objects out of it, and an undo puts them back, so
+    // the members of erased objects are left out of the file only.
+    std::unordered_set<std::string> held;
+    if (const sectionDxf* entities = db_.section("ENTITIES", false))
+        for (int64_t i = 0; i < entities->count(); ++i)
+            if (const char* h = groupText(entities->recordAt(i), 5))
+                held.insert(plat::text::asciiUpper(h));
+    std::vector<std::pair<resbuf_16*, resbuf_16*>> leftOut; // the group before each, each
+    if (sectionDxf* objects = db_.section("OBJECTS", false))
+        for (int64_t i = 0; i < objects->count(); ++i) {
+            if (!equalsNoCase(recordType(objects->recordAt(i)), "GROUP"))
+                continue;
+            for (resbuf_16* g = objects->recordAt(i); g && g->next;) {
+                resbuf_16* member = g->next;
+                if (member->code == 340 && member->value.text &&
+                    !held.count(plat::text::asciiUpper(member->value.text))) {
+                    g->next = member->next;
+                    leftOut.emplace_back(g, member);
+                } else {
+                    g = g->next;
+                }
+            }
+        }
+    const bool written = db_.writeDxf(native.c_str()) == 0;
+    for (auto it = leftOut.rbegin(); it != leftOut.rend(); ++it) {
+        it->second->next = it->first->next;
+        it->first->next = it->second;
+    }
+    return written;
 }
 
 std::vector<resbuf_16*> CadDrawing::withAttributes(const std::vector<resbuf_16*>& chosen) {
@@ -671,11 +710,179 @@ std::vector<resbuf_16*> CadDrawing::groupMembers(const std::string& name) {
     }
     for (int64_t i = 0; i < entities->count(); ++i) {
         const char* h = groupText(entities->recordAt(i), 5);
-        for (const auto& m : members)
-            if (h && equalsNoCase(h, m.c_str()))
-                out.push_back(entities->recordAt(i));
+        if (!h || std::none_of(members.begin(), members.end(),
+                               [&](const std::string& m) { return equalsNoCase(h, m.c_str()); }))
+            continue;
+        out.push_back(entities->recordAt(i));
+        // A polyline's vertices and an insert's attributes, up to their end, are one object with it.
+        if (!equalsNoCase(recordType(entities->recordAt(i)), "POLYLINE") &&
+            !equalsNoCase(recordType(entities->recordAt(i)), "INSERT"))
+            continue;
+        for (int64_t k = i + 1; k < entities->count(); ++k) {
+            const char* type = recordType(entities->recordAt(k));
+            if (!equalsNoCase(type, "VERTEX") && !equalsNoCase(type, "ATTRIB") &&
+                !equalsNoCase(type, "SEQEND"))
+                break;
+            out.push_back(entities->recordAt(k));
+            if (equalsNoCase(type, "SEQEND"))
+                break;
+        }
     }
     return out;
+}
+
+namespace {
+
+// The handle of the group named `name` (upper case) in a dictionary of the
+// drawing, or empty.
+std::string groupHandleOf(sectionDxf* objects, const std::string& name) {
+    for (int64_t i = 0; objects && i < objects->count(); ++i) {
+        resbuf_16* r = objects->recordAt(i);
+        if (!equalsNoCase(recordType(r), "DICTIONARY"))
+            continue;
+        for (resbuf_16* g = r; g && g->next; g = g->next)
+            if (g->code == 3 && g->value.text && equalsNoCase(g->value.text, name.c_str()) &&
+                g->next->code == 350 && g->next->value.text)
+                return g->next->value.text;
+    }
+    return {};
+}
+
+resbuf_16* lastNode(resbuf_16* list) {
+    while (list && list->next)
+        list = list->next;
+    return list;
+}
+
+} // namespace
+
+void CadDrawing::freeObjectCopies(std::vector<resbuf_16*>& copies) {
+    sectionDxf* objects = db_.section("OBJECTS", false);
+    for (resbuf_16* r : copies)
+        if (objects && !objects->isArena())
+            objects->freeList(r);
+    copies.clear();
+}
+
+std::vector<resbuf_16*> CadDrawing::objectsCopy() {
+    std::vector<resbuf_16*> out;
+    sectionDxf* objects = db_.section("OBJECTS", true);
+    for (int64_t i = 0; i < objects->count(); ++i)
+        out.push_back(objects->copyList(objects->recordAt(i)));
+    return out;
+}
+
+int64_t CadDrawing::groupDictionary() {
+    sectionDxf* objects = db_.section("OBJECTS", true);
+    // The root dictionary comes first; its entry ACAD_GROUP names the group dictionary.
+    resbuf_16* root = nullptr;
+    for (int64_t i = 0; i < objects->count() && !root; ++i)
+        if (equalsNoCase(recordType(objects->recordAt(i)), "DICTIONARY"))
+            root = objects->recordAt(i);
+    const std::string handle = groupHandleOf(objects, "ACAD_GROUP");
+    for (int64_t i = 0; i < objects->count() && !handle.empty(); ++i) {
+        const char* h = groupText(objects->recordAt(i), 5);
+        if (h && equalsNoCase(h, handle.c_str()))
+            return i;
+    }
+    if (modelSpaceHandle(db_).empty())
+        return -1; // a drawing without handles holds no dictionaries
+    if (!root) {
+        const std::string rootHandle = db_.nextHandle();
+        root = objects->buildList(0, "DICTIONARY", 5, rootHandle.c_str(), 330, "0", 100, "AcDbDictionary",
+                                  281, 1, LIST_END);
+        objects->append(root);
+    }
+    const std::string rootHandle = groupText(root, 5) ? groupText(root, 5) : "0";
+    const std::string groups = db_.nextHandle();
+    lastNode(root)->next = objects->buildList(3, "ACAD_GROUP", 350, groups.c_str(), LIST_END);
+    return objects->append(objects->buildList(0, "DICTIONARY", 5, groups.c_str(), 330, rootHandle.c_str(),
+                                              100, "AcDbDictionary", 281, 1, LIST_END));
+}
+
+bool CadDrawing::createGroup(const std::string& name, const std::string& description,
+                             const std::vector<SelectionOp>& objects) {
+    const std::string upper = plat::text::asciiUpper(name);
+    // Its prompt selects as any other does: the objects become the previous set.
+    const std::vector<resbuf_16*> chosen = select(objects);
+    sectionDxf* section = db_.section("OBJECTS", true);
+    if (upper.empty() || !groupHandleOf(section, upper).empty())
+        return false;
+    UndoOp op;
+    op.objectsChanged = true;
+    op.objectsBefore = objectsCopy();
+    const int64_t dictionary = groupDictionary();
+    if (dictionary < 0) {
+        freeObjectCopies(op.objectsBefore);
+        return false;
+    }
+    const std::string dictionaryHandle = groupText(section->recordAt(dictionary), 5);
+    const std::string handle = db_.nextHandle();
+    resbuf_16* group = section->buildList(0, "GROUP", 5, handle.c_str(), 330, dictionaryHandle.c_str(), 100,
+                                          "AcDbGroup", 300, description.c_str(), 70, 0, 71, 1, LIST_END);
+    // Its members are objects: a vertex or an attribute selected stands for its polyline or insert.
+    std::vector<std::string> members;
+    const std::unordered_set<const resbuf_16*> selected(chosen.begin(), chosen.end());
+    if (const sectionDxf* entities = db_.section("ENTITIES", false)) {
+        const resbuf_16* owner = nullptr;
+        for (int64_t i = 0; i < entities->count(); ++i) {
+            const resbuf_16* r = entities->recordAt(i);
+            const char* type = recordType(r);
+            const bool part =
+                equalsNoCase(type, "ATTRIB") || equalsNoCase(type, "VERTEX") || equalsNoCase(type, "SEQEND");
+            if (!part)
+                owner = r;
+            const char* h = groupText(part && owner ? owner : r, 5);
+            if (selected.count(r) && h && std::find(members.begin(), members.end(), h) == members.end())
+                members.emplace_back(h);
+        }
+    }
+    for (const std::string& h : members)
+        lastNode(group)->next = section->buildList(340, h.c_str(), LIST_END);
+    section->append(group);
+    lastNode(section->recordAt(dictionary))->next =
+        section->buildList(3, upper.c_str(), 350, handle.c_str(), LIST_END);
+    undoLog_.push_back(std::move(op));
+    openAdd_ = false;
+    journal_.write("grouped", upper + " " + std::to_string(members.size()));
+    return true;
+}
+
+bool CadDrawing::explodeGroup(const std::string& name) {
+    const std::string upper = plat::text::asciiUpper(name);
+    sectionDxf* section = db_.section("OBJECTS", true);
+    const std::string handle = groupHandleOf(section, upper);
+    if (upper.empty() || handle.empty())
+        return false;
+    UndoOp op;
+    op.objectsChanged = true;
+    op.objectsBefore = objectsCopy();
+    for (int64_t i = section->count() - 1; i >= 0; --i) {
+        resbuf_16* r = section->recordAt(i);
+        const char* h = groupText(r, 5);
+        if (equalsNoCase(recordType(r), "GROUP") && h && equalsNoCase(h, handle.c_str())) {
+            section->removeAt(i, !section->isArena());
+            continue;
+        }
+        if (!equalsNoCase(recordType(r), "DICTIONARY"))
+            continue;
+        // The dictionary's entry of the group: its name and the handle behind it.
+        for (resbuf_16* g = r; g && g->next && g->next->next; g = g->next) {
+            resbuf_16* entry = g->next;
+            if (entry->code == 3 && entry->value.text && equalsNoCase(entry->value.text, upper.c_str()) &&
+                entry->next->code == 350) {
+                g->next = entry->next->next;
+                entry->next->next = nullptr;
+                if (!section->isArena())
+                    section->freeList(entry);
+                break;
+            }
+        }
+    }
+    undoLog_.push_back(std::move(op));
+    openAdd_ = false;
+    journal_.write("ungrouped", upper);
+    return true;
 }
 
 std::vector<resbuf_16*> CadDrawing::select(const std::vector<SelectionOp>& ops) {

@@ -78,6 +78,15 @@ class CadDrawing {
     bool addPoint(const double at[3], const std::string& layer);
     // True when the drawing holds the text style `name` (any case).
     bool hasTextStyle(const std::string& name);
+    // -GROUP: _C makes the named group (its name upper case) of the selected
+    // objects, a GROUP object of the drawing's ACAD_GROUP dictionary as a CAD
+    // keeps it (it is saved with the drawing; the dictionary is made where the
+    // drawing has none); _EX deletes the group, its objects staying. U takes
+    // either back. False when a group of that name is there already (create)
+    // or is not (explode).
+    bool createGroup(const std::string& name, const std::string& description,
+                     const std::vector<SelectionOp>& objects);
+    bool explodeGroup(const std::string& name);
     // Undo of the entities: a mark of the changes made so far, and taking
     // back every change after it (added entities go, erased ones return).
     // False for a mark the drawing no longer has (a drawing opened since).
@@ -126,7 +135,16 @@ class CadDrawing {
         std::vector<std::pair<int64_t, resbuf_16*>> replaced;
         // Table records and block definitions an insert brought: section and record.
         std::vector<std::pair<sectionDxf*, resbuf_16*>> definitions;
+        // The OBJECTS section's records before a group was made or exploded (copies).
+        std::vector<resbuf_16*> objectsBefore;
+        bool objectsChanged = false;
     };
+    // The OBJECTS records as they are, copied for an undo of a change of them; and their release.
+    std::vector<resbuf_16*> objectsCopy();
+    void freeObjectCopies(std::vector<resbuf_16*>& copies);
+    // The index in OBJECTS of the group dictionary, made (with the root
+    // dictionary) where the drawing has none; -1 without handles.
+    int64_t groupDictionary();
     std::vector<UndoOp> undoLog_;
     // Gives the source's block record handles with the drawing's (see mergeBlocks).
     std::map<std::string, std::string> mergeDefinitionsUndoable(dxfDBase& source);

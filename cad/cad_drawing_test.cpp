@@ -547,6 +547,64 @@ TEST(CadDrawingEdit, EraseLeavesObjectsOnLockedLayersAndCountsThem) {
     std::filesystem::remove_all(dir);
 }
 
+// A named group holds its objects whatever is selected since, until it is
+// exploded: the previous set goes through other commands, the group's name
+// still selects its objects. A name made twice is refused; U takes back the
+// group's making and its explosion; the group is saved with the drawing, as
+// an independent reader (ezdxf) reads it, and is gone once exploded.
+TEST(CadDrawingEdit, AGroupNamesItsObjectsUntilItIsExploded) {
+    Fixture f;
+    const auto dir = std::filesystem::temp_directory_path() / ("cad-group-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const auto source = dir / "source.dxf";
+    const std::string make = "/usr/bin/python3 -c \""
+                             "import sys, ezdxf\n"
+                             "doc = ezdxf.new('R2010')\n"
+                             "m = doc.modelspace()\n"
+                             "m.add_line((0, 0), (10, 0))\n"
+                             "m.add_circle((5, 5), 1)\n"
+                             "m.add_polyline2d([(1, 1), (2, 2), (3, 1)])\n"
+                             "m.add_line((100, 100), (110, 100))\n"
+                             "doc.saveas(sys.argv[1])\" " +
+                             source.string();
+    ASSERT_EQ(std::system(make.c_str()), 0) << make;
+    const std::string groups = "-c \"import sys, ezdxf\n"
+                               "doc = ezdxf.readfile(sys.argv[1])\n"
+                               "for name, g in doc.groups:\n"
+                               "    print(name, len(g))\n"
+                               "print('audit', len(doc.audit().errors))\" " +
+                               source.string();
+    ASSERT_TRUE(f.drawing.open(source.string()));
+    const std::size_t all = f.entities().size();
+    // All but the far line: the polyline's records too (a window passes over its vertices here).
+    f.cli.feed("_SELECT _ALL _R 105,100 \n_-GROUP _C vx_picked \n_P \n");
+    // Its making undone, the name selects nothing.
+    f.cli.feed("_U _ERASE _G VX_PICKED \n");
+    EXPECT_EQ(f.entities().size(), all);
+    f.cli.feed("_-GROUP _C VX_PICKED \n_ALL _R 105,100 \n_-GROUP _C VX_PICKED \n_L \n");
+    EXPECT_EQ(f.journal.texts("grouped"), (std::vector<std::string>{"VX_PICKED 3", "VX_PICKED 3"}));
+    EXPECT_EQ(f.journal.texts("error"), std::vector<std::string>{"GROUP _C VX_PICKED"});
+    ASSERT_TRUE(f.drawing.save());
+    EXPECT_EQ(python(groups), "VX_PICKED 3\naudit 0\n");
+    // Another selection in between: the group's name still takes its objects, the polyline with its
+    // vertices; the drawing saved then names none of them in the group.
+    f.cli.feed("_SELECT _L \n_ERASE _G VX_PICKED \n");
+    EXPECT_EQ(f.entities(), std::vector<std::string>{"LINE 0 100,100"});
+    ASSERT_TRUE(f.drawing.save());
+    EXPECT_EQ(python(groups), "VX_PICKED 0\naudit 0\n");
+    f.cli.feed("_U _-GROUP _EX VX_PICKED _ERASE _G VX_PICKED \n");
+    EXPECT_EQ(f.entities().size(), all);
+    EXPECT_EQ(f.journal.texts("ungrouped"), std::vector<std::string>{"VX_PICKED"});
+    ASSERT_TRUE(f.drawing.save());
+    EXPECT_EQ(python(groups), "audit 0\n");
+    // Its explosion undone (and the erase that took nothing), the group is back.
+    f.cli.feed("_U _U _ERASE _G VX_PICKED \n");
+    EXPECT_EQ(f.entities(), std::vector<std::string>{"LINE 0 100,100"});
+    f.cli.feed("_-GROUP _EX OTHER ");
+    EXPECT_EQ(f.journal.texts("error").size(), 2u);
+    std::filesystem::remove_all(dir);
+}
+
 // As a CAD: what lies on a frozen layer is not seen, so neither a window, a
 // crossing nor a pick takes it; ALL still does.
 TEST(CadDrawingEdit, WindowsAndPicksPassOverFrozenLayers) {

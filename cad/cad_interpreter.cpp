@@ -487,6 +487,23 @@ int CommandInterpreter::needsMoveOrRotate(const Active& a) const {
     return upTo(a, next + 2);
 }
 
+int CommandInterpreter::needsGroup(const Active& a) const {
+    // An option (Enter: Create); Create takes a name, a description and the
+    // objects, Explode a name.
+    if (a.args.empty())
+        return 1;
+    const std::string o = option(a.args[0]);
+    if (o.empty() || o == "C" || o == "CREATE") {
+        if (a.args.size() < 3)
+            return int(3 - a.args.size());
+        size_t next = 0;
+        return parseSelection(a.args, 3, next) ? 0 : 1;
+    }
+    if (o == "EX" || o == "EXPLODE")
+        return upTo(a, 2);
+    return 0;
+}
+
 int CommandInterpreter::needsDxfOut(const Active& a) const {
     // path, then "_O" and objects until an empty answer, then the format ("_B" or a precision).
     if (a.args.size() < 2)
@@ -530,6 +547,7 @@ const std::map<std::string, CommandInterpreter::Command>& CommandInterpreter::co
         {"COPY", {&C::runCopy, true, &C::needsCopy}},
         {"MOVE", {&C::runMoveOrRotate, true, &C::needsMoveOrRotate}},
         {"ROTATE", {&C::runMoveOrRotate, true, &C::needsMoveOrRotate}},
+        {"-GROUP", {&C::runGroup, true, &C::needsGroup}},
     };
     return table;
 }
@@ -840,6 +858,22 @@ void CommandInterpreter::runMoveOrRotate(const Active& a) {
 
 void CommandInterpreter::runVariable(const Active& a) {
     setVar(a.name, a.args[0]);
+}
+
+void CommandInterpreter::runGroup(const Active& a) {
+    const std::string o = option(a.args[0]);
+    const std::string name = a.args.size() > 1 ? unquoted(a.args[1]) : std::string();
+    bool done = false;
+    if (o.empty() || o == "C" || o == "CREATE") {
+        std::vector<SelectionOp> ops;
+        size_t next = 0;
+        parseSelection(a.args, 3, next, &ops);
+        done = services_.createGroup(name, unquoted(a.args[2]), ops);
+    } else if (o == "EX" || o == "EXPLODE") {
+        done = services_.explodeGroup(name);
+    }
+    if (!done)
+        journal_.write("error", "GROUP " + a.args[0] + " " + name);
 }
 
 } // namespace vxcad

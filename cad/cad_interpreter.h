@@ -82,6 +82,14 @@ class CadServices {
     virtual bool undoTo(long /*mark*/) { return false; }
     // UCS _S under a name the drawing did not hold: a new record of its UCS table.
     virtual void namedUcsAdded(const std::string& /*name*/) {}
+    // -GROUP _C: a named group of the objects (they become the previous
+    // selection); _EX: the group deleted, its objects staying. False when
+    // the drawing cannot (a name it holds already, or one it lacks).
+    virtual bool createGroup(const std::string& /*name*/, const std::string& /*description*/,
+                             const std::vector<SelectionOp>& /*objects*/) {
+        return false;
+    }
+    virtual bool explodeGroup(const std::string& /*name*/) { return false; }
 };
 
 class CommandInterpreter {
@@ -148,6 +156,7 @@ class CommandInterpreter {
     int needsCopy(const Active& a) const;
     int needsMoveOrRotate(const Active& a) const;
     int needsDxfOut(const Active& a) const;
+    int needsGroup(const Active& a) const;
     // Runs a complete command: its handler from commands(), a system
     // variable's setting, or (the default) an unknown command journaled.
     void finish(Active a);
@@ -180,6 +189,7 @@ class CommandInterpreter {
     void runCopy(const Active& a);
     void runMoveOrRotate(const Active& a);
     void runVariable(const Active& a);
+    void runGroup(const Active& a);
     void cancel();
     // Opens an undo step for a command that changes the drawing (inside a group the group is the step).
     void undoStep(const std::string& label);

@@ -44,6 +44,10 @@ struct DrawingServices : CadServices {
     bool undoTo(long mark) override { return drawing.undoTo(mark); }
     void selectObjects(const std::vector<SelectionOp>& o) override { drawing.select(o); }
     void explode(const std::vector<SelectionOp>& o) override { drawing.explode(o); }
+    bool createGroup(const std::string& n, const std::string& d, const std::vector<SelectionOp>& o) override {
+        return drawing.createGroup(n, d, o);
+    }
+    bool explodeGroup(const std::string& n) override { return drawing.explodeGroup(n); }
     void moveObjects(const std::vector<SelectionOp>& o, std::array<double, 3> by) override {
         drawing.move(o, by);
     }

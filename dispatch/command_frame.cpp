@@ -269,12 +269,17 @@ void StrCommand::command(std::uint32_t n) {
 
     const bool registry = n >= kFrameRegistryBase;
     const int id = registry ? static_cast<int>(n - kFrameRegistryBase) : -1;
-    // Phase 1 of this command's round trip erased the picked objects and left
-    // its undo group open: no way out may leave either so.
+    // Phase 1 of this command's round trip left its undo group open, and
+    // either erased the picked objects or holds them for the command's
+    // output: no way out may leave either so.
     std::optional<RoundTripRow> roundTrip = registry ? std::nullopt : takePendingRoundTrip(n);
-    auto giveBack = [&] {
+    struct RoundTripEnd {
+        std::uint32_t number;
+        ~RoundTripEnd() { endRoundTripCommand(number, sendCommandText); }
+    } roundTripEnd{n};
+    auto giveBack = [&](bool takeBack = false) {
         if (roundTrip)
-            giveBackPhaseOne(*roundTrip, false, sendCommandText);
+            settleRoundTrip(*roundTrip, false, sendCommandText, takeBack);
         roundTrip.reset();
     };
     if (roundTrip && roundTrip->pickedUnwritten) {
@@ -283,8 +288,8 @@ void StrCommand::command(std::uint32_t n) {
         return; // exit C
     }
     if (roundTrip && !pickedTextRowsSound(*roundTrip)) {
-        // Phase 1 took what it should not have, or lost the rows: it is taken back whole.
-        giveBack();
+        // Phase 1 exploded what it should not have, or lost the rows: it is taken back whole.
+        giveBack(true);
         return; // exit C
     }
     bool transparent = false;
@@ -368,6 +373,7 @@ void StrCommand::command(std::uint32_t n) {
     roundTrip.reset();
     body(context);
     // A body that neither committed nor gave back: nothing of the drawing is lost for it.
-    if (context.roundTrip && phaseOneErases(context.roundTrip->variant))
-        giveBackPhaseOne(*context.roundTrip, false, sendCommandText);
+    if (context.roundTrip &&
+        (phaseOneErases(context.roundTrip->variant) || phaseOneHolds(context.roundTrip->variant)))
+        settleRoundTrip(*context.roundTrip, false, sendCommandText);
 } // exit A

@@ -27,13 +27,13 @@ class autoSaveScope;
 // What the frame hands a command body: the number, whether a registry
 // command's undo group was open when the body started, the autosave scope
 // (finished at the end unless the body finishes it first) and the round trip
-// whose phase 2 this command is. A body that commits or gives back what that
-// round trip's phase 1 erased resets `roundTrip`; when one of erasing phase 1
-// is still there as the body returns, the frame gives it back. A module
-// command notes in `groupsBeforeTheCall` the undo groups the exchanges had
-// sent when its phase 1 group closed: giving phase 1 back undoes those sent since
-// (inside the user's own group, where they open none, it erases the inserts
-// counted from `insertsBeforeTheCall`).
+// whose phase 2 this command is. A body that commits or settles that round
+// trip (settleRoundTrip) resets `roundTrip`; when one is still there as the
+// body returns, the frame settles it. A module command notes in
+// `groupsBeforeTheCall` the undo groups the exchanges had sent when its phase
+// 1 group closed: giving phase 1 back undoes those sent since (inside the
+// user's own group, where they open none, it erases the inserts counted from
+// `insertsBeforeTheCall`).
 struct CommandContext {
     std::uint32_t number = 0;
     bool undoOpenAtStart = false;

@@ -8,6 +8,7 @@
 #include "dispatch/module_commands.h"
 #include "dispatch/module_list.h"
 #include "dispatch/resource_library.h"
+#include "dispatch/round_trip_state.h"
 #include "dispatch/tzb_manager.h"
 #include "dxf/command_state.h"
 #include "host/acad_env.h"
@@ -292,10 +293,12 @@ TEST_F(Frame, RegistryCommandRunsAnExportWithoutArguments) {
         plat::freeModule(h);
 }
 
-// Phase 2 of a round trip whose phase 1 erased the picked objects and left
-// its undo group open: whichever way the frame leaves before a body settles
-// it, the group is closed and undone, so the objects are back; on a drawing
-// that is not initialised, before the initialisation's own texts.
+// Phase 2 of a round trip whose phase 1 erased the picked objects, or held
+// them in a group of the CAD's, and left its undo group open: whichever way
+// the frame leaves before a body settles it, the group is closed, and
+// undone where phase 1 erased (the objects are back) or the CAD's group goes
+// where it held them; on a drawing that is not initialised, before the
+// initialisation's own texts.
 TEST_F(Frame, PhaseTwoLeavingEarlyGivesThePickedObjectsBack) {
     setDrawingInitialiser([] {
         recording->sendText("INIT ");
@@ -314,12 +317,22 @@ TEST_F(Frame, PhaseTwoLeavingEarlyGivesThePickedObjectsBack) {
         {"a variable that cannot be read", 2002, "VIEWSIZE", nullptr, "_UNDO\n_END\n_u\n"},
         {"no body", 2002, "PDMODE", "0", "_UNDO\n_END\n_u\n"},
         {"nothing erased", 2016, "USERR1", "0", "_UNDO\n_END\nINIT "},
+        // A description's phase 1 erased nothing: it held the picked objects, and the CAD's group of them
+        // goes.
+        {"held in a group", 2109, "USERR1", "0",
+         "_UNDO\n_END\n_UNDO\n_END\n_-GROUP\n_EX\nVORNEX_PICK_1\nINIT "},
+        {"held, PDMODE 1", 2109, "PDMODE", "1", "_UNDO\n_END\n_UNDO\n_END\n_-GROUP\n_EX\nVORNEX_PICK_1\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         initialisedDrawing(c.variable, c.value);
         cad.sent.clear();
-        notePendingRoundTrip(*findRoundTrip(c.roundTrip), 777); // a number without a body
+        // Waiting for a number without a body.
+        auto held = std::make_unique<roundtrip::RoundTrip>(*findRoundTrip(c.roundTrip));
+        held->commandNumber = 777;
+        if (phaseOneHolds(held->row.variant))
+            held->group = "VORNEX_PICK_1";
+        heldRoundTrip() = std::move(held);
         run(777);
         EXPECT_EQ(cad.all(), c.sent);
         // Taken once: a later run of the number has nothing to give back.

@@ -6,6 +6,7 @@
 #include "dispatch/dispatcher.h"
 #include "dispatch/resource_library.h"
 #include "dispatch/round_trip.h"
+#include "dispatch/round_trip_state.h"
 #include "dispatch/watch.h"
 #include "dxf/cad_services.h"
 #include "dxf/database.h"
@@ -63,35 +64,37 @@ TEST(RoundTrip, ScriptsOfTheVariants) {
     EXPECT_FALSE(findRoundTrip(2027).has_value());
 }
 
-// The rest of variant I: every picked object erased; each picked text
-// inserted again from its own file, gathered by the last object and the
-// previous set (never by a point), exploded, and the pieces written to
-// POINT.DXF and erased. Without a text nothing is inserted or exploded.
-TEST(RoundTrip, VariantIExplodesThePickedTexts) {
+// The rest of variant I: every picked object held in the CAD's group (none
+// erased); each picked text inserted again from its own file, gathered by
+// the last object and the previous set (never by a point), exploded, and the
+// pieces written to POINT.DXF and erased. Without a text nothing is inserted
+// or exploded. Sent a step at a time, the pieces' erase last in its step,
+// where the previous selection set shows whether it ran; the foot alone.
+TEST(RoundTrip, VariantIHoldsThePickedObjectsAndExplodesThePickedTexts) {
     const std::string point = "_CMDECHO\n0\n_UNDO\n_BEGIN\n_FILEDIA\n0\n_DXFOUT\n\"W\\POINT.DXF\"\n_O\n_P\n\n"
-                              "_BINARY\n_erase\n_P\n\n_FILEDIA\n1\n_CMDECHO\n1\n";
-    const std::string end = "_FILEDIA\n1\n_CMDECHO\n1\n_setenv\nIDCMD\n1091\n";
+                              "_BINARY\n_erase\n_P\n\n";
     struct Case {
         const char* name;
         std::vector<std::string> inserts;
-        std::string script;
+        std::string gather, explode;
     } cases[] = {
         {"two texts",
          {"<first>", "<second>"},
-         "_erase\n_P\n\n<first>_select\n_L\n\n<second>_select\n_P\n_L\n\n_explode\n_P\n\n" + point + end},
-        {"one text", {"<first>"}, "_erase\n_P\n\n<first>_select\n_L\n\n_explode\n_P\n\n" + point + end},
-        {"no text", {}, "_erase\n_P\n\n" + point + end},
+         "<first>_select\n_L\n\n<second>_select\n_P\n_L\n\n",
+         "_explode\n_P\n\n" + point},
+        {"one text", {"<first>"}, "<first>_select\n_L\n\n", "_explode\n_P\n\n" + point},
+        {"no text", {}, "", point},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(pickedTextsScript(1091, "W", c.inserts), c.script) << c.name;
-        // Sent a step at a time, each erase last in its step, where the
-        // previous selection set shows whether it ran; the foot alone.
-        const PickedTextsSteps steps = pickedTextsSteps(1091, "W", c.inserts);
-        EXPECT_EQ(steps.erase + steps.gather + steps.explode + steps.restore + steps.foot, c.script)
-            << c.name;
-        EXPECT_EQ(steps.erase, "_erase\n_P\n\n") << c.name;
-        EXPECT_TRUE(steps.explode.ends_with("_erase\n_P\n\n")) << c.name;
+        const PickedTextsSteps steps = pickedTextsSteps(1091, "W", c.inserts, "VORNEX_PICK_7_8");
+        EXPECT_EQ(steps.group, "_-GROUP\n_C\nVORNEX_PICK_7_8\n\n_P\n\n") << c.name;
+        EXPECT_EQ(steps.gather, c.gather) << c.name;
+        EXPECT_EQ(steps.explode, c.explode) << c.name;
+        EXPECT_EQ(steps.restore, "_FILEDIA\n1\n_CMDECHO\n1\n_FILEDIA\n1\n_CMDECHO\n1\n") << c.name;
         EXPECT_EQ(steps.foot, "_setenv\nIDCMD\n1091\n") << c.name;
+        // Nothing of the user's is erased: the one erase takes the pieces, the previous set of the export.
+        const std::string all = steps.group + steps.gather + steps.explode + steps.restore + steps.foot;
+        EXPECT_EQ(all.find("_erase"), all.find("_erase\n_P\n\n", all.find("POINT.DXF"))) << c.name;
     }
 }
 
@@ -152,8 +155,11 @@ TEST(RoundTrip, EveryRowStoresItsPhaseTwoNumberAndLeavesTheUndoGroupOpen) {
         ++variants[row->variant];
         std::string s = buildRoundTripScript(n, "C:\\T").value();
         // Variant I ends in the part sent once the picked objects are known.
-        if (row->variant == 'I')
-            s += pickedTextsScript(row->phase2Number, "C:\\T", {"_-INSERT *C:/T/DXFTXT1.DXF\n0,0,0   "});
+        if (row->variant == 'I') {
+            const PickedTextsSteps steps =
+                pickedTextsSteps(row->phase2Number, "C:\\T", {"_-INSERT *C:/T/DXFTXT1.DXF\n0,0,0   "}, "G");
+            s += steps.group + steps.gather + steps.explode + steps.restore + steps.foot;
+        }
         std::string foot = "_setenv\nIDCMD\n" + std::to_string(row->phase2Number) + "\n";
         EXPECT_TRUE(s.ends_with(foot) && foot.size() == 19) << n;
         EXPECT_EQ(s.find("_END"), std::string::npos) << n;
@@ -398,8 +404,8 @@ TEST_F(DispatchFixture, ARefusedStepSaysOnlyWhatTheUndoWasSeenToDo) {
         takeBack::undoCtl = r.undoCtl;
         takeBack::asked = 0;
         const std::size_t boxesBefore = plat::readMessageBoxRecords().size();
-        takeBackRefusedPhaseOne("_erase _P", "_UNDO\n_END\n",
-                                [](const char* text) { takeBack::sent.emplace_back(text); });
+        roundtrip::takeBackRefusedStep("_erase _P", "_UNDO\n_END\n",
+                                       [](const char* text) { takeBack::sent.emplace_back(text); });
         EXPECT_EQ(takeBack::sent, r.sent);
         const auto boxes = plat::readMessageBoxRecords();
         ASSERT_EQ(boxes.size(), boxesBefore + 1);

@@ -195,11 +195,10 @@ bool dispatchIdCmd(std::uint32_t idcmd, std::uint32_t cmdn, CommandFrameFn frame
         runCommand(a.commandNumber, frame);
         break;
     case IdCmdKind::roundTrip: {
-        const bool handedOver = sendDxfRoundTrip(idcmd);
-        if (std::optional<RoundTripRow> row = findRoundTrip(idcmd)) {
-            row->pickedUnwritten = !handedOver;
-            notePendingRoundTrip(*row, classifyIdCmd(row->phase2Number).commandNumber);
-        }
+        const std::optional<RoundTripRow> row = findRoundTrip(idcmd);
+        // Phase 1 that ended itself sends no phase-2 number: nothing comes to release the guard.
+        if (!sendDxfRoundTrip(idcmd, row ? classifyIdCmd(row->phase2Number).commandNumber : 0))
+            a.releasesGuard = true;
         break;
     }
     case IdCmdKind::unlinkDxf:

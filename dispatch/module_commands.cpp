@@ -184,6 +184,7 @@ struct SessionsEnded {
     bool failed = false;
     bool unwritten = false;
     std::string notInserted;
+    bool notHandedOver = false; // inserted, but the picked objects it replaces stayed (the user was told)
 };
 
 // Ends the exchanges the row opened with `mode`.
@@ -193,6 +194,9 @@ SessionsEnded endSessions(const ModuleCommandRow& row, int mode, bool text, bool
     auto note = [&](int result) {
         if (result == resultOk) {
             ++ended.inserted;
+        } else if (result == resultNotHandedOver) {
+            ++ended.inserted;
+            ended.failed = ended.notHandedOver = true;
         } else if (result < 0) {
             ended.failed = true;
             if (exchangeFileNotInserted.empty())
@@ -213,8 +217,9 @@ SessionsEnded endSessions(const ModuleCommandRow& row, int mode, bool text, bool
     return ended;
 }
 
-bool giveBackRoundTrip(CommandContext& c, bool groupClosed);
+void giveBackRoundTrip(CommandContext& c, bool groupClosed);
 bool erasingRoundTrip(const CommandContext& c);
+bool settlingRoundTrip(const CommandContext& c);
 
 // Tells the failure of the ended exchanges: a file not written as such (text
 // `unwritten`), else the file the CAD did not insert, by name (`notInserted`).
@@ -228,19 +233,20 @@ void tellFailure(const SessionsEnded& ended, unsigned unwritten, unsigned notIns
 // A file of the command that could not be written, or that the CAD could not
 // insert: nothing of the command stays in the drawing, and the user hears
 // once. What went in comes out again (every undo group the exchanges sent,
-// the failed insert's own included, or the undo would stop short); after a round trip that erased the picked
-// objects phase 1 is taken back too, so the drawing is as before the command.
+// the failed insert's own included, or the undo would stop short); after a
+// round trip that erased the picked objects phase 1 is taken back too, so
+// the drawing is as before the command. One that held them never handed
+// them over: they are where they were.
 void settleUnwritten(const SessionsEnded& ended, CommandContext& c, bool groupClosed) {
     if (!ended.failed)
         return;
     if (erasingRoundTrip(c)) {
-        // The objects are called back only once seen back; the give-back named its refused undo.
-        if (giveBackRoundTrip(c, groupClosed))
-            tellFailure(ended, IDS_OUTPUT_NOT_WRITTEN_OBJECTS_BACK, IDS_OUTPUT_NOT_INSERTED_OBJECTS_BACK);
-        else
-            tellFailure(ended, IDS_OUTPUT_NOT_WRITTEN, IDS_OUTPUT_NOT_INSERTED);
+        giveBackRoundTrip(c, groupClosed);
+        tellFailure(ended, IDS_OUTPUT_NOT_WRITTEN_OBJECTS_BACK, IDS_OUTPUT_NOT_INSERTED_OBJECTS_BACK);
         return;
     }
+    const bool holding = settlingRoundTrip(c);
+    const bool usersGroup = holding && c.roundTrip->groupOpenBefore == std::optional<bool>(true);
     c.roundTrip.reset();
     if (ended.inserted > 0 && commandUndoOpen) {
         // Inside the frame's group an undo would take more than the inserts.
@@ -249,7 +255,18 @@ void settleUnwritten(const SessionsEnded& ended, CommandContext& c, bool groupCl
     }
     for (unsigned long i = 0; i < ended.groups; ++i)
         sendCommandText("_u\n");
-    tellFailure(ended, IDS_OUTPUT_NOT_WRITTEN, IDS_OUTPUT_NOT_INSERTED);
+    // A hand-over in an insert that went in before another failed is undone with its step. Inside the
+    // user's group, where no undo goes, what went in is erased from the drawing's end.
+    if (holding && ended.groups > 0)
+        handOverUndone();
+    if (usersGroup)
+        eraseExchangeInserts(exchangeInsertsSent - c.insertsBeforeTheCall, sendCommandText);
+    if (ended.notHandedOver)
+        return; // the hand-over told why
+    if (holding && !pickedHandedOver())
+        tellFailure(ended, IDS_OUTPUT_NOT_WRITTEN_OBJECTS_BACK, IDS_OUTPUT_NOT_INSERTED_OBJECTS_BACK);
+    else
+        tellFailure(ended, IDS_OUTPUT_NOT_WRITTEN, IDS_OUTPUT_NOT_INSERTED);
 }
 
 // Ends the exchanges with `mode` and settles a file that could not be written.
@@ -320,30 +337,34 @@ bool undoesOnFailure(const ModuleCommandRow& row) {
            (row.result == ModuleResult::positive && row.undoSteps > 0);
 }
 
-// The round trip of the command, settled: what phase 1 erased comes back.
-// Every undo group the exchanges sent since (the module's own inserts, a
-// failed insert's group) is undone first, or phase 1's undo would meet one of
-// them; with phase 1's group still open they are inside it: its one undo takes them too.
-// Inside the user's own group no undo goes (it would take his whole group):
-// what the exchanges inserted is erased, and phase 1 writes the picked
-// objects back.
-// False when the give-back was seen not to take (the user was told).
-bool giveBackRoundTrip(CommandContext& c, bool groupClosed) {
+// The round trip of the command, settled: what phase 1 erased comes back,
+// what it held stays. Every undo group the exchanges sent since (the
+// module's own inserts, a failed insert's group) is undone first, or phase
+// 1's undo would meet one of them; with phase 1's group still open they are
+// inside it: its one undo takes them too. Inside the user's own group no
+// undo goes (it would take his whole group): what the exchanges inserted is
+// erased from the drawing's end; there phase 1 erased nothing.
+void giveBackRoundTrip(CommandContext& c, bool groupClosed) {
     dropSessions();
     const bool usersGroup = c.roundTrip->groupOpenBefore == std::optional<bool>(true);
-    for (unsigned long i = exchangeUndoGroupsSent - c.groupsBeforeTheCall;
-         groupClosed && !usersGroup && i > 0; --i)
+    const unsigned long groups = exchangeUndoGroupsSent - c.groupsBeforeTheCall;
+    for (unsigned long i = groups; groupClosed && !usersGroup && i > 0; --i)
         sendCommandText("_u\n");
-    // There what the exchanges put in before one failed is erased instead.
+    if (groupClosed && !usersGroup && groups > 0)
+        handOverUndone();
     if (usersGroup)
         eraseExchangeInserts(exchangeInsertsSent - c.insertsBeforeTheCall, sendCommandText);
-    const bool back = giveBackPhaseOne(*c.roundTrip, groupClosed, sendCommandText);
+    settleRoundTrip(*c.roundTrip, groupClosed, sendCommandText);
     c.roundTrip.reset();
-    return back;
 }
 
 bool erasingRoundTrip(const CommandContext& c) {
     return c.roundTrip && phaseOneErases(c.roundTrip->variant);
+}
+
+// A round trip whose command ends it: one whose phase 1 erased the picked objects, or holds them.
+bool settlingRoundTrip(const CommandContext& c) {
+    return c.roundTrip && (phaseOneErases(c.roundTrip->variant) || phaseOneHolds(c.roundTrip->variant));
 }
 
 void handleResult(const ModuleCommandRow& row, int result, CommandContext& c, bool groupClosed) {
@@ -366,7 +387,7 @@ void handleResult(const ModuleCommandRow& row, int result, CommandContext& c, bo
         break;
     }
     if (!succeeded(row, result)) {
-        if (erasingRoundTrip(c) && !undoesOnFailure(row)) {
+        if (settlingRoundTrip(c) && !undoesOnFailure(row)) {
             giveBackRoundTrip(c, groupClosed);
             return;
         }
@@ -623,10 +644,6 @@ void tellMessage(unsigned id, const std::string& detail) {
 
 void tellOutputNotWritten() {
     tellMessage(IDS_OUTPUT_NOT_WRITTEN);
-}
-
-void tellOutputNotWrittenObjectsBack() {
-    tellMessage(IDS_OUTPUT_NOT_WRITTEN_OBJECTS_BACK);
 }
 
 namespace {
@@ -927,8 +944,8 @@ void runModuleCommand(const ModuleCommandRow& row, CommandContext& c) {
         if (!bindExport(theModuleList(), row.module, "CallWait", wait->index, wait->fn))
             bound = false, wait = nullptr;
     }
-    if (!bound && erasingRoundTrip(c)) {
-        // Nothing ran: the picked objects come back as phase 1 took them.
+    if (!bound && settlingRoundTrip(c)) {
+        // Nothing ran: the picked objects come back as phase 1 took them, or stay.
         giveBackRoundTrip(c, groupClosed);
         return;
     }
@@ -942,7 +959,7 @@ void runModuleCommand(const ModuleCommandRow& row, CommandContext& c) {
         reinterpret_cast<WaitExport>(wait->fn)(0);
 
     if (row.initialisationGate && !initialisationGate()) {
-        if (erasingRoundTrip(c)) {
+        if (settlingRoundTrip(c)) {
             giveBackRoundTrip(c, groupClosed);
             return;
         }
@@ -961,7 +978,7 @@ void runModuleCommand(const ModuleCommandRow& row, CommandContext& c) {
     if (row.input == ModuleInput::pickedPoint && !havePoint) {
         // No point was picked: refused rather than called with a made-up one.
         noPointBox();
-        if (erasingRoundTrip(c)) {
+        if (settlingRoundTrip(c)) {
             giveBackRoundTrip(c, groupClosed);
             return;
         }
@@ -970,6 +987,8 @@ void runModuleCommand(const ModuleCommandRow& row, CommandContext& c) {
     }
     if (row.slOnlyModule)
         setSlOnly(row.slOnlyModule);
+    // What the module makes takes the place of the picked objects its round trip holds.
+    handOverAtTheOutput();
     handleResult(row, callExport(row, c, cache.fn, database, point), c, groupClosed);
 }
 

@@ -154,8 +154,6 @@ inline constexpr unsigned IDS_OUTPUT_NOT_INSERTED_OBJECTS_BACK = 1465;
 inline constexpr unsigned IDS_OUTPUT_PARTLY_INSERTED = 1466;
 // Tells the user (text 1461) that what a command made did not reach the drawing.
 void tellOutputNotWritten();
-// Tells the user (text 1462) that nothing reached the drawing and the picked objects are back.
-void tellOutputNotWrittenObjectsBack();
 // Shows the numbered text `id` as an error box over the CAD.
 void tellMessage(unsigned id);
 // As tellMessage, with `detail` in place of the text's "%s".

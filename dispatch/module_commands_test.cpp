@@ -546,9 +546,10 @@ TEST_F(ModuleCommands, DescriptionRoundTripsLeaveNoUndoGroupOpen) {
             cad.sent.clear();
             inserted.clear();
             // Both parts of phase 1: the export, then the picked texts' explosion.
-            const std::string phaseOne = *buildRoundTripScript(roundTrip, kWork) +
-                                         pickedTextsScript(findRoundTrip(roundTrip)->phase2Number, kWork,
-                                                           {"_-INSERT *C:/T/DXFTXT1.DXF\n0,0,0   "});
+            const PickedTextsSteps steps = pickedTextsSteps(findRoundTrip(roundTrip)->phase2Number, kWork,
+                                                            {"_-INSERT *C:/T/DXFTXT1.DXF\n0,0,0   "}, "G");
+            const std::string phaseOne = *buildRoundTripScript(roundTrip, kWork) + steps.group +
+                                         steps.gather + steps.explode + steps.restore + steps.foot;
             EXPECT_EQ(openUndoGroupsAfter(phaseOne), 2);
             ModuleCommandRow row = *findModuleCommandRow(number);
             std::uint32_t running = number;
@@ -588,8 +589,10 @@ int insertMovingTheSeed(const char* text) {
 // not read it (its handle seed did not move): nothing of the command stays
 // in the drawing and one message says what happened. Every undo group the
 // exchanges sent is undone (one a file, a failed insert's own too); after a
-// description round trip, phase 1 too. A cancelled round trip needs no output
-// file: phase 1 is undone and nothing is told, whatever file is blocked.
+// description round trip nothing more: its phase 1 erased nothing, and the
+// message says the picked objects are as they were. A cancelled round trip
+// needs no output file: nothing is undone and nothing is told, whatever file
+// is blocked.
 // Inside the frame's own undo group an undo would take more than the insert:
 // the message then says that part went in. A file written but not inserted
 // is named as such; a file not written as well is told as not written.
@@ -631,26 +634,10 @@ TEST_F(ModuleCommands, AnOutputThatCannotBeWrittenOrInsertedLeavesNothingOfTheCo
          {dxfOutTextFileName, dxfOutBinFileName},
          false,
          "",
-         groups + "_u\n",
+         groups,
          back},
-        {"round trip, text blocked",
-         95,
-         2109,
-         "1",
-         {dxfOutTextFileName},
-         false,
-         "B",
-         groups + "_u\n_u\n",
-         back},
-        {"round trip, binary blocked",
-         95,
-         2109,
-         "1",
-         {dxfOutBinFileName},
-         false,
-         "T",
-         groups + "_u\n_u\n",
-         back},
+        {"round trip, text blocked", 95, 2109, "1", {dxfOutTextFileName}, false, "B", groups + "_u\n", back},
+        {"round trip, binary blocked", 95, 2109, "1", {dxfOutBinFileName}, false, "T", groups + "_u\n", back},
         {"round trip cancelled, the binary output blocked",
          95,
          2109,
@@ -658,7 +645,7 @@ TEST_F(ModuleCommands, AnOutputThatCannotBeWrittenOrInsertedLeavesNothingOfTheCo
          {dxfOutBinFileName},
          false,
          "",
-         groups + "_u\n",
+         groups,
          ""},
         {"text unreadable",
          901,
@@ -707,7 +694,7 @@ TEST_F(ModuleCommands, AnOutputThatCannotBeWrittenOrInsertedLeavesNothingOfTheCo
          {},
          false,
          "TB",
-         groups + "_u\n_u\n_u\n",
+         groups + "_u\n_u\n",
          textNotInserted + objectsBack,
          dxfOutTextFileName},
         {"round trip, binary unreadable",
@@ -717,11 +704,11 @@ TEST_F(ModuleCommands, AnOutputThatCannotBeWrittenOrInsertedLeavesNothingOfTheCo
          {},
          false,
          "TB",
-         groups + "_u\n_u\n_u\n",
+         groups + "_u\n_u\n",
          binaryNotInserted + objectsBack,
          dxfOutBinFileName},
         // The module inserts on its own (an edit gives back what it keeps) and then fails:
-        // its insert's group goes before phase 1, whether the CAD could read the file or not.
+        // its insert's group goes, whether the CAD could read the file or not.
         {"round trip, the module's own insert, then 0",
          95,
          2109,
@@ -729,7 +716,7 @@ TEST_F(ModuleCommands, AnOutputThatCannotBeWrittenOrInsertedLeavesNothingOfTheCo
          {},
          false,
          "B",
-         groups + "_u\n_u\n",
+         groups + "_u\n",
          "",
          nullptr,
          "committed-binary"},
@@ -740,7 +727,7 @@ TEST_F(ModuleCommands, AnOutputThatCannotBeWrittenOrInsertedLeavesNothingOfTheCo
          {},
          false,
          "B",
-         groups + "_u\n_u\n",
+         groups + "_u\n",
          "",
          dxfOutBinFileName,
          "committed-binary"},

@@ -1,17 +1,26 @@
 #pragma once
 // The two output exchanges: what a module draws (entity lists) is collected
-// in an output database, written as text DXF into the work folder and
-// inserted by the CAD, exploded at the world origin, inside an undo group;
-// the BUSY handshake confirms the insert. The binary exchange starts from the
-// current drawing (the input database or the CAD's exported DXF) and keeps
-// every type; the text exchange starts from the old-format template and
-// converts what that format cannot carry. Finishing with a mode below 1 gives
-// the user back the picked objects unchanged instead.
-//
+// in an output database, written into the work folder and inserted by the
+// CAD, exploded at the world origin, inside an undo group. The binary
+// exchange (DXFOUTB.DXF) starts from the current drawing (the input database
+// or the CAD's exported DXF) and keeps every type; the text exchange
+// (DXFOUTT.DXF) starts from the old-format template and converts what that
+// format cannot carry. In this order:
+//   the entity makers (alt_entmake_bin, alt_entmake_txt) and the finishers
+//     (DXF_EOF_BIN, DXF_EOF): a finisher writes its file and inserts it
+//     (insertIntoDrawing, dxf/exchange_common.cpp: the CAD's HANDSEED shows
+//     whether the insert took; its undo group is read back by UNDOCTL);
+//     finishing with a mode below 1 puts the picked objects in again instead;
+//   the hand-over (PickedHandOver): a round trip that holds the picked
+//     objects hands them over in the step that inserts the output, in its
+//     undo group, once the insert took; the exchange holds that round trip;
+//   block definitions, application names, linetypes, dictionaries;
+//   the steps both exchanges share.
 // Exchange files (work folder): DXFIN.DXF and POINT.DXF (the CAD's exports),
 // DXFTMP.DXF (a copy, or the CAD's export of a template drawing), DXFOUTB.DXF,
 // DXFOUTT.DXF and DXFOUTDEF.DXF (ours). Main thread only; one exchange of each
-// kind at a time; nothing here throws.
+// kind at a time; nothing here throws. The prose: docs/drawing_and_cad.md,
+// "The output's insert".
 
 #include "dxf/database.h"
 #include "dxf/exchange_databases.h"
@@ -42,9 +51,12 @@ VX_DXF_EXPORT int alt_entmake_binW(const resbuf_16* list, const char16_t* unused
 VX_DXF_EXPORT int alt_entmake(const resbuf_16* list);
 // The finishers answer 5100 (written and inserted), 0 (nothing to insert,
 // nothing lost), -5001 (the file could not be written, or the CAD's handle
-// seed shows that it could not insert it: nothing inserted) or -5003 (no
-// exchange open).
+// seed shows that it could not insert it: nothing inserted), -5010 (inserted,
+// but the picked objects it was to replace could not be handed over: the
+// caller takes the command's inserts out again; the user was told) or -5003
+// (no exchange open).
 inline constexpr int resultNothingToInsert = 0;
+inline constexpr int resultNotHandedOver = -5010;
 VX_DXF_EXPORT int DXF_EOF_BIN(int mode);
 // Undo groups of their own that the finishers have sent the CAD, an insert
 // that failed included: its group is still a step of the CAD's undo.
@@ -61,6 +73,25 @@ std::optional<bool> cadUndoGroupOpen();
 // shows it did not insert; set on that failure only: whoever asks about a
 // finisher clears it before the call.
 extern std::string exchangeFileNotInserted;
+
+// What an output replaces: objects the user picked that a round trip read
+// from the drawing without erasing them (dispatch/round_trip.h). The step
+// that inserts the output hands them over, in its own undo group, once the
+// insert is seen to have taken (insertIntoDrawing). The round trip under way
+// is held here, by the exchange, from the end of its phase 1 to the end of
+// its command.
+class PickedHandOver {
+  public:
+    virtual ~PickedHandOver() = default;
+    // Whether picked objects wait for the next insert of an output.
+    virtual bool holdsPicked() const = 0;
+    // After the insert of `file` took (inside the step's own undo group when
+    // `ownGroup`, which this ends once it handed them over): erases the
+    // picked objects, the erase read back. False when they could not be
+    // handed over (the user told): the insert's step is then no success.
+    virtual bool handOver(const char* file, bool ownGroup) = 0;
+};
+std::unique_ptr<PickedHandOver>& heldRoundTrip();
 VX_DXF_EXPORT void DXF_HEADER();
 VX_DXF_EXPORT void DXF_header();
 VX_DXF_EXPORT int alt_entmake_txt(const resbuf_16* list);

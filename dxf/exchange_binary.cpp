@@ -172,11 +172,14 @@ int finishBinaryExchange() {
         return binaryOutputMade ? resultError : resultNothingToInsert;
     }
     binaryOutputMade = 0;
-    const bool inserted =
-        insertIntoDrawing(nullptr, path.c_str(), !unitless, holdsEntities(binaryOutDb.get()),
-                          eofBinNotInserted, started) == resultOk;
+    const int result = insertIntoDrawing(nullptr, path.c_str(), !unitless, holdsEntities(binaryOutDb.get()),
+                                         eofBinNotInserted, started);
     entmakeWorker = nullptr;
-    if (!inserted) {
+    // Inserted, but the picked objects it replaces could not be handed over
+    // (the user told): the caller takes the inserts out again.
+    if (result == resultNotHandedOver)
+        return resultNotHandedOver;
+    if (result != resultOk) {
         // The round trip still ends; the caller takes the command back.
         reportNothing();
         return resultError;

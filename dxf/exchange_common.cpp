@@ -1,5 +1,12 @@
-// What both exchanges share: the insert command, the template export, the
-// worker switch, the undo group and the timing lines.
+// What both exchanges share, in this order: the worker switch, the records
+// refused whole and the transformation of records; the insert command and
+// the template export; the timing lines; the CAD's undo state and the
+// insert into the drawing (insertIntoDrawing): the undo group of its own
+// (none inside the user's), the CAD's HANDSEED read before and after the
+// output's insert (a seed that did not move: the file was not read), the
+// hand-over of the picked objects a round trip holds (in the same step and
+// group, once the insert took), the group's end read back by UNDOCTL; the
+// header and path helpers.
 
 #include "dxf/cad_services.h"
 #include "dxf/command_state.h"
@@ -398,8 +405,13 @@ unsigned long exchangeUndoGroupsSent = 0;
 unsigned long exchangeInsertsSent = 0;
 std::string exchangeFileNotInserted;
 
+std::unique_ptr<PickedHandOver>& heldRoundTrip() {
+    static std::unique_ptr<PickedHandOver> held;
+    return held;
+}
+
 int insertIntoDrawing(const char* firstPath, const char* lastPath, bool unitsFlag, bool checkable,
-                      const char* failedLog, double started) {
+                      const char* failedLog, double started, bool lastOutput) {
     const DxfCadServices& host = cadServiceTable();
     const InsertCommand pieces = insertCommandPieces(firstPath, lastPath, unitsFlag);
     bool ownGroup = !commandUndoOpen;
@@ -418,10 +430,14 @@ int insertIntoDrawing(const char* firstPath, const char* lastPath, bool unitsFla
     // it could not be seen, leaving the user's END to close it instead.
     if (groupBefore == true)
         ownGroup = false;
+    // Picked objects this output replaces are handed over in the same step:
+    // its group ends behind their erase.
+    PickedHandOver* picked =
+        lastOutput && heldRoundTrip() && heldRoundTrip()->holdsPicked() ? heldRoundTrip().get() : nullptr;
     std::string before = ownGroup ? "_undo\n_begin\n" : "";
     before += pieces.before;
     std::string command = pieces.insert + pieces.after;
-    if (ownGroup)
+    if (ownGroup && !picked)
         command += "_undo\n_end\n";
     // An insert that took gave its objects handles: the CAD's next handle
     // moved. A file the CAD could not read leaves the drawing and the seed as
@@ -451,6 +467,12 @@ int insertIntoDrawing(const char* firstPath, const char* lastPath, bool unitsFla
     ++exchangeInsertsSent;
     if (traced)
         timingLine("DXF => ACLT %.3f sec.", (ticks() - sent) * 0.001);
+    // A file without entities, or a CAD that does not say, is taken at its word.
+    char seedAfter[4076] = "";
+    const bool inserted = !seedRead || !readSeed(seedAfter) || std::strcmp(seedBefore, seedAfter) != 0;
+    const bool handedOver = !picked || !inserted || picked->handOver(lastPath, ownGroup);
+    if (picked && ownGroup && host.sendCommand && !(inserted && handedOver))
+        host.sendCommand("_undo\n_end\n");
     // Read back, the insert's group still open (its end refused) would take
     // the user's next commands in: its end goes once more, and a second
     // refusal is noted for the frame, which tells the user once the command is over.
@@ -468,10 +490,8 @@ int insertIntoDrawing(const char* firstPath, const char* lastPath, bool unitsFla
         if (!cadThrough())
             break;
     }
-    // A file without entities, or a CAD that does not say, is taken at its word.
-    char seedAfter[4076] = "";
-    if (!seedRead || !readSeed(seedAfter) || std::strcmp(seedBefore, seedAfter) != 0)
-        return resultOk;
+    if (inserted)
+        return handedOver ? resultOk : resultNotHandedOver;
     exchangeLog(1, 3, 1, failedLog);
     exchangeFileNotInserted = lastPath;
     if (host.printLine)

@@ -23,10 +23,13 @@ InsertCommand insertCommandPieces(const char* firstPath, const char* secondPath,
 // takes a new handle), the CAD's next handle is read just before the last
 // file's insert and after the handshake: a seed that did not move means the
 // CAD could not read the file, which is logged with `failedLog`, told on the
-// CAD's command line and answered -5001. Otherwise, or when the CAD does not
-// answer HANDSEED, 5100.
+// CAD's command line and answered -5001. An insert that took hands over the
+// picked objects a round trip holds (heldRoundTrip), in the same step and
+// group, where it is the command's `lastOutput`: -5010 when they could not
+// be (the user told; the caller takes the inserts out again). Otherwise, or
+// when the CAD does not answer HANDSEED, 5100.
 int insertIntoDrawing(const char* firstPath, const char* lastPath, bool unitsFlag, bool checkable,
-                      const char* failedLog, double started);
+                      const char* failedLog, double started, bool lastOutput = true);
 bool holdsEntities(dxfDBase* db); // the database's ENTITIES section holds a record
 void setInsUnitsFromCad(dxfDBase* db);
 void setInsUnitsVar(dxfDBase* db, int value);

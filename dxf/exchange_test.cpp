@@ -869,6 +869,88 @@ TEST(OutputExchanges, AnInsertTheCadCouldNotReadIsNoSuccess) {
     commandUndoOpen = false;
 }
 
+namespace {
+
+// A round trip that holds picked objects for the output: what the insert's
+// step had sent when it was asked to hand them over, and whether it could.
+struct HeldPicked : PickedHandOver {
+    static inline std::vector<std::string> sentBefore;
+    static inline std::vector<std::pair<std::string, bool>> asked; // file, own group
+    bool holds = true, hands = true;
+    bool holdsPicked() const override { return holds; }
+    bool handOver(const char* file, bool ownGroup) override {
+        sentBefore = sent;
+        asked.emplace_back(file, ownGroup);
+        // As the round trip does: its erase, then, handed over, the end of the step's own group.
+        sent.emplace_back(ownGroup && hands ? "<erase>_undo\n_end\n" : "<erase>");
+        return hands;
+    }
+};
+
+} // namespace
+
+// Picked objects a round trip holds are handed over in the step that inserts
+// the output, inside its undo group, and only once the insert took: the
+// group's end comes behind the hand-over, not before. An insert the CAD
+// could not read hands nothing over and ends its group; one whose picked
+// objects could not be handed over ends its group and is no success (the
+// caller takes the inserts out). Nothing is held: the insert ends its group
+// itself.
+TEST(OutputExchanges, PickedObjectsAreHandedOverInTheInsertsStepOnceItTook) {
+    struct Case {
+        const char* name;
+        bool holds, reads, hands, frameGroup;
+        int expected;
+        std::string after; // what the step sent after the insert
+        bool askedOwnGroup;
+    } cases[] = {
+        {"handed over", true, true, true, false, resultOk, "<erase>_undo\n_end\n", true},
+        {"in the frame's group", true, true, true, true, resultOk, "<erase>", false},
+        {"unreadable: nothing handed over", true, false, true, false, resultError, "_undo\n_end\n", false},
+        {"not handed over", true, true, false, false, resultNotHandedOver, "<erase>_undo\n_end\n", true},
+        {"nothing held", false, true, true, false, resultOk, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        ASSERT_NO_FATAL_FAILURE(Fixture::pickOnePoint());
+        SeedingCad cad(c.reads, true);
+        commandUndoOpen = c.frameGroup;
+        auto held = std::make_unique<HeldPicked>();
+        held->holds = c.holds;
+        held->hands = c.hands;
+        heldRoundTrip() = std::move(held);
+        HeldPicked::asked.clear();
+        HeldPicked::sentBefore.clear();
+        DXF_HEADER_BIN();
+        resbuf_16* made = lineList("0");
+        ASSERT_EQ(alt_entmake(made), resultOk);
+        freeResbufList(made);
+        Fixture::forgetWhatWasSent();
+        EXPECT_EQ(DXF_EOF_BIN(1), c.expected);
+        const std::string insert = "_-INSERT *C:/Work/DXFOUTB.DXF\n0,0,0   ";
+        std::string all;
+        for (const std::string& t : sent)
+            all += t;
+        EXPECT_EQ(all,
+                  (c.frameGroup ? "" : "_undo\n_begin\n") + insert + (c.holds ? c.after : "_undo\n_end\n"));
+        const bool asked = c.holds && c.reads;
+        ASSERT_EQ(HeldPicked::asked.size(), asked ? 1u : 0u);
+        if (asked) {
+            EXPECT_EQ(HeldPicked::asked[0],
+                      std::make_pair(std::string("C:/Work/DXFOUTB.DXF"), c.askedOwnGroup));
+            // Asked once the insert had gone, its group still open.
+            ASSERT_FALSE(HeldPicked::sentBefore.empty());
+            EXPECT_NE(HeldPicked::sentBefore.back().find(insert), std::string::npos);
+            EXPECT_EQ(HeldPicked::sentBefore.back().find("_undo\n_end\n"), std::string::npos);
+        }
+        // Nothing handed over ends nothing of the round trip here: no IDCMD 2001.
+        EXPECT_EQ(altSent.empty(), c.expected != resultError);
+        heldRoundTrip().reset();
+    }
+    commandUndoOpen = false;
+}
+
 TEST(TextExchange, DefinitionsInsertedFirstAndAFailedWriteNotInserted) {
     Fixture f;
     ASSERT_NO_FATAL_FAILURE(Fixture::keyWallLayer());

@@ -228,8 +228,11 @@ int DXF_EOF(int mode) {
         return textOutputMade ? resultError : resultNothingToInsert;
     }
     textOutputMade = 0;
-    const int result = insertIntoDrawing(c.definitions > 0 ? c.defPath.c_str() : nullptr, c.outPath.c_str(),
-                                         !unitless, holdsEntities(textOutDb.get()), eofNotInserted, started);
+    // Picked objects are handed over by the command's last output: the binary one where it made any.
+    const bool lastOutput = !(binaryOutDb && binaryOutputMade);
+    const int result =
+        insertIntoDrawing(c.definitions > 0 ? c.defPath.c_str() : nullptr, c.outPath.c_str(), !unitless,
+                          holdsEntities(textOutDb.get()), eofNotInserted, started, lastOutput);
     // The round trip ends either way; the caller takes the command back on a failure.
     sendIdcmdDone();
     entmakeWorker = nullptr;

@@ -18,11 +18,11 @@ std::string checkFileName = "DXFCHK.DXF";
 
 std::atomic<int> selectionExports{0};
 
-std::string checkExport(CheckPath form) {
+std::string checkExport(CheckPath form, const std::string& selection) {
     std::string path = workFolder + "\\" + checkFileName;
     if (form == CheckPath::forwardSlashes)
         std::replace(path.begin(), path.end(), '\\', '/');
-    return "_DXFOUT\n\"" + path + "\"\n_O\n_P\n\n_BINARY\n";
+    return "_DXFOUT\n\"" + path + "\"\n_O\n" + selection + "\n_BINARY\n";
 }
 
 bool anyHandleOf(dxfDBase& db, const std::unordered_set<std::string>& handles) {
@@ -99,16 +99,19 @@ std::unordered_set<std::string> handlesOf(dxfDBase& db, bool unlocked) {
 }
 
 EraseSeen eraseTook(const std::string& erase, const std::function<std::unordered_set<std::string>()>& gone,
-                    const std::function<void(const std::string&)>& send, CheckPath path) {
+                    const std::function<void(const std::string&)>& send, CheckPath path,
+                    const std::string& selection) {
+    // The erase alone goes again (of the previous set, or of the selection it took).
+    const std::string again = selection == "_P\n" ? std::string(kEraseRetry) : erase;
     for (int attempt = 0; attempt < 2; ++attempt) {
         // A check file that stays (read-only, left from before) would be read
         // as this erase's: the erase then goes unchecked.
         const char* name = clearedCheckFile();
         if (!name) {
-            send(attempt == 0 ? erase : std::string(kEraseRetry));
+            send(attempt == 0 ? erase : again);
             return EraseSeen::unchecked;
         }
-        send((attempt == 0 ? erase : std::string(kEraseRetry)) + checkExport(path));
+        send((attempt == 0 ? erase : again) + checkExport(path, selection));
         dxfDBase left;
         const bool read = readWorkFile(left, name);
         plat::fs::deleteFile(eraseCheckPath());

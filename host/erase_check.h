@@ -1,9 +1,19 @@
 #pragma once
-// Whether an erase of the previous selection set ran, seen in the drawing
-// rather than taken from the CAD's answer: after the erase the CAD writes
-// what the set still holds to a check file; an erase clears the set, so a
-// check file that still holds an object the erase was to take means the
-// CAD refused it. Used by every exchange that erases what it handed over.
+// Whether an erase ran, seen in the drawing rather than taken from the CAD's
+// answer, in this order:
+//   the check file (DXFCHK.DXF, or DXFCHK1.DXF to DXFCHK9.DXF where that
+//     cannot be cleared) and the clearing of a file the CAD is to write anew;
+//   the selection export's hold on DXFIN.DXF while a module waits for it;
+//   reading a work file, and the handles of a drawing's objects (those on a
+//     locked layer apart: the CAD's erase leaves them);
+//   eraseTook: the erase, with the CAD's export of what it was to take behind
+//     it. An erase empties the previous set (or the named group it took), so
+//     a check file that still holds an object the erase was to take means the
+//     CAD refused it: sent once more; refused twice, or no check file, the
+//     caller goes no further.
+// Used by the round trip (its pieces' erase, the hand-over's) and the
+// selection service's mode 4 (host/module_api.cpp). The prose:
+// docs/drawing_and_cad.md, "Erases read back".
 
 #include "dxf/database.h"
 
@@ -57,7 +67,10 @@ enum class EraseSeen {
 // Sends `erase` (steps that end in an erase of the previous selection set)
 // with the check export behind it through `send`, which returns once the CAD
 // is through; then `gone` gives the objects the erase was to take. An erase
-// seen refused did nothing and is sent once more, alone.
+// seen refused did nothing and is sent once more, alone. Where the erase
+// takes another selection (`selection`, its answers: a named group, "_G\n"
+// and the name), the check exports what that selection still holds, and a
+// refused erase goes once more as it was.
 EraseSeen eraseTook(const std::string& erase, const std::function<std::unordered_set<std::string>()>& gone,
                     const std::function<void(const std::string&)>& send,
-                    CheckPath path = CheckPath::backslashes);
+                    CheckPath path = CheckPath::backslashes, const std::string& selection = "_P\n");

@@ -452,7 +452,7 @@ def check(source, build=None):
                 if why:
                     owner = "/".join(parts[:-1])
                     failures.append(f"{where}: {owner}/ includes {shown} ({why})")
-    unknown = sorted(folders - known - {"cmake", "data", "resources"})
+    unknown = sorted(folders - known - {"cmake", "data", "docs", "resources"})  # no sources of their own
     for folder in unknown:
         failures.append(f"{folder}/: a folder with no place in the include layers (tools/include_layers.py)")
     return failures

@@ -699,6 +699,25 @@ bool stepWait(Step& s) {
     return true;
 }
 
+// Waits until the file is there (what another process does meanwhile, signed
+// by the test), messages running; a minute at most, which ends a hung test only.
+bool stepWaitFile(Step& s) {
+    if (!s.has(1, "file name"))
+        return false;
+    const stdfs::path file = text::cp1250ToUtf8(s.t[1].text);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    std::error_code ec;
+    while (!stdfs::exists(file, ec) && !isDialogEnded(s.dialog) && !s.quit) {
+        if (std::chrono::steady_clock::now() > until) {
+            s.why = "no file " + file.string();
+            return false;
+        }
+        msgWaitForMultipleObjects({}, false, 20);
+        pumpMessages(s.dialog, s.preTranslate, s.quit);
+    }
+    return true;
+}
+
 bool stepResize(Step& s) {
     long long cx = 0, cy = 0;
     if (!s.number(1, cx) || !s.number(2, cy))
@@ -1048,17 +1067,14 @@ const struct StepVerb {
     bool onControl;
     bool (*run)(Step&);
 } stepVerbs[] = {
-    {"ok", false, stepOkOrCancel},   {"cancel", false, stepOkOrCancel},
-    {"end", false, stepEnd},         {"wait", false, stepWait},
-    {"resize", false, stepResize},   {"menu", false, stepMenu},
-    {"picture", false, stepPicture}, {"key", false, stepKey},
-    {"focus", true, stepFocus},      {"type", true, stepType},
-    {"set", true, stepSet},          {"choose", true, stepChoose},
-    {"drag", true, stepDrag},        {"hover", true, stepHover},
-    {"click", true, stepClick},      {"rclick", true, stepClick},
-    {"dblclick", true, stepClick},   {"check", true, stepCheck},
-    {"scroll", true, stepScroll},    {"wheel", true, stepWheel},
-    {"drop", true, stepDrop},        {"read", true, stepRead},
+    {"ok", false, stepOkOrCancel}, {"cancel", false, stepOkOrCancel}, {"end", false, stepEnd},
+    {"wait", false, stepWait},     {"waitfile", false, stepWaitFile}, {"resize", false, stepResize},
+    {"menu", false, stepMenu},     {"picture", false, stepPicture},   {"key", false, stepKey},
+    {"focus", true, stepFocus},    {"type", true, stepType},          {"set", true, stepSet},
+    {"choose", true, stepChoose},  {"drag", true, stepDrag},          {"hover", true, stepHover},
+    {"click", true, stepClick},    {"rclick", true, stepClick},       {"dblclick", true, stepClick},
+    {"check", true, stepCheck},    {"scroll", true, stepScroll},      {"wheel", true, stepWheel},
+    {"drop", true, stepDrop},      {"read", true, stepRead},
 };
 
 // Runs one step; false with `why` when it cannot.

@@ -53,6 +53,7 @@
 //   wait <ms>               let timers and posted messages run
 //   wait timers             let them run until no timer of the dialog's windows is set
 //                           (a one-shot timer has ticked; at most 100 s)
+//   waitfile "<path>"       let them run until the file is there (what another process did meanwhile)
 //   read <ctl>              record what the control shows ("read"): a list control's headers
 //                           and rows (a line each, cells joined by tabs), a tree's items (a line
 //                           each, a tab per level before it), else its text

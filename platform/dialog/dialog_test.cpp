@@ -26,6 +26,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -287,7 +288,7 @@ key Escape
 // a control that is not there names the control.
 TEST(Dialog, AStepThatCannotRunSaysWhy) {
     const std::string steps =
-        "(steps: ok, cancel, end, wait, resize, menu, picture, key, focus, type, set, choose, "
+        "(steps: ok, cancel, end, wait, waitfile, resize, menu, picture, key, focus, type, set, choose, "
         "drag, hover, click, rclick, dblclick, check, scroll, wheel, drop, read)";
     struct Case {
         const char* step;
@@ -523,6 +524,25 @@ TEST(Dialog, WaitTimersLetsTheDialogsTimersTickOut) {
         EXPECT_EQ(ticksAtOk, c.ticks);
         EXPECT_TRUE(eventsOf("error").empty());
     }
+}
+
+// A step that waits for a file another thread makes once the dialog is
+// shown: the steps behind it run only then.
+TEST(Dialog, WaitFileHoldsTheStepsUntilTheFileIsThere) {
+    vxtest::TempRuntimeRoot root;
+    const std::filesystem::path sign = root.path() / "sign";
+    DialogScript script(root,
+                        "dialog \"Zkouška\"\nwaitfile \"" + sign.string() + "\"\ntype 100 \"po\"\nok\n");
+    std::thread other([&] {
+        while (eventsOf("show").empty())
+            std::this_thread::yield();
+        std::ofstream(sign) << "";
+    });
+    TestDialog dlg;
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    other.join();
+    EXPECT_EQ(dlg.name, "po");
+    EXPECT_TRUE(eventsOf("error").empty());
 }
 
 TEST(Dialog, MessageBoxAnswersYesAndNo) {

@@ -142,10 +142,10 @@ class Session {
 };
 
 // The user's wait for the end of a round trip, after which the CAD may close:
-// its last command, in every outcome (drawn, cancelled, refused, no dialog),
-// inserts the binary output (the description, or the picked objects given
-// back), and the BUSY handshake behind that insert ends the command.
-inline const std::string kRoundTripEnded = "waitfor dxfoutb.dxf\nwaitfor _setenv\\nBUSY\\n0\\n\n";
+// in every outcome (drawn, cancelled, refused, no dialog) the command's last
+// step lets the CAD's group of the picked objects go: after the erase that
+// hands them over to what was drawn, or with nothing erased.
+inline const std::string kRoundTripEnded = "waitfor _-group\\n_ex\\n\n";
 
 // The sample's description alone (its leader line from 4600,1500 to
 // 5450,3450, its text at 5500,3500 attached top left, 250 high, 1500 wide),

@@ -82,7 +82,8 @@ unsigned long long handleOf(const resbuf_16* list) {
 }
 
 // The picked objects as the host hands them over. In the companion the round
-// trip erased every picked object and exploded the picked texts among them:
+// trip hands every picked object over to the command's output (the output's
+// insert erases them) and exploded copies of the picked texts among them:
 // the pieces (TEXTs made after everything in the drawing, so with handles
 // above every picked object's) come first, the picked objects after them.
 // Elsewhere the objects are the picked ones alone, still in the drawing.
@@ -134,7 +135,7 @@ class PickedObjects {
     // Whether `entity` is an object of the drawing, not a piece of the
     // explosion, which the drawing never had.
     bool inDrawing(const resbuf_16* entity) const { return !pieces_.count(entity); }
-    // Whether the round trip's erase took `entity` out of the drawing: an
+    // Whether the round trip's erase takes `entity` out of the drawing: an
     // object of the drawing, unless on a locked layer, which the CAD's ERASE
     // leaves where it is (giving it back would draw it twice).
     bool erased(const resbuf_16* entity) const {
@@ -158,7 +159,7 @@ class PickedObjects {
 };
 
 // Puts `objects` back into the drawing as they were, through `make`: the
-// picked objects a command leaves that the round trip erased, never a piece
+// picked objects a command leaves that the round trip erases, never a piece
 // of an explosion nor an object its erase left on a locked layer. False
 // when the host refused one (the others are still handed over).
 bool handBack(const PickedObjects& picked, const std::vector<const resbuf_16*>& objects,
@@ -410,8 +411,8 @@ bool eofBin(void** api) {
 // Reads the picked objects into a leader dialog's records and marks the
 // rows that start paragraphs; what the command leaves goes to `left`. False
 // when there is nothing to describe: no row list, the reader ended the call,
-// or (with `textAndLine`) the companion erased what was picked without the
-// text and the leader line among it; the CAD-resident host goes on.
+// or (with `textAndLine`) the companion handed over what was picked without
+// the text and the leader line among it; the CAD-resident host goes on.
 bool readDescription(const PickedObjects& picked, CZovovText& text, CZovovLeader& leader, CTextRowList* rows,
                      bool textAndLine, std::vector<const resbuf_16*>* left = nullptr) {
     if (!rows)
@@ -427,8 +428,9 @@ bool readDescription(const PickedObjects& picked, CZovovText& text, CZovovLeader
     return true;
 }
 
-// After a create command has drawn: in the companion, whose round trip took
-// every picked object out of the drawing, what it did not consume goes back.
+// After a create command has drawn: in the companion, whose round trip takes
+// every picked object out of the drawing with the output, what it did not
+// consume goes back in that output.
 bool handBackLeft(const PickedObjects& picked, const std::vector<const resbuf_16*>& left) {
     return !theApp().companionMode || handBack(picked, left, host.alt_entmake_bin);
 }
@@ -607,8 +609,8 @@ int ZovovEditDriver(int units, double scale, int colour) {
     }
     const bool companion = theApp().companionMode;
     // Not the edited description: back into the drawing as it was. One the
-    // host refused would be lost: the command ends, and the companion takes
-    // its round trip back whole.
+    // host refused would be lost: the command ends, and the companion leaves
+    // the picked objects where they are.
     if (!handBack(picked, others, host.alt_entmake_bin) && companion)
         return 0;
     if (engine.CanEdit()) {
@@ -632,7 +634,7 @@ int ZovovEditDriver(int units, double scale, int colour) {
     showText(companion && textSeen && leaderSeen ? textRowsNotHandedOver : textWrongSelection);
     if (!companion)
         return 0;
-    // The round trip erased them: the refused description goes back unchanged.
+    // The round trip erases them: the refused description goes back unchanged.
     return handBack(picked, engine.keptEntities, host.alt_entmake) ? 1 : 0;
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/fs/path.h"
 #include "platform/msgbox/msgbox.h"
+#include "platform/text/ascii.h"
 #include "tests/e2e/cad_session_testing.h"
 #include "tests/e2e/picked_drawing_testing.h"
 #include "tests/e2e/spoiled_work_folder_testing.h"
@@ -59,10 +60,24 @@ TEST_P(DescriptionUnwritable, KeepsTheDrawingAndNamesTheFile) {
         GTEST_SKIP() << "the work folder cannot be made unwritable here";
     setenv("VX_RECORDER_MAKE", "both", 1);
     setenv("VX_RECORDER_ANSWER", c.ok ? "1" : "0", 1);
-    // Phase 1 undone once; with the output blocked after OK, the text output's insert first.
-    const std::size_t undos = c.spoil == Spoil::dxfOutFolder && c.ok ? 2 : 1;
+    // The picked objects written, the command's last step lets the CAD's group of them go (with the
+    // output blocked after OK, after the text output's insert and its hand-over are undone). Unwritten,
+    // no group was made: phase 2 ends phase 1's groups, and the wait for the CAD behind that ends it.
+    const bool held = c.spoil == Spoil::dxfOutFolder;
     std::thread watcher([&] {
-        e2e::waitUntil([&] { return e2e::journal(in, "undo").size() >= undos; });
+        e2e::waitUntil([&] {
+            bool phaseTwo = false, groupsEnded = false;
+            for (const auto& [kind, text] : vxcad::readJournal(in.journal)) {
+                const std::string t = plat::text::asciiUpper(text);
+                if (held && kind == "cmd" && t.rfind("_-GROUP _EX", 0) == 0)
+                    return true;
+                phaseTwo = phaseTwo || (kind == "cmd" && t.rfind("_SETENV IDCMD 1", 0) == 0);
+                groupsEnded = groupsEnded || (!held && phaseTwo && kind == "undo-groups" && text == "0");
+                if (groupsEnded && kind == "cmd" && t.find("BUSY 0") != std::string::npos)
+                    return true;
+            }
+            return false;
+        });
         e2e::tellCad(in, "command-ended");
     });
     e2e::runCompanionProgram(in, drawing);

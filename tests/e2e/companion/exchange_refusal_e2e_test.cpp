@@ -39,12 +39,12 @@ TEST(ExchangeRefusalEndToEnd, ABadVertexTakesItsPolylineOnlyAndTheModuleIsTold) 
     vxtest::TempRuntimeRoot root;
     vxcad::Installed in;
     // The drawing stamped as initialised, then a window round its objects and
-    // the description command (95) on them; the CAD closes after the insert.
+    // the description command (95) on them; the CAD closes after the step
+    // that inserts the output and hands the picked objects over.
     const std::string user = "waitlink\n"
                              "type _USERR1\\n1511.2002\\n_USERR5\\n1000\\n_USERI1\\n50\\n\n"
                              "menu ^C^C_select;_W;-10,-10;200,200;;_setenv;CMDN;0;_setenv;IDCMD;2109;\n"
-                             "waitfor dxfoutb.dxf\n"
-                             "waitfor _setenv\\nBUSY\\n0\\n\n"
+                             "waitfor _-group\\n_ex\n"
                              "close\n";
     ASSERT_NO_FATAL_FAILURE(
         e2e::installForCompanionProgram(e2e::writeFile(root.path() / "user.txt", user), in));

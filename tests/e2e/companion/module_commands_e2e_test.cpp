@@ -106,16 +106,11 @@ std::string userScript(const std::string& picks) {
            picks + "close\n";
 }
 // A window round the LINE, the TEXT (the block) and the MTEXT (the last object, exploded by phase 1),
-// then the round trip: it ends with the insert of `last` (the binary output in every outcome but
-// the text exchange's alone) and the BUSY handshake behind it.
-// A round trip that gives the picked objects back ends with the CAD's undo of phase 1 instead
-// (`last` "_u\\n": the command's last text).
-std::string roundTrip(int idcmd, const char* last = "dxfoutb.dxf") {
-    const std::string pick =
-        "menu ^C^C_select;_W;-10,-10;200,200;;_setenv;CMDN;0;_setenv;IDCMD;" + std::to_string(idcmd) + ";\n";
-    if (std::string(last) == "_u\\n")
-        return pick + "waitfor _u\\n\n";
-    return pick + "waitfor " + last + "\nwaitfor _setenv\\nBUSY\\n0\\n\n";
+// then the round trip: in every outcome its last step lets the CAD's group of the picked objects
+// go (after their erase in the step that inserts what replaces them, or with nothing taken).
+std::string roundTrip(int idcmd) {
+    return "menu ^C^C_select;_W;-10,-10;200,200;;_setenv;CMDN;0;_setenv;IDCMD;" + std::to_string(idcmd) +
+           ";\nwaitfor _-group\\n_ex\n";
 }
 
 const char* const kPicked = e2e::kPickedEntities;
@@ -129,7 +124,6 @@ struct RoundTripCase {
     const char* call;    // the module's line, up to the picked objects
     bool block = false;  // the drawing holds the attributed block
     const char* make = "both";
-    const char* last = "dxfoutb.dxf"; // the last file inserted
 };
 // Named by its case in the test list.
 void PrintTo(const RoundTripCase& c, std::ostream* os) {
@@ -140,7 +134,7 @@ class ModuleCommandRoundTrip : public ::testing::TestWithParam<RoundTripCase> {}
 TEST_P(ModuleCommandRoundTrip, DescriptionDrawnOrGivenBack) {
     const RoundTripCase& c = GetParam();
     Session s;
-    s.run(userScript(roundTrip(c.idcmd, c.last)), c.answer, c.make, c.block);
+    s.run(userScript(roundTrip(c.idcmd)), c.answer, c.make, c.block);
     EXPECT_EQ(s.before_, c.block ? kPickedBlock : kPicked);
     EXPECT_EQ(s.after_, c.drawing);
     auto calls = s.calls();
@@ -163,18 +157,17 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripCase{"95 drawn", 2109, "1", "LINE@REC_B LINE@REC_T",
                       "Zovov units=1000 scale=50 colour=0 layer=0 dimstyle=VORNEX$2"},
         RoundTripCase{"95 cancelled", 2109, "0", kPicked,
-                      "Zovov units=1000 scale=50 colour=0 layer=0 dimstyle=VORNEX$2", false, "both", "_u\\n"},
+                      "Zovov units=1000 scale=50 colour=0 layer=0 dimstyle=VORNEX$2"},
         RoundTripCase{"95 without its dialog", 2109, "-1", kPicked,
-                      "Zovov units=1000 scale=50 colour=0 layer=0 dimstyle=VORNEX$2", false, "both", "_u\\n"},
-        RoundTripCase{"96 refused", 2110, "0", kPicked, "ZovovEdit units=1000 scale=50 colour=0", false,
-                      "both", "_u\\n"},
+                      "Zovov units=1000 scale=50 colour=0 layer=0 dimstyle=VORNEX$2"},
+        RoundTripCase{"96 refused", 2110, "0", kPicked, "ZovovEdit units=1000 scale=50 colour=0"},
         RoundTripCase{"106 drawn", 2219, "1", "LINE@REC_B LINE@REC_T",
                       "ZovovOdkazLT units=1000 scale=50 colour=0 layer=0 dimstyle=VORNEX$2 size=2"},
         // An attributed block in the window comes back whole, its values as they were.
         RoundTripCase{"95 cancelled with a block", 2109, "0", kPickedBlock,
-                      "Zovov units=1000 scale=50 colour=0 layer=0 dimstyle=VORNEX$2", true, "both", "_u\\n"},
+                      "Zovov units=1000 scale=50 colour=0 layer=0 dimstyle=VORNEX$2", true},
         RoundTripCase{"96 refused with a block", 2110, "0", kPickedBlock,
-                      "ZovovEdit units=1000 scale=50 colour=0", true, "both", "_u\\n"},
+                      "ZovovEdit units=1000 scale=50 colour=0", true},
         // An edit that hands every picked object back (the exploded MTEXT's rows too) through either
         // exchange; the old format has no MTEXT.
         RoundTripCase{
@@ -184,8 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
             "Zovov units=1000 scale=50 colour=0 layer=0 dimstyle=VORNEX$2", true, "picked-binary"},
         RoundTripCase{"95 edited with a block, text", 2109, "1",
                       "INSERT@Znacky[CISLO=A-42,NAZEV=Sachta] LINE@Steny TEXT@POPISY TEXT@POPISY TEXT@Texty",
-                      "Zovov units=1000 scale=50 colour=0 layer=0 dimstyle=VORNEX$2", true, "picked-text",
-                      "dxfoutt.dxf"}),
+                      "Zovov units=1000 scale=50 colour=0 layer=0 dimstyle=VORNEX$2", true, "picked-text"}),
     e2e::caseName<RoundTripCase>);
 
 // The building-services insertion runs from its number without a round trip:

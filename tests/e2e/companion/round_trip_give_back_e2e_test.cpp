@@ -1,8 +1,10 @@
 // Round trips whose phase 2 cannot do its work, end to end: the installed
 // companion against the stand-in CAD, the user picking objects and a menu
-// item. Phase 1 writes the picked objects out and erases or explodes them;
-// when the command's module is not installed, or the drawing still needs its
-// initialisation, phase 2 gives them back and leaves no undo group open.
+// item. Phase 1 writes the picked objects out and erases or explodes them
+// (the descriptions' holds them in a group of the CAD's instead); when the
+// command's module is not installed, or the drawing still needs its
+// initialisation, phase 2 gives them back (or lets the group go) and leaves
+// no undo group open.
 
 #include "platform/fs/path.h"
 #include "platform/msgbox/msgbox.h"
@@ -151,19 +153,21 @@ TEST(RoundTripGiveBack, APickRightAfterTheLinkIsNotLost) {
 }
 
 // The first description in a drawing that is not initialised yet: phase 1
-// erased the picked text and line and exploded the last object; the frame
-// gives them back before it initialises the drawing, whether the start
-// module is missing (its messages, nothing initialised) or there (the
-// drawing initialised). The description module is not called either way.
-// With a block reference in the window, its attributes come back with it.
+// held the picked text and line in a group of the CAD's (nothing erased)
+// and exploded a copy of the text; the frame lets the group go before it
+// initialises the drawing, whether the start module is missing (its
+// messages, nothing initialised) or there (the drawing initialised). The
+// description module is not called either way. With a block reference in
+// the window, its attributes stay with it.
 class FirstDescription : public ::testing::TestWithParam<std::tuple<bool, bool>> {};
 
 TEST_P(FirstDescription, PickedObjectsComeBackWhateverTheInitialisationAnswers) {
     const auto [startModule, block] = GetParam();
     Session s;
-    ASSERT_NO_FATAL_FAILURE(s.install(
-        "waitlink\n" + pick(2109) + (startModule ? "waitfor _ctablestyle\n" : "waitfor _u\\n\n") + "close\n",
-        {}, block));
+    ASSERT_NO_FATAL_FAILURE(
+        s.install("waitlink\n" + pick(2109) +
+                      (startModule ? "waitfor _ctablestyle\n" : "waitfor _-group\\n_ex\n") + "close\n",
+                  {}, block));
     const fs::path bin = vxtest::buildDir() / "bin";
     fs::copy_file(bin / "testmodules" / "ZOVOV.vrx", s.in_.programFolder / "ZOVOV.VRX");
     if (startModule) {
@@ -174,7 +178,7 @@ TEST_P(FirstDescription, PickedObjectsComeBackWhateverTheInitialisationAnswers) 
     }
     s.run();
 
-    // The picked objects are back.
+    // The picked objects are there.
     EXPECT_EQ(s.after_, block ? e2e::kPickedEntitiesWithBlock : kPicked);
     EXPECT_FALSE(fs::exists(s.log_)); // the module was not called
     EXPECT_EQ(openUndoGroups(e2e::journal(s.in_, "cmd")), 0);
@@ -190,11 +194,11 @@ TEST_P(FirstDescription, PickedObjectsComeBackWhateverTheInitialisationAnswers) 
 
 // A description whose module made a LINE through each exchange and answered
 // success, but an output file cannot be written (a folder holds its name in
-// the work folder): the text output, the binary one or both. Phase 1 had
-// erased the picked objects; whatever was inserted comes out again and phase
-// 1 is undone, so the drawing the CAD saves holds the picked objects and
-// nothing of the module's, and one message says that nothing was inserted
-// and the objects are back.
+// the work folder): the text output, the binary one or both. Phase 1 erased
+// nothing; whatever was inserted (and the hand-over of the picked objects in
+// its step) comes out again, so the drawing the CAD saves holds the picked
+// objects and nothing of the module's, and one message says that nothing
+// was inserted and the objects are as they were.
 class UnwrittenOutput : public ::testing::TestWithParam<std::vector<const char*>> {};
 
 TEST_P(UnwrittenOutput, GivesThePickedObjectsBackAndSaysNothingWasInserted) {
@@ -214,8 +218,8 @@ TEST_P(UnwrittenOutput, GivesThePickedObjectsBackAndSaysNothingWasInserted) {
         ASSERT_TRUE(fs::create_directories(work / name / "taken"));
     setenv("VX_RECORDER_MAKE", "both", 1);
     setenv("VX_RECORDER_ANSWER", "1", 1);
-    // Each file inserted is undone, then phase 1.
-    const std::size_t undos = 1 + (2 - blocked.size());
+    // Each file inserted is undone; phase 1 took nothing.
+    const std::size_t undos = 2 - blocked.size();
     std::thread watcher([&] {
         e2e::waitUntil([&] {
             return !plat::readMessageBoxRecords().empty() && e2e::journal(s.in_, "undo").size() >= undos;

@@ -1,10 +1,10 @@
 // The description commands with two things going wrong at once: a refused
-// step on an older CAD or inside the user's own undo group, the give-back's
-// undo refused inside that group, a refused step with the picked objects on
-// a locked layer. Each row is run against a clean run with the same inputs:
-// the drawing ends as that run's result or as it was before the command,
-// every other object kept, by content; no group of the command's stays open;
-// the command's end comes; a drawing left as it was after OK is explained.
+// step on an older CAD or inside the user's own undo group, the last step of
+// a Storno (the CAD's group of the picked objects let go) refused inside
+// that group, a refused step with the picked objects on a locked layer. Each row is run against a clean run
+// with the same inputs: the drawing ends as that run's result or as it was before the command, every other
+// object kept, by content; no group of the command's stays open; the command's end comes; a drawing left as
+// it was after OK is explained.
 
 #include "tests/e2e/zovov/description_faults_testing.h"
 #include "tests/support/row_sample.h"
@@ -48,8 +48,8 @@ struct BreakRow {
     bool drawsInGroup = false;        // the user draws a line of his own in his group first
 };
 
-// The insert that writes the picked objects back inside the user's group.
-const char* const kWriteBack = "_-insert *c:/users/user/appdata/local/temp/vxtmp/dxfzpet.dxf";
+// The last step of a round trip: the CAD's group of the picked objects let go.
+const char* const kGroupGoes = "_-group _ex";
 
 // Phase 1's insert of the first picked text, to explode it.
 const char* const kPickedText = "_-insert *c:/users/user/appdata/local/temp/vxtmp/dxftxt1.dxf";
@@ -61,17 +61,20 @@ const BreakRow kHoldingRows[] = {
     {"group open, older CAD", 0, false, true, true, {}, {}},
     {"group open, older CAD, Storno", 2, true, true, true, {}, {}},
     {"group open, older CAD, edit", 1, false, true, true, {}, {}},
-    {"group open, older CAD, erase refused", 0, false, true, true, {"_erase _p"}, {}},
-    // Inside the user's group the picked objects are written back, not undone: its insert refused once.
-    {"group open, give-back insert refused", 0, true, true, false, {kWriteBack}, {}},
-    {"older CAD, give-back undo refused", 0, true, false, true, {"_u"}, {}},
-    {"older CAD, both erases refused", 2, false, false, true, {"_erase _p", 1}, {"_erase _p", 2}},
-    // Inside the user's group phase 1 opens no group of its own: both its erases refused there.
-    {"group open, both erases refused", 0, false, true, false, {"_erase _p", 1}, {"_erase _p", 2}},
+    // The hand-over's erase of the picked objects, in the step that inserts the description, refused once.
+    {"group open, older CAD, erase refused", 0, false, true, true, {"_erase _g"}, {}},
+    // Storno takes nothing back: its last step, the group let go, refused once (inside his group, on an
+    // older CAD).
+    {"group open, Storno's last step refused", 0, true, true, false, {kGroupGoes}, {}},
+    {"older CAD, Storno's last step refused", 0, true, false, true, {kGroupGoes}, {}},
+    // The pieces' erase of phase 1 and the hand-over's erase, each refused once.
+    {"older CAD, both erases refused", 2, false, false, true, {"_erase _p", 1}, {"_erase _g", 1}},
+    // Inside the user's group phase 1 opens no group of its own: both erases refused there.
+    {"group open, both erases refused", 0, false, true, false, {"_erase _p", 1}, {"_erase _g", 1}},
     {"layers locked, erase refused", 0, false, false, false, {"_erase _p"}, {}, "lock"},
     {"layers locked, Storno", 2, true, false, false, {}, {}, "lock"},
     {"layers locked, group open, erase refused", 2, false, true, false, {"_erase _p"}, {}, "lock"},
-    {"user's line in his group, erase refused", 0, false, true, false, {"_erase _p"}, {}, nullptr, true},
+    {"user's line in his group, erase refused", 0, false, true, false, {"_erase _g"}, {}, nullptr, true},
     // The failed insert's group and phase 1's give no U inside the user's group: his step before it stays.
     {"group open, edit, give-back insert refused",
      1,
@@ -88,9 +91,17 @@ const BreakRow kHoldingRows[] = {
      false,
      {"_-insert *c:/users/user/appdata/local/temp/vxtmp/dxfoutb.dxf"},
      {}},
-    // The give-back writes the picked objects back: his own line, drawn in his group before, stays.
+    // Nothing is taken, nothing undone: his own line, drawn in his group before, stays.
     {"user's line in his group, Storno", 2, true, true, false, {}, {}, nullptr, true},
-    {"user's line in his group, write-back refused", 0, true, true, false, {kWriteBack}, {}, nullptr, true},
+    {"user's line in his group, Storno's last step refused",
+     0,
+     true,
+     true,
+     false,
+     {kGroupGoes},
+     {},
+     nullptr,
+     true},
     // Phase 1 puts the picked text in again to explode it, picked as the drawing's last object: refused,
     // "last" is another object (the user's line, or an extra), which must not be exploded in its place.
     {"group open, picked text's insert refused", 0, false, true, false, {kPickedText}, {}},
@@ -105,15 +116,17 @@ const BreakRow kHoldingRows[] = {
      true},
     {"group open, edit, picked text's insert refused", 1, false, true, false, {kPickedText}, {}},
     {"group open, picked text's select refused", 0, false, true, false, {"_select _l"}, {}},
-    // A group end refused inside the user's group, with the write-back's insert refused once besides.
-    {"group open, group end and give-back insert refused",
+    // Inside the user's group the command opens and ends no group of its own: the picked text's gather
+    // refused, with Storno's last step refused besides.
+    {"group open, text's select and Storno's last step refused",
      2,
      true,
      true,
      false,
-     {"_undo _end"},
-     {kWriteBack}},
-    // Refused again: the command ends, the picked objects written back, the text put in erased again.
+     {"_select _l"},
+     {kGroupGoes}},
+    // Refused again: the command ends, the CAD's group of the picked objects let go, the text put in erased
+    // again.
     {"user's line in his group, picked text's insert refused twice",
      0,
      false,

@@ -16,12 +16,16 @@
 
 namespace descriptionFaultsE2e {
 
-// The steps of phase 1 whose refusal the companion reads back from the CAD:
-// the group's UNDO BEGIN (UNDOCTL shows no group open), an erase (the
+// The steps of a description command whose refusal the companion reads
+// back from the CAD: phase 1's group's UNDO BEGIN (UNDOCTL shows no group
+// open), its group of the picked objects (the picked objects exported
+// without what the group holds), the erase of the texts' pieces (the
 // previous selection set still holds what it should have taken) and the
-// _setenv of the phase-2 number (IDCMD still holds the companion's mark).
-// Refused once, such a step did nothing and goes again: the command ends
-// as its clean run did, with no message, and takes nothing twice.
+// _setenv of the phase-2 number (IDCMD still holds the companion's mark);
+// and the hand-over's erase of the picked objects in the step that inserts
+// the description (the group still holds them). Refused once, such a step
+// did nothing and goes again: the command ends as its clean run did, with
+// no message, and takes nothing twice.
 TEST(DescriptionFaults, RefusedStepsOfPhaseOneAreSeenAndSentAgain) {
     struct Row {
         bool cancel;
@@ -29,8 +33,9 @@ TEST(DescriptionFaults, RefusedStepsOfPhaseOneAreSeenAndSentAgain) {
         int occurrence;   // its first, second... in the clean run
     };
     const Row rows[] = {{true, "_undo _begin", 1},
+                        {true, "_-group _c", 1},
                         {false, "_erase _p", 1},
-                        {false, "_erase _p", 2},
+                        {false, "_erase _g", 1},
                         {true, "_setenv idcmd 10", 1}};
     std::map<bool, Outcome> clean;
     for (bool cancel : {false, true}) {
@@ -69,12 +74,11 @@ long lastRefusalOf(const Outcome& o, const std::string& step, long refusedBefore
     return 0;
 }
 
-// The CAD's undo that gives phase 1 back after Storno (its group closed by
-// phase 2), refused: the companion exports the drawing after it, misses the
-// picked objects and sends the U once more, so the drawing is as before, with
-// no message. Refused again too, the user hears which step failed, and no
-// message says the drawing is as before.
-TEST(DescriptionFaults, ARefusedGiveBackUndoIsSeenAndSentAgain) {
+// Storno takes nothing back: phase 1 erased nothing, and its last step lets
+// the CAD's group of the picked objects go. That step refused (the group
+// stays, and holds objects that are all there), the drawing is as before,
+// with no message, as in the clean run.
+TEST(DescriptionFaults, StornoGivesNothingBackEvenWhenItsLastStepIsRefused) {
     for (const Command* command : {&kCommands[0], &kCommands[2]}) {
         SCOPED_TRACE(command->name);
         Plan p;
@@ -83,25 +87,16 @@ TEST(DescriptionFaults, ARefusedGiveBackUndoIsSeenAndSentAgain) {
         p.seed = 20261215u;
         const Outcome clean = runOnce(p);
         ASSERT_EQ(clean.after, clean.before) << difference(clean.before, clean.after);
-        p.fault = {"RefuseCommand", lastRefusalOf(clean, "_u", 0)};
+        EXPECT_EQ(lastRefusalOf(clean, "_u", 0), 0) << journalOf(clean);
+        p.fault = {"RefuseCommand", refusalOf(clean, "_-group _ex", 1)};
         ASSERT_GT(p.fault.second, 0) << journalOf(clean);
 
-        const Outcome once = runOnce(p);
-        EXPECT_TRUE(once.endSeen) << journalOf(once);
-        EXPECT_EQ(once.after, clean.before) << difference(clean.before, once.after) << journalOf(once);
-        EXPECT_EQ(once.boxes, clean.boxes) << shown(once.boxes);
-        EXPECT_EQ(once.reports, "");
-
-        // The U sent again that took phase 1 back in that run, refused too.
-        p.faultAgain = lastRefusalOf(once, "_u", 1);
-        ASSERT_GT(p.faultAgain, 0) << journalOf(once);
-        const Outcome twice = runOnce(p);
-        EXPECT_TRUE(twice.endSeen) << journalOf(twice);
-        EXPECT_NE(twice.after, clean.before);
-        EXPECT_EQ(extras(twice.after), extras(clean.before)) << difference(clean.before, twice.after);
-        ASSERT_EQ(twice.boxes.size(), clean.boxes.size() + 1) << shown(twice.boxes) << journalOf(twice);
-        EXPECT_NE(twice.boxes.back().find("(_u)"), std::string::npos) << shown(twice.boxes);
-        EXPECT_EQ(twice.reports, "");
+        const Outcome refused = runOnce(p);
+        EXPECT_TRUE(refused.endSeen) << journalOf(refused);
+        EXPECT_EQ(refused.after, clean.before)
+            << difference(clean.before, refused.after) << journalOf(refused);
+        EXPECT_EQ(refused.boxes, clean.boxes) << shown(refused.boxes);
+        EXPECT_EQ(refused.reports, "");
     }
 }
 

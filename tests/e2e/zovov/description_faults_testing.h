@@ -12,6 +12,7 @@
 #include "tests/e2e/zovov_session_testing.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -46,10 +47,17 @@ struct Command {
     const char* selection;
     const char* cancel;          // the dialog script of Storno
     const char* cancelSelection; // the picks of Storno
+    int dialog = 0;              // the template of its dialog (the edit's wait box needs no answer)
 };
-inline const Command kCommands[] = {{"Combined", 2109, kTextAndLine, "dialog 129\ncancel\n", kTextAndLine},
-                                    {"Edit", 2110, kWindow, "", "5500,2900;"},
-                                    {"Single", 2114, kTextAndLine, "dialog 135\ncancel\n", kTextAndLine}};
+inline const Command kCommands[] = {
+    {"Combined", 2109, kTextAndLine, "dialog 129\ncancel\n", kTextAndLine, 129},
+    {"Edit", 2110, kWindow, "", "5500,2900;"},
+    {"Single", 2114, kTextAndLine, "dialog 135\ncancel\n", kTextAndLine, 135}};
+
+// What becomes of the CAD while the command's dialog is open: nothing, its
+// user closes it (it saves the drawing as it closes), or its process is
+// killed (nothing saved).
+enum class CadGone { no, closed, killed };
 
 // Objects no command here is given: kept out of the window the edit picks
 // and off the picked points (moved away when the seed put them there).
@@ -97,6 +105,11 @@ struct Plan {
     unsigned seed = 0;
     std::string userBefore, userAfter;     // what the user types before picking and after the command
     std::function<void(Session&)> prepare; // the work folder or the CAD's settings made ready
+    // The user's own answer in the dialog (its steps; none: the command's OK
+    // or Storno), and whether the CAD goes away while the dialog is open:
+    // then the dialog's steps run once it is gone.
+    std::string dialogSteps;
+    CadGone cadGone = CadGone::no;
 };
 
 struct Outcome {
@@ -108,26 +121,28 @@ struct Outcome {
     std::string reports; // sanitizer reports of the companion and the CAD
 };
 
-// Whether the journal shows the command over: the CAD closing itself, every
-// undo group opened since `from` taken back by the CAD's undo (a command
-// given back, however many groups its exchanges opened) and, where the
-// companion checks that give-back, its check done after it (or a second
-// check done: the U sent again), or phase 2's binary output inserted and its
-// handshake done with nothing taken back, no insert of phase 2 failed (a
-// failed insert is followed by the undos) and the insert's own undo group
-// ended (an end the CAD refused goes once more). The give-back's check is an export
-// of the whole drawing to DXFCHK.DXF in an undo group of its own, which is
-// neither counted as opened nor its undo as a give-back; it comes where
-// phase 1 wrote the picked objects to DXFIN.DXF, after the give-back's U.
-// Inside the user's own undo group no U goes: the picked objects are
-// inserted from DXFZPET.DXF, and the check after an insert that ran (or
-// after the second refused) ends the command.
+// Whether the journal shows the command over: the CAD closing itself; the
+// CAD's group of the picked objects let go with nothing handed over, or
+// with none of the command's undo groups open (the last step of a round
+// trip that got as far as holding them); phase 2 ended after phase 1 found the picked objects unwritten (its
+// groups ended, with nothing held); every undo group opened since `from`
+// taken back by the CAD's undo (a phase 1 that ended itself, however many
+// groups it opened) and, where the companion checks by an export of the
+// whole drawing after it, that check done (or a second one: the U sent
+// again), or phase 2's binary output inserted and its handshake done with
+// nothing taken back, no insert of phase 2 failed (a failed insert is
+// followed by the undos), the picked objects handed over (their group let
+// go) and the insert's own undo group ended (an end the CAD refused goes
+// once more). The whole drawing's check goes to
+// DXFCHK.DXF in an undo group of its own, which is neither counted as opened
+// nor its undo as a give-back.
 inline bool commandOver(const std::vector<std::pair<std::string, std::string>>& journal, std::size_t from) {
-    bool phaseTwo = false, inserted = false, faulted = false, pickedWritten = false;
+    bool phaseTwo = false, inserted = false, faulted = false;
+    bool dxfInUnwritten = false, groupsEndedUnwritten = false;
+    long long baseDepth = 0;
+    bool groupMade = false, handingOver = false, groupLetGo = false;
     bool giveBackSent = false, checkUnderWay = false, checkWaited = false, checkedAfterUndo = false;
     int opened = 0, undone = 0, checks = 0;
-    bool writtenBack = false, writeBackChecked = false;
-    int writeBackRefusals = 0;
     // The open groups before phase 2's last UNDO BEGIN ahead of its binary insert: none begun, -1.
     long long beforeInsertGroup = -1;
     bool begunForInsert = false; // an UNDO BEGIN since the last output insert
@@ -137,14 +152,33 @@ inline bool commandOver(const std::vector<std::pair<std::string, std::string>>& 
         std::transform(t.begin(), t.end(), t.begin(), [](char ch) { return char(std::toupper(ch)); });
         return t;
     };
-    auto over = [&] { return undone > 0 && undone >= opened && (checkedAfterUndo || !pickedWritten); };
+    auto over = [&] { return undone > 0 && undone >= opened && checkedAfterUndo; };
     for (std::size_t i = from; i < journal.size(); ++i) {
         const auto& [kind, text] = journal[i];
         const std::string t = upper(text);
         if (kind == "fault" && text.rfind("close at", 0) == 0)
             return true;
+        // The user's own groups as the command met them: those open when he stored its number.
+        if (kind == "cmd" && t.rfind("_SETENV IDCMD 2", 0) == 0)
+            baseDepth = plat::text::parseInteger(depth).value_or(0);
+        // The group of the picked objects: made by phase 1, then let go, by the output's step behind
+        // its erase or with nothing drawn. Let go with nothing handed over, or with none of the
+        // command's undo groups open, it ends the command; else the output's step ends it (the
+        // insert's rule below). A refused command is journaled by its name alone: after phase 2
+        // began, the group's was its end.
+        groupMade = groupMade || (kind == "cmd" && t.rfind("_-GROUP _C", 0) == 0);
+        handingOver = handingOver || (kind == "cmd" && t.rfind("_ERASE _G", 0) == 0);
+        const bool groupGoes = (kind == "cmd" && t.rfind("_-GROUP _EX", 0) == 0) ||
+                               (kind == "refused" && t == "_-GROUP" && phaseTwo);
+        groupLetGo = groupLetGo || groupGoes;
+        if (groupGoes && (!handingOver || plat::text::parseInteger(depth).value_or(0) <= baseDepth))
+            return true;
         if (kind == "fault" && t.rfind("WRITE", 0) == 0 && t.find("DXFIN.DXF") != std::string::npos)
-            pickedWritten = false;
+            dxfInUnwritten = true;
+        if (dxfInUnwritten && phaseTwo && kind == "undo-groups" && text == "0")
+            groupsEndedUnwritten = true;
+        if (groupsEndedUnwritten && kind == "cmd" && t.find("BUSY 0") != std::string::npos)
+            return true;
         if (kind == "undo-groups") {
             if (depth == "0" && text != "0") {
                 ++opened;
@@ -163,7 +197,6 @@ inline bool commandOver(const std::vector<std::pair<std::string, std::string>>& 
         if ((kind == "cmd" || kind == "refused") && (t == "_U" || t == "U"))
             giveBackSent = true;
         if ((kind == "cmd" || kind == "refused") && t.find("DXFOUT") != std::string::npos) {
-            pickedWritten = pickedWritten || (kind == "cmd" && t.find("DXFIN.DXF") != std::string::npos);
             // A refused export names no file: after the give-back's U only the check exports.
             if (kind == "cmd" ? t.find("DXFCHK") != std::string::npos && t.find("_ALL") != std::string::npos
                               : giveBackSent) {
@@ -175,6 +208,10 @@ inline bool commandOver(const std::vector<std::pair<std::string, std::string>>& 
                 }
             }
         }
+        // After an undo with no check of the whole drawing under way, the
+        // companion's wait for the CAD behind it is its last step.
+        if (undone > 0 && !checkUnderWay && kind == "cmd" && t.find("BUSY 0") != std::string::npos)
+            checkedAfterUndo = true;
         // A check is done once the companion's wait for it came (it reads
         // the file then) and no group is open (its own closed, or none begun).
         checkWaited =
@@ -189,16 +226,6 @@ inline bool commandOver(const std::vector<std::pair<std::string, std::string>>& 
                 return true;
         }
         if (over())
-            return true;
-        if ((kind == "cmd" || kind == "refused") && t.find("INSERT") != std::string::npos &&
-            t.find("DXFZPET") != std::string::npos) {
-            writtenBack = kind == "cmd" || ++writeBackRefusals >= 2;
-            writeBackChecked = false;
-        }
-        if (writtenBack && kind == "cmd" && t.find("DXFCHK") != std::string::npos &&
-            t.find("_ALL") != std::string::npos)
-            writeBackChecked = true;
-        if (writeBackChecked && kind == "cmd" && t.find("BUSY 0") != std::string::npos)
             return true;
         // A failed insert of phase 2 (any of its outputs) is followed by
         // the undos, whatever goes in after it.
@@ -227,7 +254,8 @@ inline bool commandOver(const std::vector<std::pair<std::string, std::string>>& 
             inserted = true;
         const bool groupEnded =
             beforeInsertGroup < 0 || plat::text::parseInteger(depth).value_or(0) <= beforeInsertGroup;
-        if (inserted && !faulted && undone == 0 && groupEnded && t.find("BUSY 0") != std::string::npos)
+        if (inserted && !faulted && undone == 0 && groupEnded && (!groupMade || groupLetGo) &&
+            t.find("BUSY 0") != std::string::npos)
             return true;
     }
     return false;
@@ -241,6 +269,60 @@ inline std::vector<std::string> withoutStamps(std::vector<std::string> content) 
         l = std::regex_replace(l, stamp, "(time)");
     std::sort(content.begin(), content.end());
     return content;
+}
+
+// The CAD's user for a plan whose CAD goes while the dialog is open: the
+// test tells him once the dialog shows (and he closes the CAD), or kills the
+// CAD meanwhile.
+inline std::string cadGoneScript(const Plan& p) {
+    return "waitlink\n"
+           "type _USERR1\\n1511.2002\\n\n" +
+           p.userBefore + "menu ^C^C_select;" + std::string(p.command->selection) + ";_setenv;IDCMD;" +
+           std::to_string(p.command->idcmd) + ";\nwaitfor dialog-shown\n" +
+           (p.cadGone == CadGone::closed ? "close\n" : "");
+}
+
+// Whether the process `pid` has ended (gone, or a zombie its parent has yet to reap).
+inline bool processEnded(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return true;
+    const std::size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+// Plays a plan whose CAD goes while the command's dialog is open: once the
+// dialog shows, the CAD's user closes it (or its process is killed); once
+// the CAD's process has ended, the dialog's steps go on (they wait for the
+// sign file). The command is over when the companion has ended.
+inline void playCadGone(const Plan& p, Session& s, Outcome& o) {
+    const fs::path sign = s.root_.path() / "cad-gone";
+    const std::string steps = "dialog " + std::to_string(p.command->dialog) + "\nwaitfile \"" +
+                              sign.string() + "\"\n" + p.dialogSteps;
+    std::thread watcher([&] {
+        const bool shown = e2e::waitUntil(
+            [&] {
+                for (const auto& r : plat::readDialogRecords())
+                    if (r.event == "show" && r.templateId == unsigned(p.command->dialog))
+                        return true;
+                return false;
+            },
+            std::chrono::seconds(60));
+        const auto pids = e2e::journal(s.in_, "pid");
+        const int pid = pids.empty() ? 0 : std::atoi(pids.back().c_str());
+        if (shown && pid > 0) {
+            if (p.cadGone == CadGone::closed)
+                e2e::tellCad(std::uint32_t(pid), "dialog-shown\n");
+            else
+                ::kill(pid, SIGKILL);
+            e2e::waitUntil([&] { return processEnded(pid); }, std::chrono::seconds(60));
+        }
+        std::ofstream(sign) << "";
+    });
+    s.play(cadGoneScript(p), steps);
+    watcher.join();
+    o.endSeen = true;
 }
 
 inline Outcome runOnce(const Plan& p) {
@@ -267,6 +349,17 @@ inline Outcome runOnce(const Plan& p) {
     vxtest::takeChildSanitizerReports();
     // The journal goes on from an earlier run of the session.
     const std::size_t from = vxcad::readJournal(s.in_.journal).size();
+    if (p.cadGone != CadGone::no) {
+        playCadGone(p, s, o);
+        o.after = withoutStamps(lines(e2e::runPython({"-c", kContent, s.drawing_.string()})));
+        for (const auto& box : plat::readMessageBoxRecords())
+            o.boxes.push_back(box.text);
+        o.journal = vxcad::readJournal(s.in_.journal);
+        o.journal.erase(o.journal.begin(),
+                        o.journal.begin() + std::ptrdiff_t(std::min(from, o.journal.size())));
+        o.reports = vxtest::takeChildSanitizerReports();
+        return o;
+    }
     std::thread watcher([&] {
         o.endSeen = e2e::waitUntil([&] { return commandOver(vxcad::readJournal(s.in_.journal), from); },
                                    std::chrono::seconds(60));
@@ -277,7 +370,11 @@ inline Outcome runOnce(const Plan& p) {
             // own, never joined to the companion's next text.
             e2e::tellCad(std::uint32_t(std::atoi(pids.back().c_str())), "command-ended\n");
     });
-    s.play(userScript(*p.command, p.cancel, p.userBefore, p.userAfter), p.cancel ? p.command->cancel : "");
+    const std::string dialogs = !p.dialogSteps.empty()
+                                    ? "dialog " + std::to_string(p.command->dialog) + "\n" + p.dialogSteps
+                                : p.cancel ? std::string(p.command->cancel)
+                                           : std::string();
+    s.play(userScript(*p.command, p.cancel, p.userBefore, p.userAfter), dialogs);
     watcher.join();
     o.after = withoutStamps(lines(e2e::runPython({"-c", kContent, s.drawing_.string()})));
     for (const auto& box : plat::readMessageBoxRecords())

@@ -1,7 +1,9 @@
 // The description commands on a CAD or a work folder the fault matrix does
 // not make: the check file of phase 1's erases taken by a folder or its write
 // failing (with the erase refused or not), an undo group of the user's own
-// already open, IDCMD holding the companion's mark when the command starts.
+// already open, IDCMD holding the companion's mark when the command starts;
+// and the user's own actions while its dialog is open: Esc, the CAD closed
+// by its user (it saves the drawing as it closes) or its process killed.
 // Each row is run against a clean run of the same command and seed: the
 // drawing ends as that run's (the result, or as before after Storno), every
 // other object kept, by content; a drawing left as it was after OK is
@@ -39,6 +41,10 @@ struct OutsideRow {
     void (*prepare)(Session&);
     const char* refused = nullptr; // a step of the clean run the CAD refuses (lower case)
     int occurrence = 1;            // which of those steps
+    // The user's answer in the dialog instead of OK or Storno, and what
+    // becomes of the CAD while the dialog is open (the answer comes after).
+    const char* dialogSteps = "";
+    CadGone cadGone = CadGone::no;
 };
 
 // A UCS of the user's (its origin moved): the exchanges save it before their inserts.
@@ -51,7 +57,7 @@ const OutsideRow kOutsideRows[] = {
     {"user's undo group open", 0, false, "type _UNDO\\n_BEGIN\\n\n", nullptr},
     {"user's undo group open", 0, true, "type _UNDO\\n_BEGIN\\n\n", nullptr},
     {"user's undo group open, edit", 1, true, "type _UNDO\\n_BEGIN\\n\n", nullptr},
-    {"user's undo group open, erase refused", 0, false, "type _UNDO\\n_BEGIN\\n\n", nullptr, "_erase _p"},
+    {"user's undo group open, erase refused", 0, false, "type _UNDO\\n_BEGIN\\n\n", nullptr, "_erase _g"},
     {"user's undo group open, group refused", 0, true, "type _UNDO\\n_BEGIN\\n\n", nullptr, "_undo _begin"},
     {"UCS moved", 0, false, kUcsMoved, nullptr},
     {"UCS moved", 2, true, kUcsMoved, nullptr},
@@ -62,14 +68,52 @@ const OutsideRow kOutsideRows[] = {
     {"older CAD", 0, false, "", olderCad},
     {"older CAD", 2, true, "", olderCad},
     {"older CAD, edit", 1, false, "", olderCad},
-    {"older CAD, erase refused", 0, true, "", olderCad, "_erase _p", 2},
+    {"older CAD, erase refused", 0, true, "", olderCad, "_erase _p", 1},
     {"IDCMD holds the mark", 2, false, "type _setenv\\nIDCMD\\n-\\n\n", nullptr},
     {"IDCMD holds the mark, Storno", 0, true, "type _setenv\\nIDCMD\\n-\\n\n", nullptr},
+    {"Esc in its dialog", 0, true, "", nullptr, nullptr, 1, "key Escape\n"},
+    {"Esc in its dialog", 2, true, "", nullptr, nullptr, 1, "key Escape\n"},
+    {"the CAD closed while its dialog is open", 0, false, "", nullptr, nullptr, 1, "ok\n", CadGone::closed},
+    {"the CAD closed while its dialog is open", 2, false, "", nullptr, nullptr, 1, "ok\n", CadGone::closed},
+    {"the CAD killed while its dialog is open", 0, false, "", nullptr, nullptr, 1, "ok\n", CadGone::killed},
 };
+
+// Whether a message says that the CAD refused a step.
+bool saysRefused(const std::vector<std::string>& boxes) {
+    return std::any_of(boxes.begin(), boxes.end(),
+                       [](const std::string& b) { return b.find("odmítl") != std::string::npos; });
+}
+
+// A row of the user's own action in the dialog: whatever he did, nothing of
+// the drawing is lost or changed (the drawing the CAD saved as it closed, or
+// the file a killed CAD left, holds what it held before the command); no
+// message says the CAD refused anything (it refused nothing); after Esc, as
+// after Storno, no message at all. (With the CAD gone the companion ends,
+// and its end ends the dialog too.)
+void runUsersActionRow(const OutsideRow& row) {
+    Plan p;
+    p.command = &kCommands[row.command];
+    p.cancel = row.cancel;
+    p.seed = 20261215u;
+    p.dialogSteps = row.dialogSteps;
+    p.cadGone = row.cadGone;
+    const Outcome o = runOnce(p);
+    EXPECT_TRUE(o.endSeen) << journalOf(o);
+    EXPECT_EQ(o.after, o.before) << difference(o.before, o.after) << shown(o.boxes) << journalOf(o);
+    EXPECT_FALSE(saysRefused(o.boxes)) << shown(o.boxes) << journalOf(o);
+    if (row.cadGone == CadGone::no) {
+        EXPECT_EQ(o.boxes, std::vector<std::string>{}) << shown(o.boxes);
+    }
+    EXPECT_EQ(o.reports, "");
+}
 
 void runOutsideRow(const OutsideRow& row) {
     SCOPED_TRACE(std::string(row.name) + " " + kCommands[row.command].name +
                  (row.cancel ? " Storno" : " OK"));
+    if (*row.dialogSteps) {
+        runUsersActionRow(row);
+        return;
+    }
     Plan clean;
     clean.command = &kCommands[row.command];
     clean.cancel = row.cancel;
@@ -147,13 +191,14 @@ INSTANTIATE_TEST_SUITE_P(DescriptionOutsideFaults, OutsideFault,
 // The erase refused while its check file cannot come: nothing may take the
 // refused erase for done (the picked objects would stay beside the result).
 TEST(DescriptionOutsideFaults, ARefusedEraseWithoutItsCheckFile) {
-    runOutsideRow({"check file a folder, erase refused", 0, false, "", checkFileAFolder, "_erase _p"});
+    runOutsideRow({"check file a folder, erase refused", 0, false, "", checkFileAFolder, "_erase _g"});
 }
 
-// Phase 1's erase checks of a clean run: the fault plan's FailWrite count of
-// each export of the check file that reads an erase back (the give-back's
-// export of the whole drawing aside), with the RefuseCommand count of the
-// erase it checks.
+// The erase checks of a clean run (the erase of phase 1's pieces, and of an
+// OK the hand-over's erase of the picked objects): the fault plan's
+// FailWrite count of each export of the check file that reads an erase back
+// (the one right behind its erase; the check of the group and an export of
+// the whole drawing aside), with the RefuseCommand count of the erase it checks.
 struct EraseCheck {
     long write, erase;
 };
@@ -162,16 +207,14 @@ std::vector<EraseCheck> eraseChecksOf(const Outcome& clean) {
     const std::vector<std::string>& commands = all.at("RefuseCommand");
     const std::vector<std::string>& writes = all.at("FailWrite");
     std::vector<EraseCheck> out;
-    long erase = 0;
     std::size_t w = 0;
     for (std::size_t k = 0; k < commands.size(); ++k) {
         const std::string upper = plat::text::asciiUpper(commands[k]);
-        if (upper.rfind("_ERASE", 0) == 0)
-            erase = long(k) + 1;
+        const bool behindAnErase = k > 0 && plat::text::asciiUpper(commands[k - 1]).rfind("_ERASE", 0) == 0;
         // The writes are the exports among the commands, in their order.
-        if (w < writes.size() && writes[w] == commands[k] && ++w &&
+        if (w < writes.size() && writes[w] == commands[k] && ++w && behindAnErase &&
             upper.find("DXFCHK.DXF") != std::string::npos && upper.find("_ALL") == std::string::npos)
-            out.push_back({long(w), erase});
+            out.push_back({long(w), long(k)});
     }
     return out;
 }
@@ -190,7 +233,7 @@ unsigned checkSeed() {
 }
 
 // Property: whatever the command (OK or Storno), its objects and the extras,
-// when the check file of one of phase 1's erases is not written (the CAD's
+// when the check file of one of the command's erases is not written (the CAD's
 // write of it fails), with that erase refused or taken, the drawing ends as
 // it was (or as the clean run's result: an erase seen some other way), every
 // extra kept, the command's end comes, and a drawing as before after OK is
@@ -208,8 +251,8 @@ TEST_P(UnwrittenEraseCheck, TheDrawingIsAsBeforeAndTheCheckFileNamed) {
     const Outcome ref = runOnce(clean);
     ASSERT_TRUE(ref.endSeen) << journalOf(ref);
     const std::vector<EraseCheck> checks = eraseChecksOf(ref);
-    // Phase 1 checks the erase of the picked objects and that of the text's pieces.
-    ASSERT_EQ(checks.size(), 2u) << journalOf(ref);
+    // Phase 1 checks the erase of the text's pieces; where something is drawn, the hand-over's erase too.
+    ASSERT_FALSE(checks.empty()) << journalOf(ref);
     const EraseCheck check = checks[rnd() % checks.size()];
     const bool refused = rnd() % 2 == 1;
     ASSERT_GT(check.erase, 0) << journalOf(ref);

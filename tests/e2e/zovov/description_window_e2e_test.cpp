@@ -119,10 +119,9 @@ class DescriptionWindow : public ::testing::TestWithParam<Case> {
             e2e::runPython({"-c", e2e::content::kAddExtras, s.drawing_.string(), std::to_string(seed),
                             std::to_string(extras), "mixed"});
         std::vector<std::string> before = content(s.drawing_);
-        // Storno of a draw command gives the picked objects back by the CAD's
-        // undo of phase 1; the edit's refusal hands them back as its output.
-        const std::string ended = c.ok || c.idcmd == 2110 ? kRoundTripEnded : "waitfor _u\\n\n";
-        s.play(selectionScript(kWindow, c.idcmd, ended), c.dialogs);
+        // Storno of a draw command leaves the picked objects where they are;
+        // the edit's refusal hands them back as its output.
+        s.play(selectionScript(kWindow, c.idcmd, kRoundTripEnded), c.dialogs);
         EXPECT_EQ(s.journal("error"), std::vector<std::string>{}) << s.story();
         return {before, content(s.drawing_)};
     }
@@ -250,8 +249,7 @@ class DescriptionListed : public ::testing::TestWithParam<Listed> {
     struct Outcome {
         std::vector<std::string> before, after, boxes;
     };
-    Outcome run(const fs::path& base, const std::vector<std::string>& prepare, const std::string& selection,
-                bool drawn) {
+    Outcome run(const fs::path& base, const std::vector<std::string>& prepare, const std::string& selection) {
         Session s;
         s.install(kCopy, {base.string()});
         if (!prepare.empty()) {
@@ -262,7 +260,7 @@ class DescriptionListed : public ::testing::TestWithParam<Listed> {
         Outcome o;
         o.before = content(s.drawing_);
         plat::readMessageBoxRecords();
-        s.play(selectionScript(selection, GetParam().idcmd, drawn ? kRoundTripEnded : "waitfor _u\\n\n"), "");
+        s.play(selectionScript(selection, GetParam().idcmd, kRoundTripEnded), "");
         EXPECT_EQ(s.journal("error"), std::vector<std::string>{}) << s.story();
         o.after = content(s.drawing_);
         for (const auto& box : plat::readMessageBoxRecords())
@@ -275,7 +273,7 @@ class DescriptionListed : public ::testing::TestWithParam<Listed> {
 TEST_P(DescriptionListed, DrawsTheDescriptionOrLeavesTheDrawingAsItWas) {
     const Listed& c = GetParam();
     const fs::path base = bareDescription(root_.path());
-    const Outcome o = run(base, c.prepare, c.selection, c.drawn);
+    const Outcome o = run(base, c.prepare, c.selection);
     std::string boxes;
     for (const std::string& b : o.boxes)
         boxes += "  " + b + "\n";
@@ -288,7 +286,7 @@ TEST_P(DescriptionListed, DrawsTheDescriptionOrLeavesTheDrawingAsItWas) {
         return;
     }
     // The command's result on the bare description, and every other object as it was.
-    const Outcome bare = run(base, {}, kTextAndLine, true);
+    const Outcome bare = run(base, {}, kTextAndLine);
     std::vector<std::string> expected = bare.after;
     const std::vector<std::string> bareBefore = content(base);
     std::multiset<std::string> own(bareBefore.begin(), bareBefore.end());
@@ -374,7 +372,7 @@ TEST_P(DescriptionOddWindow, ReplacesOnlyTheDescriptionOrLeavesTheDrawing) {
     s.install(kCopy, {base.string()});
     const std::vector<std::string> before = content(s.drawing_);
     plat::readMessageBoxRecords();
-    s.play(selectionScript(c.selection, c.idcmd, c.drawn ? kRoundTripEnded : "waitfor _u\\n\n"), "");
+    s.play(selectionScript(c.selection, c.idcmd, kRoundTripEnded), "");
     EXPECT_EQ(s.journal("error"), std::vector<std::string>{}) << s.story();
     const std::vector<std::string> after = content(s.drawing_);
     std::string boxes;

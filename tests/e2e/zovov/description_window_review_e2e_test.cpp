@@ -122,9 +122,8 @@ TEST_P(DescriptionReview, ReplacesTheDescriptionAloneOrSaysWhy) {
     s.install("import shutil, sys\nshutil.copyfile(sys.argv[3], sys.argv[2])\n", {base.string()});
     const std::vector<std::string> before = content(s.drawing_);
     plat::readMessageBoxRecords();
-    // A refusal takes the picked objects back by the CAD's undo.
-    s.play(selectionScript(r.selection, r.idcmd, r.want == Want::drawn ? kRoundTripEnded : "waitfor _u\\n\n"),
-           "");
+    // A refusal leaves the picked objects where they are.
+    s.play(selectionScript(r.selection, r.idcmd, kRoundTripEnded), "");
     EXPECT_EQ(s.journal("error"), std::vector<std::string>{}) << s.story();
     const std::vector<std::string> after = content(s.drawing_);
     std::string boxes;

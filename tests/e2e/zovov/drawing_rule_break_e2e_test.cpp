@@ -135,12 +135,12 @@ TEST_P(DrawingRuleBreak, WhatTheCommandDoesNotConsumeStays) {
     s.install(kDrawing.c_str(), {c.kinds});
     const std::vector<std::string> before = content(s.drawing_);
     ASSERT_FALSE(added(before).empty());
-    // Storno of a draw command gives the picked objects back by the CAD's
-    // undo; the edit's refusal (no description drawn) hands them back itself.
-    const bool undone = !c.ok && c.idcmd != 2110;
-    const std::string ended = undone ? "waitfor _u\\n\n" : kRoundTripEnded;
-    const char* dialogs = !undone ? "" : (c.idcmd == 2109 ? "dialog 129\ncancel\n" : "dialog 135\ncancel\n");
-    s.play(userScript(c.idcmd, ended), dialogs);
+    // Storno of a draw command leaves the picked objects where they are; the
+    // edit's refusal (no description drawn) hands them back as its output.
+    const bool cancelled = !c.ok && c.idcmd != 2110;
+    const char* dialogs =
+        !cancelled ? "" : (c.idcmd == 2109 ? "dialog 129\ncancel\n" : "dialog 135\ncancel\n");
+    s.play(userScript(c.idcmd, kRoundTripEnded), dialogs);
     EXPECT_EQ(s.journal("error"), std::vector<std::string>{}) << s.story();
     const std::vector<std::string> after = content(s.drawing_);
     EXPECT_EQ(e2e::content::difference(added(before), added(after)), "") << s.story();

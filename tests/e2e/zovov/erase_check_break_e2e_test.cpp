@@ -1,8 +1,9 @@
-// The description commands' check of their erases against a work folder
-// and a CAD the other fault tables leave out: a DXFCHK.DXF left from an
-// earlier run (read-only, so that it cannot be cleared, or not), one of
-// garbage, one that is a copy of the drawing before; the erase refused
-// once or twice; the retry's check unwritten. Each row is run against a
+// The description commands' check of their erases (phase 1's of the texts'
+// pieces, the hand-over's of the picked objects) against a work folder and a
+// CAD the other fault tables leave out: a DXFCHK.DXF left from an earlier
+// run (read-only, so that it cannot be cleared, or not), one of garbage, one
+// that is a copy of the drawing before; the erase refused once or twice; the
+// retry's check unwritten. Each row is run against a
 // clean run of the same command and seed: the drawing ends as before or as
 // that run's result, every extra kept, no picked object beside the result,
 // no undo group of the command's left open, the command's end seen, and a
@@ -83,17 +84,34 @@ long eraseAfterRefusal(const Outcome& o) {
 }
 
 // The FailWrite count of the `nth` export of the check file that reads an
-// erase back (the give-back's export of the whole drawing aside).
+// erase back (an export of the whole drawing, and the check of the CAD's
+// group of the picked objects, aside).
 long checkWrite(const Outcome& o, int nth) {
     const std::vector<std::string> writes = stepsOf(o.journal)["FailWrite"];
     int checks = 0;
     for (std::size_t i = 0; i < writes.size(); ++i) {
         const std::string upper = plat::text::asciiUpper(writes[i]);
         if (upper.find("DXFCHK.DXF") != std::string::npos && upper.find("_ALL") == std::string::npos &&
-            ++checks == nth)
+            upper.find(" _R _G ") == std::string::npos && ++checks == nth)
             return long(i) + 1;
     }
     return 0;
+}
+
+// The FailWrite count of the check of an erase sent again after the run's
+// first refusal (an erase's): the checks before that refusal, the refused
+// erase's own, then the retry's.
+long retryCheckWrite(const Outcome& o) {
+    int before = 0;
+    for (const auto& [kind, text] : o.journal) {
+        if (kind == "refused")
+            break;
+        const std::string upper = plat::text::asciiUpper(text);
+        before += kind == "cmd" && upper.rfind("_DXFOUT", 0) == 0 &&
+                  upper.find("DXFCHK.DXF") != std::string::npos && upper.find("_ALL") == std::string::npos &&
+                  upper.find(" _R _G ") == std::string::npos;
+    }
+    return checkWrite(o, before + 2);
 }
 
 // Whether the companion ended the command itself with nothing to give back:
@@ -119,39 +137,39 @@ std::string lastUndoDepth(const Outcome& o) {
 
 const CheckRow kCheckRows[] = {
     {"stale empty check file, read-only", 0, false, Left::emptyReadOnly},
-    {"stale empty check file, read-only, erase refused", 0, false, Left::emptyReadOnly, "_erase _p"},
+    {"stale empty check file, read-only, erase refused", 0, false, Left::emptyReadOnly, "_erase _g"},
     {"stale empty check file, read-only, erase refused, Storno", 2, true, Left::emptyReadOnly, "_erase _p"},
     {"stale empty check file, read-only, edit", 1, false, Left::emptyReadOnly},
     {"stale empty check file, read-only, older CAD, erase refused", 0, false, Left::emptyReadOnly,
-     "_erase _p", false, false, true},
-    {"stale empty check file, writable, erase refused", 0, false, Left::emptyWritable, "_erase _p"},
+     "_erase _g", false, false, true},
+    {"stale empty check file, writable, erase refused", 0, false, Left::emptyWritable, "_erase _g"},
     {"stale empty check file, read-only, check unwritten", 0, false, Left::emptyReadOnly, nullptr, false,
      false, false, true},
     {"stale empty check file, read-only, check unwritten, erase refused, Storno", 2, true,
      Left::emptyReadOnly, "_erase _p", false, false, false, true},
     {"stale empty check file, writable, check unwritten, erase refused", 0, false, Left::emptyWritable,
-     "_erase _p", false, false, false, true},
+     "_erase _g", false, false, false, true},
     {"garbage check file, read-only", 0, false, Left::garbageReadOnly},
     {"garbage check file, read-only, check unwritten", 0, false, Left::garbageReadOnly, nullptr, false, false,
      false, true},
-    {"garbage check file, read-only, erase refused", 2, false, Left::garbageReadOnly, "_erase _p"},
+    {"garbage check file, read-only, erase refused", 2, false, Left::garbageReadOnly, "_erase _g"},
     {"stale copy of the drawing, read-only", 0, false, Left::drawingReadOnly},
     {"stale copy of the drawing, read-only, Storno", 2, true, Left::drawingReadOnly},
     {"stale copy of the drawing, read-only, check unwritten", 0, false, Left::drawingReadOnly, nullptr, false,
      false, false, true},
     {"stale copy of the drawing, read-only, check unwritten, Storno", 2, true, Left::drawingReadOnly, nullptr,
      false, false, false, true},
-    {"erase refused twice", 0, false, Left::nothing, "_erase _p", true},
+    {"erase refused twice", 0, false, Left::nothing, "_erase _g", true},
     {"erase refused twice, Storno", 2, true, Left::nothing, "_erase _p", true},
-    {"erase refused, the retry's check unwritten", 0, false, Left::nothing, "_erase _p", false, true},
-    {"erase refused, the retry's check unwritten, edit", 1, false, Left::nothing, "_erase _p", false, true},
+    {"erase refused, the retry's check unwritten", 0, false, Left::nothing, "_erase _g", false, true},
+    {"erase refused, the retry's check unwritten, edit", 1, false, Left::nothing, "_erase _g", false, true},
     {"erase refused, the retry's check unwritten, Storno", 2, true, Left::nothing, "_erase _p", false,
      true}, // A check file left read-only by an earlier run cannot be cleared: the erase goes unchecked, not
             // read from it.
     {"stale empty check file, read-only, check unwritten, erase refused", 0, false, Left::emptyReadOnly,
-     "_erase _p", false, false, false, true},
+     "_erase _g", false, false, false, true},
     {"stale empty check file, read-only, check unwritten, erase refused, edit", 1, false, Left::emptyReadOnly,
-     "_erase _p", false, false, false, true},
+     "_erase _g", false, false, false, true},
 };
 
 void runCheckRow(const CheckRow& row) {
@@ -205,7 +223,7 @@ void runCheckRow(const CheckRow& row) {
                 ASSERT_GT(none.refuseAgain, 0) << journalOf(r);
             }
             if (row.retryCheckUnwritten) {
-                none.failWrite = checkWrite(r, 2);
+                none.failWrite = retryCheckWrite(r);
                 ASSERT_GT(none.failWrite, 0) << journalOf(r);
             }
         }

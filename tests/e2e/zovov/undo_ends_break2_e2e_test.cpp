@@ -1,6 +1,6 @@
 // The undo groups of the description commands under refusals the other
 // tables leave out: a begin refused alone, a begin with the end of another
-// group, the give-back's own groups (the last begin and end of a Storno),
+// group, the last groups of a Storno (its last begin and end),
 // the user's own group open (one or two deep, its END typed twice) on a CAD
 // with or without UNDOCTL. Each row runs against a clean run with the same
 // inputs and checks: once the command is over, the groups open are the
@@ -81,7 +81,8 @@ const Row kRows[] = {
     // The edit's ends not yet refused: its last, and twice.
     {"edit OK end 3", 1, false, false, 0, 0, {kEnd, 3, false}},
     {"edit OK end 2 twice", 1, false, false, 0, 0, {kEnd, 2, false}, {kEnd, 1, true}},
-    // The give-back's own group (its check's export): its begin, its end.
+    // The last group of a Storno (phase 1's, begun again for POINT.DXF): its begin, its end; of the
+    // edit's refusal, which hands the description back as its output, its insert's end.
     {"combined Storno last end", 0, true, false, 0, 0, {kEnd, -1, false}},
     {"combined Storno last begin", 0, true, false, 0, 0, {kBegin, -1, false}},
     {"single Storno last end", 2, true, false, 0, 0, {kEnd, -1, false}},
@@ -93,26 +94,17 @@ const Row kRows[] = {
     {"older combined OK begin 1", 0, false, true, 0, 1, {kBegin, 1, false}},
     {"users group edit Storno", 1, true, false, 1, 1, {nullptr, 0, false}},
     // Inside the user's group the command opens no group of its own and sends
-    // no U (what it took is written back): no begin or end of its own there to
-    // refuse, and nothing of the user's groups undone, one deep or two, his
-    // END typed once or twice.
+    // no U (it takes nothing before its output): no begin or end of its own
+    // there to refuse, and nothing of the user's groups undone, one deep or
+    // two, his END typed once or twice.
     {"users group combined Storno", 0, true, false, 1, 1, {nullptr, 0, false}},
     {"users group single Storno", 2, true, false, 1, 1, {nullptr, 0, false}},
     {"users group single OK", 2, false, false, 1, 1, {nullptr, 0, false}},
     {"users groups two deep combined Storno", 0, true, false, 2, 2, {nullptr, 0, false}},
     {"users group END twice combined OK", 0, false, false, 1, 2, {nullptr, 0, false}},
-};
-
-// Rows that break: run by hand with --gtest_also_run_disabled_tests.
-const Row kLostRows[] = {
-    // On a CAD without UNDOCTL, Storno, phase 1's first end refused: the
-    // give-back's U takes the user's group with phase 1's (such a CAD cannot
-    // show the user's group).
+    // On a CAD without UNDOCTL, Storno, phase 1's first end refused inside the user's group, or its outer
+    // begin refused: Storno takes nothing back, so no U meets the user's group or leaves the texts' pieces.
     {"older users group single Storno end 1", 2, true, true, 1, 2, {kEnd, 1, false}},
-    // No UNDOCTL, Storno, phase 1's outer begin refused: the give-back's U
-    // takes back only the text's exploded pieces; the picked leader line and
-    // text stay erased, the pieces stay in the drawing (neither as before
-    // nor the result).
     {"older combined Storno begin 1", 0, true, true, 0, 0, {kBegin, 1, false}},
 };
 
@@ -187,14 +179,5 @@ TEST_P(UndoEnds2, TheUsersGroupsKeptTheCommandsClosedOrTold) {
 
 VXTEST_SAMPLED_ROWS(DescriptionUndoEnds2, UndoEnds2, 3);
 INSTANTIATE_TEST_SUITE_P(DescriptionUndoEnds2, UndoEnds2, ::testing::Range(std::size_t(0), std::size(kRows)));
-
-class UndoEnds2Lost : public ::testing::TestWithParam<std::size_t> {};
-
-TEST_P(UndoEnds2Lost, TheUsersGroupsKeptTheCommandsClosedOrTold) {
-    runRow(kLostRows[GetParam()]);
-}
-
-INSTANTIATE_TEST_SUITE_P(DISABLED_DescriptionUndoEnds2, UndoEnds2Lost,
-                         ::testing::Range(std::size_t(0), std::size(kLostRows)));
 
 } // namespace undoEndsBreak2E2e

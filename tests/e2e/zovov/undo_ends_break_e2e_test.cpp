@@ -86,16 +86,17 @@ const EndRow kRows[] = {
     // A begin refused, then a later end.
     {"combined OK begin 1 end 1", 0, false, false, false, kBegin, 1, kEnd, 1, false},
     {"single Storno begin 1 end 2", 2, true, false, false, kBegin, 1, kEnd, 2, false},
-    // A CAD without UNDOCTL, Storno: the give-back takes the open group back.
+    // A CAD without UNDOCTL, Storno: nothing is undone (nothing was taken); the group left open it
+    // cannot show, and the user is told how to end it.
     {"older single Storno end 1", 2, true, false, true, kEnd, 1, nullptr, 0, false},
     // The module's insert group end refused and its resend too: the group stays open, the user is told.
     {"single OK end 3 twice", 2, false, false, false, kEnd, 3, kEnd, 1, true},
     // No UNDOCTL, phase 1's end refused: unseen; the user is told the ends could not be checked.
     {"older combined OK end 1", 0, false, false, true, kEnd, 1, nullptr, 0, false},
-    // Own group open, Storno: phase 1 opens no group inside it, and what it took is written back; the
-    // write-back's insert refused goes once more.
-    {"users group single Storno write-back refused", 2, true, true, false,
-     "_-insert *c:/users/user/appdata/local/temp/vxtmp/dxfzpet.dxf", 1, nullptr, 0, false},
+    // Own group open, Storno: phase 1 opens no group inside it and takes nothing; its last step, the
+    // CAD's group of the picked objects let go, refused.
+    {"users group single Storno, the group's explode refused", 2, true, true, false, "_-group _ex", 1,
+     nullptr, 0, false},
 };
 
 // Inside the user's own group the command opens no group of its own (phase 1,

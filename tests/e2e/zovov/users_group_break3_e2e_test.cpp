@@ -2,8 +2,8 @@
 // other tables leave alone: the check that the picked text put in again is
 // gathered alone (its export refused or unwritten), the erase that takes the
 // text back out refused, the picked text's own file taken by a folder or
-// left stale from an earlier session, both write-back names taken, the
-// write-back file unread. Each row runs against a clean run with the same
+// left stale from an earlier session, the names an older give-back wrote
+// taken by folders (nothing reads them now). Each row runs against a clean run with the same
 // inputs and checks: his group never closed until his END and nothing undone
 // by the CAD; the drawing holds what it held (his line among it) or the
 // clean run's result, every other object kept; a drawing that is neither was
@@ -160,11 +160,10 @@ const Step kGatherUnwritten{"FailWrite", {"dxfchk.dxf", "_o _p"}, 2};
 const Step kSelectLastRefused{"RefuseCommand", {"_select _l"}, 1};
 const Step kEraseLastRefused{"RefuseCommand", {"_erase _l"}, 1, true};
 const Step kTextUnread{"FailRead", {"dxftxt1.dxf"}, 1};
-const Step kWriteBackUnread{"FailRead", {"dxfzpet"}, 1};
 const Step kTextInsertRefused{"RefuseCommand", {"_-insert", "dxftxt1.dxf"}, 1};
 const Step kTextInsertRefusedAgain{"RefuseCommand", {"_-insert", "dxftxt1.dxf"}, 1, true};
 const Step kExplodeRefused{"RefuseCommand", {"_explode _p"}, 1};
-const Step kPiecesEraseRefused{"RefuseCommand", {"_erase _p"}, 2};
+const Step kPiecesEraseRefused{"RefuseCommand", {"_erase _p"}, 1};
 const Step kPiecesEraseRefusedAgain{"RefuseCommand", {"_erase _p"}, 1, true};
 const Step kPointUnwritten{"FailWrite", {"point.dxf"}, 1};
 
@@ -225,12 +224,14 @@ const Row kHoldingRows[] = {
      {},
      Second::lockedText},
     {"single Storno, explode refused", 2, true, Spoil::none, kExplodeRefused, {}},
-    // The pieces' erase refused twice: they are erased from the drawing's end and the picked objects
-    // written back. A folder in DXFCHK.DXF's place: the checks go through DXFCHK1.DXF.
+    // The pieces' erase refused twice: they are erased from the drawing's end, and the CAD's group of the
+    // picked objects goes. A folder in DXFCHK.DXF's place: the checks go through DXFCHK1.DXF.
     {"combined OK, check file a folder", 0, false, Spoil::checkFolder, {}, {}},
     {"combined Storno, check file a folder", 0, true, Spoil::checkFolder, {}, {}},
     {"combined Storno, pieces' erase refused twice", 0, true, Spoil::none, kPiecesEraseRefused,
      kPiecesEraseRefusedAgain},
+    // The description's output unread: nothing was handed over, nothing is given back.
+    {"combined OK, its output unread", 0, false, Spoil::none, {"FailRead", {"dxfoutb.dxf"}, 1}, {}},
 };
 
 void checkRow(const Row& row) {
@@ -322,21 +323,5 @@ TEST_P(UsersGroupBreak3, HisGroupAndDrawingKept) {
 VXTEST_SAMPLED_ROWS(UsersGroupBreak3Rows, UsersGroupBreak3, 3);
 INSTANTIATE_TEST_SUITE_P(UsersGroupBreak3Rows, UsersGroupBreak3,
                          ::testing::Range(std::size_t(0), std::size(kHoldingRows)));
-
-// The write-back's insert unread, Storno: passed alone, but on a loaded machine the test's end
-// (commandOver) took the first insert for the end, the user's _UNDO _END and the CAD's close came
-// before the companion checked its second insert, and the picked objects were missing (told).
-const Row kLoadedRows[] = {
-    {"combined Storno, write-back unread", 0, true, Spoil::none, kWriteBackUnread, {}},
-};
-
-class UsersGroupBreak3Loaded : public ::testing::TestWithParam<std::size_t> {};
-
-TEST_P(UsersGroupBreak3Loaded, HisGroupAndDrawingKept) {
-    checkRow(kLoadedRows[GetParam()]);
-}
-
-INSTANTIATE_TEST_SUITE_P(DISABLED_UsersGroupBreak3Loaded, UsersGroupBreak3Loaded,
-                         ::testing::Range(std::size_t(0), std::size(kLoadedRows)));
 
 } // namespace usersGroupBreak3E2e

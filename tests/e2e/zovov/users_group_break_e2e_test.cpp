@@ -1,9 +1,10 @@
 // The description commands inside the user's own undo group under inputs the
 // other tables leave out: his group two deep, his line drawn in it and then
-// a refused step, the edit's Storno, a locked layer among the picked, the
-// write-back file's name taken by a folder or a stale file left there, the
-// write-back's insert refused together with its check, and two commands in a
-// row in one group with the second failing. Each row runs against a clean run
+// a refused step, the edit's Storno, a locked layer among the picked, a file
+// of an older give-back's name taken by a folder or a stale file left there
+// (nothing reads it now), the hand-over's erase refused together with its
+// check, the group's check unwritten, and two commands in a row in one group
+// with the second failing. Each row runs against a clean run
 // with the same inputs and checks: his groups never fewer until the command
 // is over and nothing undone by the CAD; the drawing holds what it held (his
 // line among it) or the clean run's result, every other object kept; a
@@ -70,20 +71,20 @@ struct Row {
     bool locked;      // the picked text's and line's layers locked
     Spoil spoil;      // DXFZPET.DXF of the work folder before the command
     Refusal first, second;
-    const char* unwritten = nullptr; // an export left unwritten (FailWrite): its file, lower case
+    const char* unwritten = nullptr; // an export left unwritten (FailWrite): what its text holds, lower case
     int unwrittenOccurrence = 1;
 };
 
-const char* const kWriteBack = "_-insert *c:/users/user/appdata/local/temp/vxtmp/dxfzpet.dxf";
 const char* const kOutputB = "_-insert *c:/users/user/appdata/local/temp/vxtmp/dxfoutb.dxf";
 
 const Row kHoldingRows[] = {
     {"two deep, his line, combined Storno", 0, true, 2, true, false, false, Spoil::none, {}, {}},
-    {"two deep, his line, erase refused", 0, false, 2, true, false, false, Spoil::none, {"_erase _p"}, {}},
+    {"two deep, his line, erase refused", 0, false, 2, true, false, false, Spoil::none, {"_erase _g"}, {}},
     {"his line, edit Storno", 1, true, 1, true, false, false, Spoil::none, {}, {}},
     {"his line, locked, combined Storno", 0, true, 1, true, false, true, Spoil::none, {}, {}},
     {"his line, stale write-back file, Storno", 0, true, 1, true, false, false, Spoil::staleFile, {}, {}},
-    {"single then combined Storno, write-back refused",
+    // The combined leader's Storno after a single leader drawn in the same group: its last step refused.
+    {"single then combined Storno, the group's explode refused",
      0,
      true,
      1,
@@ -91,7 +92,7 @@ const Row kHoldingRows[] = {
      true,
      false,
      Spoil::none,
-     {kWriteBack},
+     {"_-group _ex", -1},
      {}},
     {"single then combined OK, erase refused",
      0,
@@ -101,7 +102,7 @@ const Row kHoldingRows[] = {
      true,
      false,
      Spoil::none,
-     {"_erase _p", -1},
+     {"_erase _g", -1},
      {}},
     {"his line, Storno, picked objects unwritten",
      0,
@@ -148,10 +149,9 @@ const Row kHoldingRows[] = {
      Spoil::none,
      {kOutputB},
      {}},
-    // A folder in DXFZPET.DXF's place: the write-back goes through the next name.
     {"his line, write-back file a folder, Storno", 0, true, 1, true, false, false, Spoil::folder, {}, {}},
-    // The write-back's first look at the drawing unwritten: asked once more, then the insert follows.
-    {"his line, Storno, write-back's drawing unwritten",
+    // The check of the CAD's group of the picked objects unwritten: phase 1 ends, the group goes.
+    {"his line, Storno, the group's check unwritten",
      0,
      true,
      1,
@@ -161,17 +161,18 @@ const Row kHoldingRows[] = {
      Spoil::none,
      {},
      {},
-     "_all"},
-    // The write-back's insert refused, then the export that checks it: asked again, the insert sent again.
-    {"his line, write-back insert and its check refused",
+     " _r _g "},
+    // The hand-over's erase refused, then the export that checks it: no undo in his group; the drawing
+    // shows the picked objects still there, and the description goes out again.
+    {"his line, the hand-over's erase and its check refused",
      0,
-     true,
+     false,
      1,
      true,
      false,
      false,
      Spoil::none,
-     {kWriteBack},
+     {"_erase _g"},
      {"_dxfout", 1, true}},
 };
 
@@ -346,14 +347,14 @@ INSTANTIATE_TEST_SUITE_P(UsersGroupBreakRows, UsersGroupBreak,
 // CAD ends with the CAD, and the companion ends as it does when idle (exit
 // code 0 within the hang limit; it waited out each BUSY handshake's time-out
 // before, about half a minute a step, and was killed at the limit), the user
-// told what was not given back.
+// told which step went unchecked.
 struct CadGone {
     const char* name;
     const char* closeAfter; // a text of the companion's: the CAD closes as it receives it, before running it
 };
 const CadGone kCadGoneRows[] = {
-    {"at the picked objects' erase check", "dxfchk.dxf"},
-    {"at the write-back's insert", "dxfzpet.dxf"},
+    {"at the check of the group of the picked objects", "dxfchk.dxf"},
+    {"at the erase of the texts' pieces", "point.dxf"},
 };
 
 // Its name in test names, never its bytes.

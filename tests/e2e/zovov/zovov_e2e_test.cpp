@@ -155,10 +155,8 @@ class ZovovGiveBack : public ::testing::TestWithParam<GiveBackCase> {};
 TEST_P(ZovovGiveBack, CancelAndAFailingDialogGiveThePickedObjectsBack) {
     const GiveBackCase& c = GetParam();
     Session s(c.resources);
-    // The give-back is the CAD's undo of phase 1: the command's last text.
-    std::string script = userScript(kTextAndLine, c.idcmd);
-    script.replace(script.find(kRoundTripEnded), kRoundTripEnded.size(), "waitfor _u\\n\n");
-    s.run(script, c.dialogs);
+    // Nothing was taken: the CAD's group of the picked objects goes, the command's last text.
+    s.run(userScript(kTextAndLine, c.idcmd), c.dialogs);
     EXPECT_EQ(s.after_, s.before_) << s.story();
     EXPECT_EQ(line(s.after_, "picked line"), "picked line 1") << s.after_;
     EXPECT_NE(line(s.after_, "types").find("MTEXT:1"), std::string::npos) << s.after_;
@@ -340,10 +338,9 @@ TEST(ZovovEndToEnd, ArrowBlocksTheDrawingLacks) {
     {
         SCOPED_TRACE("a CAD arrowhead the drawing lacks");
         Session s;
-        // Cancelled: the CAD's undo of phase 1 is the command's last text.
-        std::string script = userScript(kTextAndLine, 2109);
-        script.replace(script.find(kRoundTripEnded), kRoundTripEnded.size(), "waitfor _u\\n\n");
-        s.run(script, plat::text::cp1250ToUtf8("dialog 129\ndrop 1019\nchoose 1019 \"Tečky\"\nok\ncancel\n"));
+        // Cancelled: nothing was taken, and the CAD's group of the picked objects goes.
+        s.run(userScript(kTextAndLine, 2109),
+              plat::text::cp1250ToUtf8("dialog 129\ndrop 1019\nchoose 1019 \"Tečky\"\nok\ncancel\n"));
         EXPECT_EQ(s.after_, s.before_) << s.story();
         EXPECT_TRUE(plat::readMessageBoxRecords().empty());
         // OK did not end the dialog: the script's Cancel did.
