@@ -27,14 +27,14 @@
 #include <random>
 
 namespace drenix {
-namespace levels_edges {
+namespace floor_page {
 
 namespace ini = plat::ini;
 namespace shown = vxtest::pictures;
 
 using Stored = std::vector<std::pair<std::string, std::string>>;
 
-class FloorLevelsEdges : public ::testing::Test {
+class FloorPage : public ::testing::Test {
   protected:
     vxtest::TempRuntimeRoot root;
     fake_host::Installed host;
@@ -125,7 +125,7 @@ const std::vector<std::string> fourFloors{"1.NP", "3.NP", "1.PP", "2.NP"};
 
 // Texts the digit filter or a paste brings into one level cell. Rows by
 // the rule: 0 1.PP 0, 1 1.NP 3600, 2 2.NP 7200, 3 3.NP 10800.
-TEST_F(FloorLevelsEdges, TextsOutsideThePlainDigits) {
+TEST_F(FloorPage, TextsOutsideThePlainDigits) {
     struct Case {
         const char* what;
         int row;
@@ -184,7 +184,7 @@ TEST_F(FloorLevelsEdges, TextsOutsideThePlainDigits) {
 // single floor, thirty floors, levels stored by hand. After OK the floors
 // are checked, and the next run reads every floor back where this one left
 // it, the typed ones still typed.
-TEST_F(FloorLevelsEdges, TheNextRunKeepsWhatThePageTook) {
+TEST_F(FloorPage, TheNextRunKeepsWhatThePageTook) {
     struct Case {
         const char* what;
         Stored stored;
@@ -296,7 +296,7 @@ TEST_F(FloorLevelsEdges, TheNextRunKeepsWhatThePageTook) {
 
 // Storno after edits: the file keeps what it held and the next run shows
 // the floors as before.
-TEST_F(FloorLevelsEdges, StornoSavesNoLevel) {
+TEST_F(FloorPage, StornoSavesNoLevel) {
     const Stored stored{{"1.PP_LEVEL", "0"}, {"2.NP_LEVEL", "9000"}, {"2.NP_LEVEL_TYPED", "1"}};
     const std::string edits[] = {
         editLevel(1, "type focus \"5000\"") + editLevel(3, "set focus \"\""),
@@ -329,7 +329,7 @@ TEST_F(FloorLevelsEdges, StornoSavesNoLevel) {
 // left it, nothing set aside; a top height out of the limits or no number
 // keeps the page, so OK ends nothing. (The levels drawn cross the others'
 // order often: a ruled floor's place depends on the floors under it.)
-TEST_F(FloorLevelsEdges, GeneratedEditsSurviveTheNextRun) {
+TEST_F(FloorPage, GeneratedEditsSurviveTheNextRun) {
     std::mt19937 random(20261215);
     auto draw = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
     const std::vector<std::string> five{"2.NP", "1.PP", "3.NP", "1.NP", "4.NP"};
@@ -417,7 +417,7 @@ TEST_F(FloorLevelsEdges, GeneratedEditsSurviveTheNextRun) {
 
 // A storey two wings name keeps both names on its row when a level moves
 // the rows, and the slab cells take no part in the levels' checks.
-TEST_F(FloorLevelsEdges, EveryNameOfAStoreyAfterTheRowsMove) {
+TEST_F(FloorPage, EveryNameOfAStoreyAfterTheRowsMove) {
     struct Case {
         const char* what;
         std::string steps;
@@ -462,7 +462,7 @@ TEST_F(FloorLevelsEdges, EveryNameOfAStoreyAfterTheRowsMove) {
 // rule puts them. What it takes is shown and saved unchanged: OK gives each
 // floor back the numbers it was shown with, not what its cell's text reads
 // as, decimals kept (a stored tenth of a millimetre too).
-TEST_F(FloorLevelsEdges, HandStoredFarLevelsSaveUnchanged) {
+TEST_F(FloorPage, HandStoredFarLevelsSaveUnchanged) {
     const size_t setAside[] = {2, 1, 1, 0};
     const Stored cases[] = {
         {{"1.PP_LEVEL", "-1e300"},
@@ -507,5 +507,5 @@ TEST_F(FloorLevelsEdges, HandStoredFarLevelsSaveUnchanged) {
     }
 }
 
-} // namespace levels_edges
+} // namespace floor_page
 } // namespace drenix

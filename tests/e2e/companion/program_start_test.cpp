@@ -1,4 +1,5 @@
-// The edges of starting things: the set-up script's refusals and usage, the
+// Programs started on their command line: the set-up script's refusals and
+// usage, the companion's and the picture programs' answer to an option, the
 // stand-in CAD's refusal of options it does not know, and its start on a
 // drawing it cannot open.
 
