@@ -20,6 +20,7 @@
 #include "platform/msgbox/msgbox.h"
 #include "platform/text/ascii.h"
 #include "platform/text/number.h"
+#include "platform/window/window.h"
 
 #include <algorithm>
 #include <cctype>
@@ -320,12 +321,13 @@ enum class UndoSeen { taken, refused, unchecked };
 // group, which UNDOCTL shows closed. A U seen refused (the group still open)
 // did nothing and is sent once more; one that stays refused leaves the
 // groups closed for the user's own U. A CAD that does not answer UNDOCTL
-// leaves the U unchecked.
+// leaves the U unchecked, and so does one whose window has gone: a group
+// still open there (its link answering a moment longer) refused nothing.
 UndoSeen takeBackOpenGroups(const char* groupEnds, void (*send)(const char* text)) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         send("_u\n");
         const std::optional<bool> open = undoGroupOpen();
-        if (!open)
+        if (!open || (*open && acadMainWindow && !plat::isWindow(acadMainWindow)))
             return UndoSeen::unchecked;
         if (!*open)
             return UndoSeen::taken;
