@@ -14,6 +14,7 @@
 #include "platform/os/os.h"
 #include "platform/registry/registry.h"
 #include "platform/runtime/runtime.h"
+#include "platform/text/ascii.h"
 #include "platform/text/cp1250.h"
 #include "platform/text/number.h"
 #include "platform/window/window.h"
@@ -227,6 +228,7 @@ class CadApp : public CadServices, public HookHost {
     clock::time_point waitforStart_{};
     bool waiting_ = false;
     std::uint64_t busyAnswersBefore_ = 0; // the hook's busy answers when a waitpolled began
+    std::size_t varsFrom_ = 0;            // the hook's variable reads a waitvar still looks at, from here
     std::deque<Answer> answers_;
     bool promptOpen_ = false;
     long filesWritten_ = 0, filesRead_ = 0, prompts_ = 0, commandsRun_ = 0; // counted for the fault plan
@@ -561,6 +563,23 @@ void CadApp::tickScript() {
                 journal_.write("script-timeout", a.text);
             } else {
                 searchFrom_ = found + a.text.size();
+            }
+            waiting_ = false;
+        } else if (a.kind == ScriptAction::waitVar) {
+            if (!waiting_) {
+                waiting_ = true;
+                waitforStart_ = now;
+            }
+            const std::vector<std::string>& read = hook_.varsRead();
+            auto found = std::find_if(
+                read.begin() + long(std::min(varsFrom_, read.size())), read.end(),
+                [&](const std::string& name) { return plat::text::equalsAsciiNoCase(name, a.text); });
+            if (found == read.end()) {
+                if (waitGoesOn(now))
+                    return;
+                journal_.write("script-timeout", "waitvar " + a.text);
+            } else {
+                varsFrom_ = std::size_t(found - read.begin()) + 1;
             }
             waiting_ = false;
         } else if (a.kind == ScriptAction::waitPrompt || a.kind == ScriptAction::waitLink ||

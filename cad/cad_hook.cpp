@@ -96,6 +96,7 @@ void HookServer::serve() {
         break;
     }
     case 2: {
+        varsRead_.push_back(text);
         std::string value;
         if (host_.getVar(text, value))
             replyAndSignal(2, seq, ok, value + '\0');

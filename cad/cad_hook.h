@@ -51,6 +51,8 @@ class HookServer {
     bool promptPending() const { return pending_ != 0; }
     // How often a command-state request was answered "busy" so far.
     std::uint64_t busyAnswers() const { return busyAnswers_; }
+    // The names of the variables read so far, in order.
+    const std::vector<std::string>& varsRead() const { return varsRead_; }
 
   private:
     // Writes an answer into the page; false (nothing written) when the
@@ -66,6 +68,7 @@ class HookServer {
     std::uint32_t pending_ = 0; // opcode of the prompt in progress
     std::uint32_t pendingSeq_ = 0;
     std::uint64_t busyAnswers_ = 0;
+    std::vector<std::string> varsRead_;
     std::vector<unsigned char> lastReply_; // the page as our last answer left it
 };
 

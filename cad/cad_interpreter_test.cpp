@@ -345,6 +345,11 @@ TEST(CadScript, ParsesActionsAndRefusesUnknownOnes) {
     EXPECT_EQ((*s)[1].number, 2);
     for (const char* bad : {"waitgroups\n", "waitgroups -1\n", "waitgroups one\n", "waitgroups 1 2\n"})
         EXPECT_FALSE(parseScript(bad, &error)) << bad;
+    s = parseScript("waitvar VIEWTWIST\n", &error);
+    ASSERT_TRUE(s) << error;
+    EXPECT_EQ((*s)[0].kind, ScriptAction::waitVar);
+    EXPECT_EQ((*s)[0].text, "VIEWTWIST");
+    EXPECT_FALSE(parseScript("waitvar\n", &error));
 }
 
 TEST(CadJournal, EscapesRoundTrip) {

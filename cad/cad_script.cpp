@@ -110,6 +110,11 @@ std::optional<std::vector<ScriptAction>> parseScript(std::string_view utf8, std:
                 a.text = unescape(rest);
                 if ((a.kind == ScriptAction::waitFor || a.kind == ScriptAction::before) && a.text.empty())
                     return fail(word + " needs a text");
+            } else if (word == "waitvar") {
+                a.kind = ScriptAction::waitVar;
+                a.text = rest;
+                if (rest.empty())
+                    return fail("waitvar needs a variable name");
             } else if (word == "waitenv") {
                 a.kind = ScriptAction::waitEnv;
                 a.text = rest;

@@ -22,6 +22,9 @@
 //   waitenv <name> [<text>] wait until the environment value <name> is <text>
 //                          (empty when none): the companion took or set it (at
 //                          most the waitfor time-out)
+//   waitvar <name>         wait until the companion reads the variable <name>
+//                          over the host link, a read after the one the last
+//                          waitvar met (at most the waitfor time-out)
 //   waitgroups <n>         wait until <n> undo groups are open (UNDO BEGIN
 //                          without its END): a command's end that a refused
 //                          END delayed (at most the waitfor time-out)
@@ -58,6 +61,7 @@ struct ScriptAction {
         waitEnv,
         waitPolled,
         waitGroups,
+        waitVar,
         type,
         menu,
         string,
@@ -74,7 +78,7 @@ struct ScriptAction {
         vanish
     };
     Kind kind;
-    std::string text; // CP1250 (waitenv: the name, a blank, the value)
+    std::string text; // CP1250 (waitenv: the name, a blank, the value; waitvar: the name)
     long number = 0;  // ms for wait, timeout, giveup and vanish; waitgroups' count
     int line = 0;
 };

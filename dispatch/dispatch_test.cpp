@@ -16,6 +16,7 @@
 #include "host/config.h"
 #include "host/erase_check.h"
 #include "host/errors.h"
+#include "host/host_lookup.h"
 #include "host/pick_state.h"
 #include "host/process_state.h"
 #include "platform/fs/path.h"
@@ -384,6 +385,7 @@ TEST_F(DispatchFixture, ARefusedStepSaysOnlyWhatTheUndoWasSeenToDo) {
         std::vector<std::string> sent;
         const char8_t* says;  // what the message says of the undo
         const char8_t* never; // what it must not say
+        bool cadGone = false; // the CAD's main window known and gone
     } rows[] = {
         {"a CAD without UNDOCTL", {}, {"_u\n"}, u8"neumí říci, zda proběhl", u8"vrátil program CAD"},
         {"taken", {"0"}, {"_u\n"}, u8"vrátil program CAD krokem Zpět", u8"neumí"},
@@ -393,6 +395,8 @@ TEST_F(DispatchFixture, ARefusedStepSaysOnlyWhatTheUndoWasSeenToDo) {
          {"_u\n", "_u\n", "_FILEDIA\n1\n_CMDECHO\n1\n_UNDO\n_END\n"},
          u8"odmítl i krok Zpět",
          u8"vrátil program CAD"},
+        // Its window gone, the CAD took no U, though its link still shows the group open.
+        {"the CAD gone", {"8", "8"}, {"_u\n"}, u8"neumí říci, zda proběhl", u8"odmítl i krok Zpět", true},
     };
     const DxfCadServices saved = cadServiceTable();
     for (const Row& r : rows) {
@@ -403,9 +407,13 @@ TEST_F(DispatchFixture, ARefusedStepSaysOnlyWhatTheUndoWasSeenToDo) {
         takeBack::sent.clear();
         takeBack::undoCtl = r.undoCtl;
         takeBack::asked = 0;
+        const plat::HWND window = acadMainWindow;
+        if (r.cadGone)
+            acadMainWindow = plat::HWND(0x7EEEEEEE); // no window of this or another process
         const std::size_t boxesBefore = plat::readMessageBoxRecords().size();
         roundtrip::takeBackRefusedStep("_erase _P", "_UNDO\n_END\n",
                                        [](const char* text) { takeBack::sent.emplace_back(text); });
+        acadMainWindow = window;
         EXPECT_EQ(takeBack::sent, r.sent);
         const auto boxes = plat::readMessageBoxRecords();
         ASSERT_EQ(boxes.size(), boxesBefore + 1);

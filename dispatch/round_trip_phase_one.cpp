@@ -14,8 +14,10 @@
 #include "host/bridge.h"
 #include "host/cmdline.h"
 #include "host/erase_check.h"
+#include "host/host_lookup.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
+#include "platform/window/window.h"
 
 #include <chrono>
 #include <cstring>
@@ -114,12 +116,13 @@ enum class UndoSeen { taken, refused, unchecked };
 // group, which UNDOCTL shows closed. A U seen refused (the group still open)
 // did nothing and is sent once more; one that stays refused leaves the
 // groups closed for the user's own U. A CAD that does not answer UNDOCTL
-// leaves the U unchecked.
+// leaves the U unchecked, and so does one whose window has gone: a group
+// still open there (its link answering a moment longer) refused nothing.
 UndoSeen takeBackOpenGroups(const char* groupEnds, void (*send)(const char* text)) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         send("_u\n");
         const std::optional<bool> open = undoGroupOpen();
-        if (!open)
+        if (!open || (*open && acadMainWindow && !plat::isWindow(acadMainWindow)))
             return UndoSeen::unchecked;
         if (!*open)
             return UndoSeen::taken;

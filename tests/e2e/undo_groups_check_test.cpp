@@ -24,12 +24,14 @@ void expectNoUndoGroupOpen(const fs::path& root) {
         if (it->path().filename() != "journal.log")
             continue;
         std::string open = "0";
-        bool closedAtPrompt = false; // by the fault plan or its user: that CAD has no next U
+        // Closed at a prompt by the fault plan, or by its user (or gone) with
+        // a command's group open: that CAD has no next U.
+        bool closedAtPrompt = false;
         for (const auto& [kind, text] : vxcad::readJournal(it->path())) {
             if (kind == "undo-groups")
                 open = text;
             closedAtPrompt = closedAtPrompt || (kind == "fault" && text.rfind("close at", 0) == 0) ||
-                             (kind == "user" && text == "close" && open != "0");
+                             (kind == "user" && (text == "close" || text == "vanish") && open != "0");
         }
         if (!closedAtPrompt) {
             EXPECT_EQ(open, "0") << "undo groups left open in the CAD of " << it->path();

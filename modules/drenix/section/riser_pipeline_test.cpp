@@ -290,6 +290,11 @@ TEST_P(RiserGiveBack, SessionCancelledWithItsMessage) {
 TEST_P(RiserGiveBack, TakesThePickedObjectsOnlyForTheOutput) {
     const GiveBack& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(read(c.plan));
+    // The run's hand-over stands in for the selection's: one an earlier test left is forgotten, as a
+    // pick that ends forgets it.
+    export2d::setSlot<export2d::slotSelectObjects>(
+        fake_host::table.slots, +[](const void*, int, int, double*) -> int { return resultCancel; });
+    ASSERT_FALSE(loadSelection("Vyberte"));
     fake_host::recordSteps();
     if (c.arrange)
         c.arrange(*this, input);

@@ -114,6 +114,7 @@ int selectWithPrompt(const char* prompt, int method, int mode, double* extra) {
 namespace {
 constexpr int textPickedNotHandedOver = 165; // names DXFIN.DXF
 constexpr int textUndoRefused = 166;
+constexpr int textUndoUnsent = 180;
 constexpr int textNotWrittenBack = 175;
 constexpr int textCopyNotInserted = 177;           // names the kept copy
 constexpr int textEraseUnseenNotWrittenBack = 178; // names the kept export or its copy
@@ -520,10 +521,6 @@ void writeBackUnseenErase() {
 }
 } // namespace
 
-bool handOverSelection(const char* prompt) {
-    return selectWithPrompt(prompt, 2, 0, nullptr) == resultOk && eraseSelection(prompt);
-}
-
 bool loadSelection(const char* prompt) {
     groupsAround = GroupsAround::unseen;
     pickedHandles.clear();
@@ -557,7 +554,9 @@ bool eraseSelection(const char* prompt) {
     // Inside the user's group the drawing shows what the erase took.
     if (groupsAround != GroupsAround::usersGroup) {
         dropKeptExport();
-        takeBackSelection();
+        // A CAD that took no U is gone or takes no commands: said so, no file to blame.
+        if (takeBackSelection() == TakeBack::unsent)
+            return false;
     } else {
         writeBackUnseenErase();
         dropKeptExport();
@@ -586,7 +585,13 @@ TakeBack takeBackSelection() {
     // objects not there mean the U did nothing, and the check's own group
     // stands between a second U and anything before the command.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        send("_u\n");
+        // A U the CAD did not take or answer (it is gone, or takes no
+        // commands) was refused by nobody, and a group still open then says
+        // nothing: the user hears that the objects may be missing.
+        if (send("_u\n") != resultOk) {
+            messageBox(moduleText(textUndoUnsent), plat::MB_OK | plat::MB_ICONERROR);
+            return TakeBack::unsent;
+        }
         if (const std::optional<bool> open = undoGroupOpen()) {
             if (!*open)
                 return TakeBack::taken;
@@ -615,7 +620,11 @@ int finishOutput() {
     std::optional<std::unordered_set<std::string>> before;
     if (groupsAround != GroupsAround::usersGroup && !(getVar && getVar("HANDSEED")) && drawingLoaded())
         before = inputHandles();
-    const int result = finish(1);
+    int result = finish(1);
+    // A CAD that answered UNDOCTL at the hand-over and does not now went
+    // away meanwhile: that the insert took was nobody's word.
+    if (result == resultOk && groupsAround != GroupsAround::unseen && !undoGroupOpen())
+        result = resultError;
     if (result == resultOk)
         dropKeptExport();
     if (result != resultOk || !before || !drawingLoaded())
@@ -630,8 +639,8 @@ void tellOutputUnwritten(TakeBack back) {
     constexpr int textOutputUnwrittenUndone = 164;    // names DXFOUTB.DXF
     constexpr int textOutputUnwrittenUnchecked = 168; // names DXFOUTB.DXF
     constexpr int textOutputUnwrittenWritten = 176;   // names DXFOUTB.DXF
-    if (back == TakeBack::refused)
-        return; // the refusal was said, with what the user must do
+    if (back == TakeBack::refused || back == TakeBack::unsent)
+        return; // what happened was said, with what the user must do
     const int text = back == TakeBack::taken     ? textOutputUnwrittenUndone
                      : back == TakeBack::written ? textOutputUnwrittenWritten
                                                  : textOutputUnwrittenUnchecked;

@@ -92,18 +92,15 @@ int messageBox(const std::string& text, unsigned type);
 // Numbered text: the host could not write what a command made into the drawing.
 inline constexpr int textNotWritten = 159;
 
-// The objects picked with `prompt` handed to the module (written out and
-// loaded) and erased from the drawing, as a command that replaces them takes
-// them; false when that did not come through, the user told which file failed
-// and an erase that ran anyway taken back, unless the pick itself ended.
-bool handOverSelection(const char* prompt);
-// The same in two steps, for a command that asks more after the pick: a
-// CAD that closes at a prompt saves the drawing, so nothing may be erased
-// before the last one. loadSelection picks with `prompt` and loads the
-// objects the erase would take (none on a locked layer), leaving them in
-// the drawing; false when the pick ended or nothing came through (the user
-// told which file failed). eraseSelection, right before the output, takes
-// the previous selection (the same objects) as handOverSelection does.
+// The objects picked with `prompt` handed to the module in two steps: a
+// CAD that closes at a prompt or under a dialog saves the drawing, so
+// nothing may be erased before the command's last answer. loadSelection
+// picks with `prompt` and loads the objects the erase would take (none on a
+// locked layer), leaving them in the drawing; false when the pick ended or
+// nothing came through (the user told which file failed). eraseSelection,
+// right before the output that replaces them, erases the previous selection
+// (the same objects) in the command's group; false when that did not come
+// through, the user told why and an erase that ran anyway taken back.
 bool loadSelection(const char* prompt);
 bool eraseSelection(const char* prompt);
 // Gives back what the selection's erase took (and whatever the command did
@@ -118,19 +115,22 @@ bool eraseSelection(const char* prompt);
 // host saw the write go in. `refused`: the CAD refused the undo twice, or
 // the write back failed twice, and the user has been told that the drawing
 // is not as before the command. `unchecked`: the undo was sent, but neither
-// the CAD nor the drawing tells whether it ran; only `taken` and `written`
-// let a message say the objects are back.
-enum class TakeBack { taken, written, refused, unchecked };
+// the CAD nor the drawing tells whether it ran. `unsent`: the CAD did not
+// take or answer the undo (it is gone, or takes no commands), which is no
+// refusal; the user has been told that the objects may be missing. Only
+// `taken` and `written` let a message say the objects are back.
+enum class TakeBack { taken, written, refused, unchecked, unsent };
 TakeBack takeBackSelection();
 // Finishes the binary output (DXF_EOF_BIN, mode 1) and gives its result. On
 // a CAD that does not say whether it read the file (no handle seed), outside
 // the user's undo group, the drawing is exported before and after the insert:
 // an insert that brought no new object answers resultError, as one the host
-// saw fail.
+// saw fail. So does an insert after which a CAD that answered UNDOCTL at the
+// hand-over answers nothing: it went away, and nobody saw the insert take.
 int finishOutput();
 // Says that DXFOUTB.DXF could not be written, and whether the selection was
 // taken back, written back or its undo only sent; says nothing more after a
-// refused give-back.
+// refused or unsent give-back.
 void tellOutputUnwritten(TakeBack back);
 // Says what failed and that the undo was sent but the CAD cannot say whether it ran.
 inline constexpr int textUndoUnchecked = 167;

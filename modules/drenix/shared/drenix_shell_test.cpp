@@ -111,9 +111,10 @@ TEST(DrenixShell, HostBindingAndItsCachedValues) {
 namespace undoHost {
 std::vector<std::string> sent;
 std::deque<const char*> undoCtl; // UNDOCTL after each U; null: not answered
+int sendResult = resultOk;       // what the CAD answers a command
 int send(const char* text) {
     sent.push_back(text);
-    return resultOk;
+    return sendResult;
 }
 const char* getVarStr(const char* name) {
     if (std::string(name) != "UNDOCTL" || undoCtl.empty())
@@ -128,34 +129,50 @@ const char* getVarStr(const char* name) {
 // still open after it (the CAD refused it, so it did nothing); a U that ran
 // is never followed by another. Refused twice, the user hears that the
 // drawing is not as before. A CAD that does not say leaves the U unchecked,
-// which the caller says itself.
+// which the caller says itself. A U the CAD did not take (it is gone, its
+// hook still answering UNDOCTL for a moment) is no refusal: the user hears
+// that the objects may be missing.
 TEST(DrenixShell, TakeBackSendsTheUndoAgainOnlyWhenItWasRefused) {
     struct Case {
         std::vector<const char*> undoCtl;
         std::size_t undos;
         TakeBack back;
-    } cases[] = {{{"1"}, 1, TakeBack::taken},         {{"9", "1"}, 2, TakeBack::taken},
-                 {{"9", "9"}, 2, TakeBack::refused},  {{"9", nullptr}, 2, TakeBack::unchecked},
-                 {{nullptr}, 1, TakeBack::unchecked}, {{"x"}, 1, TakeBack::unchecked},
-                 {{"53"}, 1, TakeBack::taken}};
+        int sendResult = resultOk;
+    } cases[] = {{{"1"}, 1, TakeBack::taken},
+                 {{"9", "1"}, 2, TakeBack::taken},
+                 {{"9", "9"}, 2, TakeBack::refused},
+                 {{"9", nullptr}, 2, TakeBack::unchecked},
+                 {{nullptr}, 1, TakeBack::unchecked},
+                 {{"x"}, 1, TakeBack::unchecked},
+                 {{"53"}, 1, TakeBack::taken},
+                 {{"9", "9"}, 1, TakeBack::unsent, resultFailed},
+                 {{"9", "9"}, 1, TakeBack::unsent, resultError}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.undoCtl.front() ? c.undoCtl.front() : "(none)");
+        SCOPED_TRACE(std::string(c.undoCtl.front() ? c.undoCtl.front() : "(none)") + " send " +
+                     std::to_string(c.sendResult));
         vxtest::TempRuntimeRoot root;
         fake_host::Installed host;
         export2d::setSlot<export2d::slotSendCommand>(fake_host::table.slots, undoHost::send);
         export2d::setSlot<export2d::slotGetVarStr>(fake_host::table.slots, undoHost::getVarStr);
         undoHost::sent.clear();
         undoHost::undoCtl.assign(c.undoCtl.begin(), c.undoCtl.end());
+        undoHost::sendResult = c.sendResult;
         plat::readMessageBoxRecords();
         EXPECT_EQ(takeBackSelection(), c.back);
         EXPECT_EQ(undoHost::sent, std::vector<std::string>(c.undos, "_u\n"));
         const auto boxes = plat::readMessageBoxRecords();
-        const bool refused = c.back == TakeBack::refused;
-        ASSERT_EQ(boxes.size(), refused ? 1u : 0u);
-        if (refused) {
+        const bool told = c.back == TakeBack::refused || c.back == TakeBack::unsent;
+        ASSERT_EQ(boxes.size(), told ? 1u : 0u);
+        if (c.back == TakeBack::refused) {
             EXPECT_NE(boxes[0].text.find("U (Zp"), std::string::npos) << boxes[0].text;
         }
+        if (c.back == TakeBack::unsent) {
+            EXPECT_EQ(boxes[0].text.find("odm\xC3\xADtl"), std::string::npos) << boxes[0].text;
+            EXPECT_NE(boxes[0].text.find("mohou ve v\xC3\xBDkresu chyb\xC4\x9Bt"), std::string::npos)
+                << boxes[0].text;
+        }
     }
+    undoHost::sendResult = resultOk;
     // A host that sends no command took nothing through one.
     vxtest::TempRuntimeRoot root;
     fake_host::Installed host;
@@ -171,11 +188,11 @@ int select(const void*, int method, int mode, double*) {
 }
 } // namespace pickHost
 
-// The ways a command takes the picked objects: handed over at once (pick,
-// then export, load and erase), or loaded first and erased later. A load
-// that fails erased nothing and takes nothing back; an erase that fails may
-// have run and is taken back by the U; either names the exchange file. A
-// pick that ends (Esc) says nothing.
+// The way a command takes the picked objects: loaded first (pick, then
+// export and load), erased right before its output. A load that fails
+// erased nothing and takes nothing back; an erase that fails may have run
+// and is taken back by the U; either names the exchange file. A pick that
+// ends (Esc) says nothing.
 TEST(DrenixShell, PickLoadAndEraseTakeBackOnlyWhatAnEraseTook) {
     struct Case {
         const char* name;
@@ -184,9 +201,6 @@ TEST(DrenixShell, PickLoadAndEraseTakeBackOnlyWhatAnEraseTook) {
         bool result;
         std::vector<std::string> steps;
     } cases[] = {
-        {"HandOver", handOverSelection, -1, true, {"select 2 0", "select 0 4"}},
-        {"HandOverPickEnded", handOverSelection, 0, false, {"select 2 0"}},
-        {"HandOverEraseFailed", handOverSelection, 4, false, {"select 2 0", "select 0 4", "send _u\n"}},
         {"Load", loadSelection, -1, true, {"select 2 0", "select 0 5"}},
         {"LoadPickEnded", loadSelection, 0, false, {"select 2 0"}},
         {"LoadFailed", loadSelection, 5, false, {"select 2 0", "select 0 5"}},
@@ -210,6 +224,42 @@ TEST(DrenixShell, PickLoadAndEraseTakeBackOnlyWhatAnEraseTook) {
             EXPECT_NE(boxes[0].text.find("DXFIN.DXF"), std::string::npos) << boxes[0].text;
         }
     }
+}
+
+namespace goneHost {
+bool gone = false; // the CAD went away with the insert
+const char* getVarStr(const char* name) {
+    return !gone && std::string(name) == "UNDOCTL" ? "1" : nullptr;
+}
+int eofBin(int) {
+    gone = true;
+    return resultOk;
+}
+} // namespace goneHost
+
+// A CAD that answered UNDOCTL at the hand-over and nothing after the
+// insert went away with it: the host's word that the insert took (it could
+// not read the CAD's handle seed back) is no success, and the give-back's
+// U, which the CAD does not take, is no refusal.
+TEST(DrenixShell, AnInsertTheCadWentAwayWithIsNoSuccess) {
+    vxtest::TempRuntimeRoot root;
+    fake_host::Installed host;
+    fake_host::recordSteps();
+    export2d::setSlot<export2d::slotGetVarStr>(fake_host::table.slots, goneHost::getVarStr);
+    export2d::setSlot<export2d::slotDxfEofBin>(fake_host::table.slots, goneHost::eofBin);
+    export2d::setSlot<export2d::slotSendCommand>(
+        fake_host::table.slots, +[](const char*) -> int { return goneHost::gone ? resultFailed : resultOk; });
+    goneHost::gone = false;
+    plat::readMessageBoxRecords();
+    ASSERT_TRUE(eraseSelection("Vyberte"));
+    ASSERT_TRUE(beginOutput());
+    EXPECT_LT(finishOutput(), 0);
+    tellOutputUnwritten(takeBackSelection());
+    const auto boxes = plat::readMessageBoxRecords();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.find("odm\xC3\xADtl"), std::string::npos) << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find("mohou ve v\xC3\xBDkresu chyb\xC4\x9Bt"), std::string::npos)
+        << boxes[0].text;
 }
 
 TEST(DrenixShell, ResourceSwitchIsRestored) {

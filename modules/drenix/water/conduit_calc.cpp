@@ -362,24 +362,28 @@ int runPlumbingCalc() {
     if (!window || !window())
         return 0;
     const std::string prompt = moduleText(textConduitSelectPrompt);
-    if (!handOverSelection(prompt.c_str()))
+    // The picked objects stay in the drawing through the sheet: a CAD closed
+    // while it is open saves the drawing whole. They leave it right before the
+    // output, in the command's group, whose undo takes back a failed output.
+    if (!loadSelection(prompt.c_str()))
         return 0;
-    // Nothing replaces the picked objects: the CAD's undo brings them back.
-    auto giveBack = [] { takeBackSelection(); };
     ConduitCalc calc;
     if (!calc.load() || !calc.readNetwork() || !calc.buildBranches()) {
         messageBox(calc.loadFailureText(), plat::MB_OK | plat::MB_ICONERROR);
-        giveBack();
         return -2;
     }
-    if (runCalcSheet(calc) != plat::IDOK) {
-        giveBack();
+    if (runCalcSheet(calc) != plat::IDOK)
+        return -2;
+    // A host that cannot insert the result takes nothing.
+    if (!service<export2d::slotDxfEofBin>() || !service<export2d::slotAltEntMakeBin>()) {
+        messageBox(moduleText(textNotWritten), plat::MB_OK | plat::MB_ICONERROR);
         return -2;
     }
+    if (!eraseSelection(prompt.c_str()))
+        return -2;
     beginOutput();
     calc.writeBack();
-    auto finish = service<export2d::slotDxfEofBin>();
-    if (finish && finishOutput() < 0) {
+    if (finishOutput() < 0) {
         // Nothing went in: the picked objects come back in place of the result,
         // which the message says only once the undo was seen to take.
         tellOutputUnwritten(takeBackSelection());

@@ -4,7 +4,7 @@
 // the four pipe materials with their nominal sizes (TZB_LIN.DAT), and the
 // dimensioning that turns every section's required diameter into the
 // material's nominal size. `runPlumbingCalc` is the command: selection,
-// network, sheet, and the picked objects made anew or given back.
+// network, sheet, and the picked objects made anew.
 
 #include "common/tzb_database_path.h"
 #include "modules/drenix/water/calc_preview_settings.h"
@@ -95,7 +95,9 @@ void setCalcSheetRunner(CalcSheetRunner runner);
 int runCalcSheet(ConduitCalc& calc);
 
 // The command TzbPlumbingCalc: 0 when it ended normally or found nothing to
-// do, -2 when it failed to start or the sheet was cancelled.
+// do, -2 when it failed to start, the sheet was cancelled or the result did
+// not go in. The picked objects stay in the drawing until the sheet's OK and
+// leave it only in the step that writes them anew.
 int runPlumbingCalc();
 
 } // namespace drenix

@@ -267,31 +267,71 @@ TEST_F(Command, RefusedSelectionLeavesEverything) {
     EXPECT_TRUE(fake_host::selections.empty());
 }
 
-TEST_F(Command, OnlyPipesGiveTheObjectsBack) {
-    d.line({0, 0}, {1000, 0});
-    d.other({0, 0}, {5, 5});
-    const size_t shown = boxes().size();
-    EXPECT_EQ(run(), -2);
-    EXPECT_EQ(fake_host::selections, (std::vector<std::string>{"2 0", "0 4"}));
-    EXPECT_EQ(fake_host::eofs, std::vector<int>{}); // given back by the CAD's undo, nothing written
-    EXPECT_EQ(fake_host::headers, 0);               // no output session for it either
-    EXPECT_TRUE(fake_host::made.empty());
-    ASSERT_EQ(boxes().size(), shown + 1);
-    EXPECT_NE(boxes().back().find("vodovodu nelze"), std::string::npos) << boxes().back();
-    // The settings are saved all the same.
-    EXPECT_TRUE(plat::ini::readValue(settings, "Preview", "DimHeight"));
-}
-
-TEST_F(Command, CancelledSheetGivesTheObjectsBackAndKeepsTheSettings) {
-    house(d);
-    setCalcSheetRunner([](ConduitCalc& calc) {
-        calc.previewSettings.showSection = true;
-        return static_cast<int>(plat::IDCANCEL);
-    });
-    EXPECT_EQ(run(), -2);
-    EXPECT_EQ(fake_host::eofs, std::vector<int>{}); // given back by the CAD's undo, nothing written
-    EXPECT_TRUE(fake_host::made.empty());
-    EXPECT_EQ(plat::ini::readValue(settings, "Preview", "ShowSection"), "1");
+// The picked objects stay in the drawing through the sheet: they are loaded
+// without an erase (mode 5), and erased (mode 4) only after the sheet's OK,
+// right before the output that replaces them. A calculation that cannot
+// start or a sheet cancelled leaves the drawing as it was, with nothing to
+// take back; the settings are saved all the same.
+TEST_F(Command, PickedObjectsLeaveTheDrawingOnlyForTheOutput) {
+    struct Case {
+        const char* name;
+        bool house; // the sample house, else only a pipe and a line that is none
+        int sheet;  // the sheet's answer
+        int result;
+        bool erased;
+        std::vector<int> eofs;
+        const char* told; // a message's words; null: none
+    } cases[] = {
+        {"only pipes", false, plat::IDOK, -2, false, {}, "vodovodu nelze"},
+        {"sheet cancelled", true, plat::IDCANCEL, -2, false, {}, nullptr},
+        {"sheet confirmed", true, plat::IDOK, 0, true, {1}, nullptr},
+    };
+    static int answer = plat::IDOK;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (resbuf_16* l : d.lists)
+            freeResbufList(l);
+        d.lists.clear();
+        if (c.house) {
+            house(d);
+        } else {
+            d.line({0, 0}, {1000, 0});
+            d.other({0, 0}, {5, 5});
+        }
+        fake_host::made.clear();
+        fake_host::eofs.clear();
+        fake_host::recordSteps();
+        // A host that sends no command: the output is taken at the host's word.
+        fake_host::table.slots[export2d::slotSendCommand] = nullptr;
+        answer = c.sheet;
+        setCalcSheetRunner([](ConduitCalc& calc) {
+            calc.previewSettings.showSection = true;
+            fake_host::steps.push_back("sheet");
+            return answer;
+        });
+        const size_t shown = boxes().size();
+        EXPECT_EQ(run(), c.result);
+        const std::vector<std::string>& steps = fake_host::steps;
+        ASSERT_GE(steps.size(), 2u);
+        EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.begin() + 2),
+                  (std::vector<std::string>{"select 2 0", "select 0 5"}));
+        const auto sheet = std::find(steps.begin(), steps.end(), "sheet");
+        const auto erase = std::find(steps.begin(), steps.end(), "select 0 4");
+        EXPECT_EQ(sheet != steps.end(), c.house);
+        EXPECT_EQ(erase != steps.end(), c.erased);
+        if (c.erased) {
+            EXPECT_GT(erase, sheet);
+            EXPECT_LT(erase, std::find(steps.begin(), steps.end(), "header"));
+        }
+        EXPECT_EQ(fake_host::eofs, c.eofs);
+        EXPECT_EQ(fake_host::made.empty(), !c.erased);
+        ASSERT_EQ(boxes().size(), shown + (c.told ? 1 : 0));
+        if (c.told) {
+            EXPECT_NE(boxes().back().find(c.told), std::string::npos) << boxes().back();
+        }
+        // The settings are saved however the command ends.
+        EXPECT_EQ(plat::ini::readValue(settings, "Preview", "ShowSection"), c.house ? "1" : "0");
+    }
 }
 
 // DXFOUTB.DXF not written on a CAD that does not answer UNDOCTL: the undo

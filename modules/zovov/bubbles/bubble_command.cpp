@@ -1,5 +1,7 @@
 #include "modules/zovov/bubbles/bubble_command.h"
 
+#include "common/export2d.h"
+#include "common/module_export.h"
 #include "common/resbuf.h"
 #include "modules/zovov/bubbles/bubble_dlg.h"
 #include "modules/zovov/bubbles/bubble_entities.h"
@@ -8,10 +10,17 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace zovov {
 
 namespace {
+
+// Whether the picked objects stayed in the drawing could not be seen.
+constexpr int textPickedUnchecked = 47;
 
 void copyPoint(double to[3], const resbuf_16* node) {
     for (int i = 0; i < 3; ++i)
@@ -50,6 +59,73 @@ bool readHandle(BubbleData& bubble, const resbuf_16* node) {
     BubbleAssociationId(bubble.handle, bubble.associationId);
     return true;
 }
+
+// The handle text of a picked object (group 5 of its list), empty without one.
+std::string handleText(const resbuf_16* object) {
+    const resbuf_16* list = object ? object->next : nullptr;
+    const resbuf_16* handle = list ? findGroup(list, 5) : nullptr;
+    return handle && handle->value.text ? handle->value.text : "";
+}
+
+// The handles of every object of the drawing, as the CAD exports it whole
+// through the selection service (which loads it in place of the picked
+// objects); nothing when the export did not come.
+std::optional<std::set<std::string>> drawingHandles() {
+    auto select = export2d::slot<export2d::slotSelectObjects>(vxmodule::hostTable());
+    if (!select || !host.alt_entnext || select(nullptr, 3, 3, nullptr) != resultOk)
+        return std::nullopt;
+    std::set<std::string> out;
+    for (const resbuf_16* object = host.alt_entnext(1); object; object = host.alt_entnext(0))
+        if (const std::string handle = handleText(object); !handle.empty())
+            out.insert(handle);
+    return out;
+}
+
+// The objects the host handed over, copied as it listed them (each headed
+// by its entity-name node). A host may have taken them out of the drawing
+// as it handed them over (SelectObjects mode 4): every one the bubble does
+// not replace then goes back through the binary output as it was, and on a
+// cancel or a refusal every one. Which were taken the drawing shows: an
+// object still there is left alone, so nothing is drawn twice.
+class HandedOver {
+  public:
+    HandedOver() = default;
+    HandedOver(const HandedOver&) = delete;
+    HandedOver& operator=(const HandedOver&) = delete;
+    ~HandedOver() {
+        for (resbuf_16* l : lists_)
+            freeResbufList(l);
+    }
+    void add(const resbuf_16* object) { lists_.push_back(copyResbufList(object)); }
+    int size() const { return static_cast<int>(lists_.size()); }
+    // Puts back every object but the one at `consumed` (-1: none) that is
+    // missing from the drawing. Only the companion's hand-over takes
+    // objects out; a CAD-resident host keeps its own pick.
+    void giveBackAllBut(int consumed) const {
+        if (!theApp().companionMode || lists_.empty() || (lists_.size() == 1 && consumed == 0))
+            return;
+        const std::optional<std::set<std::string>> held = drawingHandles();
+        if (!held) {
+            ShowModuleBox(0, ZovovText(textPickedUnchecked), HostAppTitle() ? HostAppTitle() : "",
+                          plat::MB_OK | plat::MB_ICONWARNING);
+            return;
+        }
+        auto make = host.alt_entmake_bin;
+        bool refused = false;
+        for (int i = 0; i < size(); ++i) {
+            const std::string handle = handleText(lists_[size_t(i)]);
+            if (i == consumed || handle.empty() || held->count(handle))
+                continue;
+            refused = refused || !make || make(lists_[size_t(i)]) != resultOk;
+        }
+        if (refused)
+            ShowModuleBox(0, ZovovText(textNotWritten), HostAppTitle() ? HostAppTitle() : "",
+                          plat::MB_OK | plat::MB_ICONERROR);
+    }
+
+  private:
+    std::vector<resbuf_16*> lists_;
+};
 
 } // namespace
 
@@ -139,9 +215,16 @@ int RunBubbleCommand(std::uint64_t parent, int units, double scale, int colour, 
         ReportCut(sizeof bubble.textLayer - 1);
 
     // The picked objects: the list's first node names the entity, the
-    // second is its group 0.
-    int index = 0;
-    for (resbuf_16* object = host.alt_entnext(1); object; object = host.alt_entnext(0), ++index) {
+    // second is its group 0. The bubble replaces one of them: a leader
+    // bubble the last LINE, a cut bubble the second line it cuts open.
+    HandedOver handed;
+    int consumed = -1;
+    bool refused = false;
+    for (resbuf_16* object = host.alt_entnext(1); object; object = host.alt_entnext(0)) {
+        const int index = handed.size();
+        handed.add(object);
+        if (refused || (type >= 5 && index > 1))
+            continue;
         const resbuf_16* list = object->next;
         const char* text = typeText(list);
         int read = 1;
@@ -149,26 +232,30 @@ int RunBubbleCommand(std::uint64_t parent, int units, double scale, int colour, 
             if (text && std::strcmp(text, "POINT") == 0)
                 read = ReadPickedPoint(bubble, list);
         } else if (type <= 4) {
-            if (text && std::strcmp(text, "LINE") == 0)
-                read = ReadPickedLine(bubble, list);
+            if (text && std::strcmp(text, "LINE") == 0 && (read = ReadPickedLine(bubble, list)) != 0)
+                consumed = index;
         } else if (index == 0) {
             read = ReadFirstLine(bubble, list);
-        } else if (index == 1) {
-            read = ReadSecondLine(bubble, list);
-        } else {
-            break;
+        } else if ((read = ReadSecondLine(bubble, list)) != 0) {
+            consumed = index;
         }
-        if (!read) {
-            char message[50];
-            CopyBounded(message, sizeof message, ZovovText(13));
-            host.err_message(message);
-            return 0;
-        }
+        refused = !read;
+    }
+    if (refused) {
+        char message[50];
+        CopyBounded(message, sizeof message, ZovovText(13));
+        host.err_message(message);
+        handed.giveBackAllBut(-1);
+        return 0;
     }
 
-    if (dialog->DoModal() != plat::IDOK)
+    if (dialog->DoModal() != plat::IDOK) {
+        handed.giveBackAllBut(-1);
         return 0;
-    return WriteBubble(parent, bubble, dimStyle) ? 1 : 0;
+    }
+    const bool drawn = WriteBubble(parent, bubble, dimStyle) != 0;
+    handed.giveBackAllBut(drawn ? consumed : -1);
+    return drawn ? 1 : 0;
 }
 
 } // namespace zovov

@@ -21,6 +21,8 @@ inline constexpr int gridRows = 10, gridCells = 10;
 inline constexpr std::size_t frameTextSize = 2048;
 // Told when the frame text would not fit a text value of the drawing (%d: the most characters).
 inline constexpr int textFrameTooLong = 40;
+// Told when no cell of the grid holds a text: nothing would be drawn.
+inline constexpr int textFrameEmpty = 48;
 
 // Replaces text `index` of an array of `count` owned texts with a copy (null
 // leaves it empty); false for an index out of range, no array, or no memory.

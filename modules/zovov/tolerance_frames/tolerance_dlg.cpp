@@ -172,12 +172,14 @@ void CTolerance::OnOK() {
         return;
     std::string text = BuildFrameText(rows);
     // The frame text is one text value of the drawing: a longer one would be
-    // cut there, so it is refused before anything is stored and the dialog stays open.
-    if (text.size() > drawingTextLimit) {
+    // cut there, and an empty one would draw a frame of nothing. Either is
+    // refused before anything is stored and the dialog stays open.
+    if (text.empty() || text.size() > drawingTextLimit) {
+        const int id = text.empty() ? textFrameEmpty : textFrameTooLong;
         char message[256];
-        std::snprintf(message, sizeof message, ZovovText(textFrameTooLong), int(drawingTextLimit));
+        std::snprintf(message, sizeof message, ZovovText(id), int(drawingTextLimit));
         const char* title = HostAppTitle();
-        ShowModuleBox(m_hWnd, *ZovovText(textFrameTooLong) ? message : "", title ? title : "",
+        ShowModuleBox(m_hWnd, *ZovovText(id) ? message : "", title ? title : "",
                       plat::MB_OK | plat::MB_ICONWARNING);
         return;
     }

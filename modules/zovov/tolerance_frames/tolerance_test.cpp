@@ -291,6 +291,7 @@ TEST_F(FrameDialog, CellsEditedStoredAndReadBackInASecondRun) {
 
 TEST_F(FrameDialog, ColumnWidthsKeepTheirMinimumsAndAreStored) {
     plat::ini::writeString(settings, "TOLTEXT", "WCOL2", "55");
+    plat::ini::writeString(settings, "TOLTEXT0", "TEXT.0", "A"); // a frame of something
     auto [r, seen] = run([](ProbedTolerance&) { return std::string("ok\n"); },
                          [](ProbedTolerance& d) {
                              // Borders dragged: column 3 too narrow, column 0 at all, column 5 wider.
@@ -337,15 +338,16 @@ TEST_F(FrameDialog, CancelStoresNothingButThePlacement) {
 
 // The frame text is one text value of the drawing, which holds 255
 // characters: a row of two 99-character cells ("%%v" before each, a line end:
-// 205) and a second row of one cell of 46 fit, of 47 do not.
-TEST_F(FrameDialog, FrameTextOverWhatTheDrawingHoldsIsRefused) {
-    const std::string cell(99, 'x');
-    for (int c = 0; c < 2; ++c)
-        plat::ini::writeString(settings, "TOLTEXT0", ("TEXT." + std::to_string(c)).c_str(), cell.c_str());
+// 205) and a second row of one cell of 46 fit, of 47 do not. A grid without
+// any text would draw a frame of nothing. Refused on OK, each is told and
+// nothing is stored; the dialog stays open.
+TEST_F(FrameDialog, FrameTextTheDrawingCannotHoldIsRefused) {
     struct Case {
+        std::string first; // each of the first row's two cells
         std::string second;
         INT_PTR result;
         size_t length;
+        const char* told; // null: nothing
     };
     // The box carries the host's title, as the module's other windows do.
     installFakeCompanion();
@@ -354,19 +356,30 @@ TEST_F(FrameDialog, FrameTextOverWhatTheDrawingHoldsIsRefused) {
     struct Restore {
         ~Restore() { removeFakeCompanion(); }
     } restore;
-    for (const Case& c : {Case{std::string(47, 'y'), IDCANCEL, 0}, Case{std::string(46, 'y'), IDOK, 255}}) {
-        SCOPED_TRACE(c.second.size());
+    const std::string cell(99, 'x');
+    for (const Case& c : {Case{cell, std::string(47, 'y'), IDCANCEL, 0,
+                               "Text rámečku je delší než 255 znaků. Zkraťte obsah buněk."},
+                          Case{cell, std::string(46, 'y'), IDOK, 255, nullptr},
+                          Case{"", "", IDCANCEL, 0,
+                               "Rámeček je prázdný, nic by se nenakreslilo. Vyplňte alespoň jednu buňku, "
+                               "nebo zvolte Storno."}}) {
+        SCOPED_TRACE(c.first.size() + c.second.size());
+        std::filesystem::remove(settings);
+        for (int n = 0; n < 2 && !c.first.empty(); ++n)
+            plat::ini::writeString(settings, "TOLTEXT0", ("TEXT." + std::to_string(n)).c_str(),
+                                   c.first.c_str());
         const size_t boxes = plat::readMessageBoxRecords().size();
         const std::string second = c.second;
-        auto [r, seen] = run([second](ProbedTolerance& d) { return d.edit(1, 1, second) + "ok\ncancel\n"; });
+        auto [r, seen] = run([second](ProbedTolerance& d) {
+            return (second.empty() ? std::string() : d.edit(1, 1, second)) + "ok\ncancel\n";
+        });
         EXPECT_EQ(r, c.result);
         EXPECT_EQ(seen.result.size(), c.length);
         auto records = plat::readMessageBoxRecords();
-        if (c.result == IDCANCEL) {
+        if (c.told) {
             // Told, nothing stored, and the dialog left open for the script to cancel.
             ASSERT_EQ(records.size(), boxes + 1);
-            EXPECT_EQ(records.back().text,
-                      text::cp1250ToUtf8("Text rámečku je delší než 255 znaků. Zkraťte obsah buněk."));
+            EXPECT_EQ(records.back().text, text::cp1250ToUtf8(c.told));
             EXPECT_EQ(records.back().caption, "Vornex LT 2013");
             EXPECT_EQ(stored("TOLTEXT1", "TEXT.0"), "<none>");
             EXPECT_EQ(stored("TOLTEXT", "WCOL1"), "<none>");

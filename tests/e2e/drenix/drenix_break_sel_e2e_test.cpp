@@ -183,7 +183,9 @@ TEST_P(BreakSel, TheDrawingWholeOrTheMissingObjectsToldWithTheirFile) {
 
 // Both commands, OK and (water) Storno, the second run in the same group or
 // not; the two faults, the steps they land on and the other objects drawn
-// by seed. Every row has the user's group and an unusable output file.
+// by seed. Every row has the user's group and an unusable output file. A
+// Storno erases nothing and leaves nothing to give back: a Storno row picks
+// the command again, and its second sheet, left to its defaults, says OK.
 std::vector<Case> generated() {
     std::mt19937 random(20261216);
     static std::deque<std::string> names; // the rows' names live as long as the rows
@@ -200,7 +202,7 @@ std::vector<Case> generated() {
                     c.row.command = command;
                     c.row.usersGroup = c.row.outTaken = true;
                     c.row.cancel = cancel;
-                    c.row.twice = twice;
+                    c.row.twice = twice || cancel;
                     // A locked layer's object among the picked (seed 7) makes the kept copy a file of its
                     // own.
                     c.row.extrasSeed = random() % 3 == 0 ? "7" : std::to_string(random() % 100000);
@@ -212,7 +214,7 @@ std::vector<Case> generated() {
                     c.secondPick = unsigned(random() % 4);
                     c.row.name = names
                                      .emplace_back(std::string(command->name) + (cancel ? "Storno" : "Ok") +
-                                                   (twice ? "Twice" : "") + faultName(c.first) +
+                                                   (c.row.twice ? "Twice" : "") + faultName(c.first) +
                                                    std::to_string(c.firstPick) + faultName(c.second) +
                                                    std::to_string(c.secondPick) + "Seed" + c.row.extrasSeed)
                                      .c_str();

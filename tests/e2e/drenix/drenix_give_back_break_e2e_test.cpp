@@ -156,10 +156,11 @@ std::vector<Case> holding() {
         // The command's short group split before the erase: its new begin refused.
         make("WaterSplitBeginRefused", water(), splitBeginRefused, [](Row&) {}),
         make("RiserSplitBeginRefused", riser(), splitBeginRefused, [](Row&) {}),
-        make("WaterSplitBeginRefusedStorno", water(), splitBeginRefused, [](Row& r) { r.cancel = true; }),
+        make("WaterSplitBeginRefusedOutputTaken", water(), splitBeginRefused,
+             [](Row& r) { r.outTaken = true; }),
         // A CAD without UNDOCTL: the give-back's check export cannot be written.
-        make("WaterOlderCadStornoCheckExportFails", water(), checkExportAfterUndoFails,
-             [](Row& r) { r.older = r.cancel = true; }),
+        make("WaterOlderCadOutputTakenCheckExportFails", water(), checkExportAfterUndoFails,
+             [](Row& r) { r.older = r.outTaken = true; }),
         make("RiserOlderCadOutputTakenCheckExportFails", riser(), checkExportAfterUndoFails,
              [](Row& r) { r.older = r.outTaken = true; }),
         // The command twice inside one group of the user's.

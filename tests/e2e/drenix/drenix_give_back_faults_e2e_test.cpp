@@ -243,7 +243,7 @@ std::vector<Unwritable> unwritableCases() {
             for (bool cancel : {false, true}) {
                 const bool handedOver = w.spoil == Spoil::dxfOutFolder;
                 const Command* user = command == &riser() && !handedOver ? &riserNotHandedOver : command;
-                // A sheet cancelled needs no output file: the undo gives the objects back, nothing to tell.
+                // A sheet cancelled needs no output file and erased nothing: nothing to tell.
                 out.push_back({std::string(command->name) + w.name + (cancel ? "Storno" : "Ok"), user,
                                w.spoil, cancel, handedOver && cancel ? nullptr : w.file});
             }
@@ -293,15 +293,14 @@ std::string labelOf(const Plan& r) {
 // command's group open, so the U did nothing and goes again; the drawing is
 // the one before and no message says the undo was refused. A U that ran is
 // never sent again (a second one would take back the user's own work).
-// The water calculation gives back on Storno; the riser erases only for its
-// output, so its give-back follows an output file that cannot be written.
+// Both commands erase only for their output, so their give-back follows an
+// output file that cannot be written.
 TEST(DrenixGiveBack, AnUndoTheCadRefusedIsSentAgain) {
     for (const Command* command : {&water(), &riser()}) {
         SCOPED_TRACE(command->name);
         Plan clean;
         clean.command = command;
-        clean.cancel = command == &water();
-        clean.spoil = command == &riser() ? Spoil::dxfOutFolder : Spoil::none;
+        clean.spoil = Spoil::dxfOutFolder;
         const Outcome ref = runOnce(clean);
         const std::vector<std::string> steps = stepsOf(ref.journal)["RefuseCommand"];
         const auto undo = std::find_if(steps.begin(), steps.end(), [](const std::string& step) {

@@ -1,9 +1,11 @@
 // The riser section with the CAD closed at a prompt of the command after the
-// pick: at the base point, at the first or a later corner of the roof's area.
+// pick: at the base point, at the first or a later corner of the roof's area;
+// the water calculation with the CAD closed or gone while its sheet is open.
 // The CAD saves the drawing as it closes; that drawing holds everything it
 // held before (compared by content, ezdxf), objects on a locked layer among
 // them. The command run through draws its section and keeps those objects.
 
+#include "platform/msgbox/msgbox.h"
 #include "tests/e2e/drawing_content_testing.h"
 #include "tests/e2e/drenix_session_testing.h"
 #include "tests/e2e/fault_plan_testing.h"
@@ -108,6 +110,99 @@ TEST(DrenixLateErase, CadClosedAtAnyPromptAfterThePickKeepsTheDrawing) {
             return e.first == "fault";
         })) << journalOf(o);
         EXPECT_EQ(o.after, o.before) << difference(o.before, o.after) << journalOf(o);
+    }
+}
+
+// How the CAD goes during a water calculation: its user script's line
+// (empty: the CAD stays), once it met `when` (a script wait), and the
+// sheet's script.
+struct CadGoes {
+    const char* name;
+    const char* how;  // "close": the CAD saves as it closes; "vanish <ms>": its window and server gone at
+                      // once, the process lingering that long (its host link still answering), as a
+                      // CAD killed
+    const char* when; // "waitvar VIEWTWIST": the calculation read the picked network; "waitfor _ERASE":
+                      // the hand-over's erase ran
+    const char* sheet;
+};
+
+// The sheet waits for the CAD to go (the companion ends when it does); the
+// deadline only ends a hung run.
+const char* const kSheetWaits = "dialog 110\nwait 120000\ncancel\n";
+const char* const kSheetConfirmed = "dialog 110\nok\n";
+
+struct WaterOutcome : Outcome {
+    std::vector<std::string> boxes;
+};
+
+// The water calculation on the sample house with six objects added
+// (seeded), everything picked.
+WaterOutcome runWater(const CadGoes& c) {
+    WaterOutcome o;
+    e2e::DrenixCadSession s;
+    std::string user = std::string(*c.how ? "giveup 65000\n" : "") +
+                       "waitlink\n"
+                       "type _USERR1\\n1511.2002\\n_USERR5\\n1000\\n_USERI1\\n50\\n\n"
+                       "pick VXVODA\n"
+                       "waitprompt\n"
+                       "string _ALL\n"
+                       "string \n";
+    user += *c.how ? std::string(c.when) + "\n" + c.how + "\n" : "waitfor _.undo _end\nwaitgroups 0\nclose\n";
+    [&] {
+        ASSERT_NO_FATAL_FAILURE(s.install(user, {":V\xFDpo\xE8"
+                                                 "et vodovodu:VXVODA::TzbPlumbingCalc:"}));
+    }();
+    const fs::path made = s.root_.path() / "made";
+    e2e::runPython(
+        {(vxtest::sourceDir() / "data" / "drawings" / "make_water_networks.py").string(), made.string()});
+    fs::copy_file(made / "water_house.dxf", s.drawing_);
+    e2e::runPython({"-c", kAddExtras, s.drawing_.string(), "20261215", "6"});
+    o.before = lines(e2e::runPython({"-c", kContent, s.drawing_.string()}));
+    setenv("VORNEX_DIALOG_SCRIPT", e2e::writeFile(s.root_.path() / "dialogs.txt", c.sheet).c_str(), 1);
+    s.run();
+    unsetenv("VORNEX_DIALOG_SCRIPT");
+    o.after = lines(e2e::runPython({"-c", kContent, s.drawing_.string()}));
+    o.journal = vxcad::readJournal(s.in_.journal);
+    for (const auto& box : plat::readMessageBoxRecords())
+        o.boxes.push_back(box.text);
+    return o;
+}
+
+// The CAD closed by its user (it saves), or gone as if killed, while the
+// calculation's sheet is open: the drawing the CAD saved holds everything it
+// held before, the network and the added objects, and no message says the
+// CAD refused an undo or names an exchange file, for neither happened. Gone
+// as the erase of the confirmed calculation ran (its host link answering
+// for a moment after its commands went), the result is lost with the CAD:
+// no message says the CAD refused the undo that would give the objects back,
+// and one says that they may be missing.
+TEST(DrenixLateErase, CadGoneWhileTheWaterSheetIsOpenKeepsTheDrawing) {
+    const WaterOutcome clean = runWater({"stays", "", "", "dialog 110\ncancel\n"});
+    ASSERT_FALSE(clean.before.empty());
+    EXPECT_EQ(clean.after, clean.before) << difference(clean.before, clean.after) << journalOf(clean);
+    const CadGoes rows[] = {
+        {"closed under the sheet", "close", "waitvar VIEWTWIST", kSheetWaits},
+        {"gone under the sheet", "vanish 0", "waitvar VIEWTWIST", kSheetWaits},
+        {"gone at the erase", "vanish 3000", "waitfor _ERASE", kSheetConfirmed},
+    };
+    for (const CadGoes& c : rows) {
+        SCOPED_TRACE(c.name);
+        const WaterOutcome o = runWater(c);
+        EXPECT_EQ(o.before, clean.before);
+        const bool underTheSheet = c.sheet == kSheetWaits;
+        if (underTheSheet) {
+            EXPECT_EQ(o.after, o.before) << difference(o.before, o.after) << journalOf(o);
+        }
+        bool missingTold = false;
+        for (const std::string& box : o.boxes) {
+            EXPECT_EQ(box.find("odm\xC3\xADtl"), std::string::npos) << box;
+            if (underTheSheet) {
+                EXPECT_EQ(box.find(".DXF"), std::string::npos) << box;
+            }
+            missingTold =
+                missingTold || box.find("mohou ve v\xC3\xBDkresu chyb\xC4\x9Bt") != std::string::npos;
+        }
+        EXPECT_EQ(missingTold, !underTheSheet) << journalOf(o);
     }
 }
 

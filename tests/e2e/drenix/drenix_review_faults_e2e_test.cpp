@@ -91,14 +91,14 @@ std::vector<Row> holding() {
         row("RiserEraseRefusedCheckWriteFails", riser(), eraseAndCheckWrite),
         row("WaterCheckWriteFails", water(), checkWrite), row("RiserCheckWriteFails", riser(), checkWrite),
         row("WaterOlderCadCheckWriteFails", water(), checkWrite),
-        // Storno inside the user's own undo group: no U goes (it would take the user's line), the picked
-        // objects are written back.
+        // Storno inside the user's own undo group: nothing was erased, nothing goes back, no U goes.
         row("WaterUsersOwnGroupStorno", water(), nullptr),
-        // As above with the give-back refused once (there is no U: its write back's insert) and sent again.
-        row("WaterUsersOwnGroupStornoUndoRefused", water(), giveBackRefused),
-        // Storno on a CAD without UNDOCTL, the give-back's U refused: the drawing shows the picked objects
-        // missing and the U goes once more.
-        row("WaterOlderCadStornoUndoRefused", water(), undoRefused),
+        // The output file unusable inside the user's own undo group: no U goes (it would take the user's
+        // line), the picked objects are written back, that write's insert refused once and sent again.
+        row("WaterUsersOwnGroupOutputTakenGiveBackRefused", water(), giveBackRefused),
+        // The output file unusable on a CAD without UNDOCTL, the give-back's U refused: the drawing shows
+        // the picked objects missing and the U goes once more.
+        row("WaterOlderCadOutputTakenUndoRefused", water(), undoRefused),
         // The riser's output cannot be put back on a CAD without UNDOCTL, its U refused: seen in the
         // drawing, sent again.
         row("RiserOlderCadOutputTakenUndoRefused", riser(), undoRefused)};
@@ -115,8 +115,8 @@ std::vector<Row> holding() {
     for (std::size_t i = 11; i <= 15; ++i)
         out[i].toldOf = "DXFCHK.DXF";
     out[16].usersGroup = out[16].cancel = true;
-    out[17].usersGroup = out[17].cancel = true;
-    out[18].older = out[18].cancel = true;
+    out[17].usersGroup = out[17].outTaken = true;
+    out[18].older = out[18].outTaken = true;
     out[19].older = out[19].outTaken = true;
     return out;
 }
@@ -124,7 +124,8 @@ std::vector<Row> holding() {
 // Generated runs of both commands on a CAD without UNDOCTL and inside the
 // user's own undo group, ended by OK, Storno or an output that cannot be
 // written, with one step of the give-back refused (its k-th U or insert
-// after the hand-over's erase, k drawn). Beside what every row holds: the
+// after the hand-over's erase, k drawn) where there is one: a Storno erased
+// nothing and has no give-back. Beside what every row holds: the
 // drawing is, apart from the user's line, the one a plain run (a CAD that
 // shows its undo, no group of the user's, no fault) leaves, and a message
 // that says the objects are back comes only where they are.
@@ -168,8 +169,10 @@ std::vector<Generated> generated() {
                 g.row.extrasSeed = std::to_string(random() % 100000);
                 if (ending != 0) {
                     const unsigned pick = 1 + unsigned(random() % 3);
-                    g.pick = pick;
-                    g.row.faults = [pick](const AllSteps& s) { return giveBackStepRefused(s, pick); };
+                    if (!g.row.cancel) {
+                        g.pick = pick;
+                        g.row.faults = [pick](const AllSteps& s) { return giveBackStepRefused(s, pick); };
+                    }
                 }
                 g.row.name =
                     names

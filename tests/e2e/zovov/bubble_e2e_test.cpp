@@ -3,6 +3,7 @@
 // the six bubble types, their dialogs played by a dialog script; the drawing
 // the CAD saves is read back by ezdxf.
 
+#include "tests/e2e/drawing_content_testing.h"
 #include "tests/outside_host/outside_host_session_testing.h"
 
 namespace {
@@ -179,6 +180,93 @@ TEST(BubbleEndToEnd, EachTypeLabelsThePickedObjectsTakenFromTheDrawing) {
                   drawing, "print([tuple(round(v) for v in e.dxf.insert)[:2] for e in msp.query('INSERT')])"),
               "[(100, 100), (100, 200), (65, 50), (65, 250), (300, 60), (500, 60)]\n");
     EXPECT_EQ(outside::ezdxfAudit(drawing), "");
+}
+
+// A window that catches the leader line and objects of every kind besides
+// (six, seeded, on an open and a locked layer, blocks with attributes among
+// them), handed over as the host chooses: taken out of the drawing (mode 4)
+// or left in it (mode 3). The leader bubble replaces the last LINE picked,
+// the leader line drawn last; every other object stays as it was, whether
+// the host took it or not, and after Storno the drawing is as before, all
+// compared by content (ezdxf, handles aside).
+TEST(BubbleEndToEnd, AWindowsOtherObjectsStayAsTheyWere) {
+    struct Row {
+        const char* name;
+        const char* handOver; // the host's select after the pick
+        bool drawn;           // OK, else Storno
+        bool lineStays;       // a host that did not take the leader line leaves it
+    } rows[] = {
+        {"taken, OK", "select 0 4", true, false},
+        {"taken, Storno", "select 0 4", false, false},
+        {"left, OK", "select 0 3", true, true},
+    };
+    // The number blocks, the objects besides, then the leader line.
+    const std::string blocks = R"(import ezdxf,sys
+doc=ezdxf.new('R2010')
+for name,numbers in (('vxposition3',['NUM1']),('vxposition4',['NUM1','NUM2'])):
+    b=doc.blocks.new(name)
+    b.add_circle((0,0),5)
+    for i,tag in enumerate(numbers):
+        b.add_attdef(tag,(0,-2.5*i),dxfattribs={'height':2.5})
+    for k in range(5):
+        b.add_attdef('a%d'%k,(0,0),dxfattribs={'height':2.5,'flags':1})
+doc.saveas(sys.argv[1])
+)";
+    const std::string leaderLine = "import ezdxf,sys\n"
+                                   "doc=ezdxf.readfile(sys.argv[1])\n"
+                                   "doc.modelspace().add_line((0,0),(50,50))\n"
+                                   "doc.saveas(sys.argv[1])\n";
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        vxtest::TempRuntimeRoot root;
+        const fs::path drawing = root.path() / "window.dxf";
+        e2e::runPython({"-c", blocks, drawing.string()});
+        e2e::runPython({"-c", e2e::content::kAddExtras, drawing.string(), "20261215", "6"});
+        e2e::runPython({"-c", leaderLine, drawing.string()});
+        const std::vector<std::string> before =
+            e2e::content::lines(e2e::runPython({"-c", e2e::content::kContent, drawing.string()}));
+        const fs::path dialogScript = root.path() / "bubble_dialogs.txt";
+        e2e::writeFile(dialogScript,
+                       std::string("dialog 130\nset 1018 \"4\"\n") + (r.drawn ? "ok\n" : "cancel\n"));
+        outside::Options o;
+        o.drawing = drawing;
+        o.environment = {"VORNEX_DIALOG_SCRIPT=" + dialogScript.string()};
+        auto run =
+            outside::run({"select 2 0", r.handOver, "call Bubliny 1000 1 3 VXBUBLINY_ZOVOV Standard 3"},
+                         "string _W\npoint -21000,-21000\npoint 21000,21000\nstring\n", o);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.results, (std::vector<std::string>{"select 5100", "select 5100",
+                                                         r.drawn ? "Bubliny 1" : "Bubliny 0", "done"}))
+            << run.output;
+        const std::vector<std::string> after =
+            e2e::content::lines(e2e::runPython({"-c", e2e::content::kContent, run.drawing.string()}));
+        EXPECT_EQ(e2e::content::extras(after), e2e::content::extras(before))
+            << e2e::content::difference(before, after);
+        // What is not on the added objects' layers: the leader line, and what the bubble drew.
+        std::vector<std::string> own, ownBefore;
+        for (const std::string& l : after)
+            if (l.find("layer=X_") == std::string::npos)
+                own.push_back(l);
+        for (const std::string& l : before)
+            if (l.find("layer=X_") == std::string::npos)
+                ownBefore.push_back(l);
+        if (!r.drawn) {
+            EXPECT_EQ(after, before) << e2e::content::difference(before, after);
+            continue;
+        }
+        ASSERT_EQ(ownBefore.size(), 1u);
+        std::size_t lines = 0, leaders = 0, bubbles = 0;
+        for (const std::string& l : own) {
+            lines += l == ownBefore[0];
+            leaders += l.rfind("LEADER ", 0) == 0;
+            bubbles += l.rfind("INSERT ", 0) == 0 && l.find("layer=VXBUBLINY") != std::string::npos;
+        }
+        EXPECT_EQ(lines, r.lineStays ? 1u : 0u) << e2e::content::difference(before, after);
+        EXPECT_EQ(leaders, 1u);
+        EXPECT_EQ(bubbles, 1u);
+        EXPECT_EQ(own.size(), lines + leaders + bubbles) << e2e::content::difference(before, after);
+        EXPECT_EQ(outside::ezdxfAudit(run.drawing), "");
+    }
 }
 
 } // namespace
