@@ -715,6 +715,16 @@ std::vector<resbuf_16*> CadDrawing::select(const std::vector<SelectionOp>& ops) 
             at->second = layerState(db_, at->first, state) && (state.flags & 1);
         return at->second;
     };
+    // A heavy polyline's shape is in the VERTEX records that follow it.
+    auto shapeAt = [&](int64_t i, Shape& s) {
+        const resbuf_16* r = entities->recordAt(i);
+        if (!equalsNoCase(recordType(r), "POLYLINE"))
+            return shapeOf(r, s);
+        std::vector<const resbuf_16*> vertices;
+        for (int64_t j = i + 1; j < count && equalsNoCase(recordType(entities->recordAt(j)), "VERTEX"); ++j)
+            vertices.push_back(entities->recordAt(j));
+        return polylineShape(r, vertices, s);
+    };
     bool removing = false;
     auto mark = [&](int64_t i) {
         if (i >= 0)
@@ -729,7 +739,7 @@ std::vector<resbuf_16*> CadDrawing::select(const std::vector<SelectionOp>& ops) 
         } else if (op.mode == "L") {
             Shape s;
             for (int64_t i = count - 1; i >= 0; --i)
-                if (shapeOf(entities->recordAt(i), s)) {
+                if (shapeAt(i, s)) {
                     mark(i);
                     break;
                 }
@@ -750,7 +760,7 @@ std::vector<resbuf_16*> CadDrawing::select(const std::vector<SelectionOp>& ops) 
             double best = pickDistance;
             for (int64_t i = 0; i < count; ++i) {
                 Shape s;
-                if (!shapeOf(entities->recordAt(i), s) || onFrozenLayer(entities->recordAt(i)))
+                if (!shapeAt(i, s) || onFrozenLayer(entities->recordAt(i)))
                     continue;
                 bool hit = false;
                 if (op.mode == "W" || op.mode == "WP")
