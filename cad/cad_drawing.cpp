@@ -194,6 +194,16 @@ std::vector<resbuf_16*> CadDrawing::withAttributes(const std::vector<resbuf_16*>
         if (equalsNoCase(recordType(r), "INSERT") && attributesFlagged(r))
             for (int64_t k = attributeRunAfter(entities, i).records(); k > 0; --k)
                 taken[size_t(i + k)] = true;
+        // A heavy polyline's vertices and its SEQEND go with it.
+        if (equalsNoCase(recordType(r), "POLYLINE"))
+            for (int64_t k = i + 1; k < count; ++k) {
+                const char* type = recordType(entities->recordAt(k));
+                if (!equalsNoCase(type, "VERTEX") && !equalsNoCase(type, "SEQEND"))
+                    break;
+                taken[size_t(k)] = true;
+                if (equalsNoCase(type, "SEQEND"))
+                    break;
+            }
     }
     std::vector<resbuf_16*> out;
     for (int64_t i = 0; i < count; ++i)
