@@ -1174,11 +1174,9 @@ const std::map<std::string, const char*>& knownLosses() {
         {"rows 2:pick Killed", "unchanged: says \"Program CAD odmítl vrátit příkaz zpět (_U). Zkontrolujte "
                                "výkres: vybrané objekty v něm moho...\""},
         {"rows 2:pick Window",
-         "changed: against before: lacks DIMENSION@W_OPEN, HATCH@W_OPEN, INSERT@W_OPEN, LINE@W_OPEN, "
-         "LWPOLYLINE@W_OPEN, MTEXT@W_OPEN, POLYLINE@W_OPEN, TEXT@POPISY; holds new SEQEND@W_OPEN, TEXT@0, 3 "
-         "VERTEX@W_OPEN; objects it did not work on: lost DIMENSION@W_OPEN, HATCH@W_OPEN, INSERT@W_OPEN, "
-         "LINE@W_OPEN, LWPOLYLINE@W_OPEN, MTEXT@W_OPEN, POLYLINE@W_OPEN, came back as SEQEND@W_OPEN, 3 "
-         "VERTEX@W_OPEN"},
+         "changed: objects it did not work on: lost DIMENSION@W_OPEN, HATCH@W_OPEN, INSERT@W_OPEN, "
+         "LINE@W_OPEN, LWPOLYLINE@W_OPEN, MTEXT@W_OPEN, POLYLINE@W_OPEN; against the drawing before: lacks "
+         "those and TEXT@POPISY; holds new TEXT@0"},
         {"rows 3:dialog Closed",
          "changed: against before: lacks TEXT@POPISY; says \"Program CAD odmítl vrátit příkaz zpět (_U). "
          "Zkontrolujte výkres: vybrané objekty v něm moho...\""},
@@ -1204,11 +1202,9 @@ const std::map<std::string, const char*>& knownLosses() {
         {"drawn-then-rows 4:pick Killed", "unchanged: says \"Program CAD odmítl vrátit příkaz zpět (_U). "
                                           "Zkontrolujte výkres: vybrané objekty v něm moho...\""},
         {"drawn-then-rows 4:pick Window",
-         "changed: against before: lacks DIMENSION@W_OPEN, HATCH@W_OPEN, INSERT@W_OPEN, LINE@W_OPEN, "
-         "LWPOLYLINE@W_OPEN, MTEXT@W_OPEN, POLYLINE@W_OPEN, TEXT@POPISY; holds new SEQEND@W_OPEN, 2 TEXT@0, "
-         "3 VERTEX@W_OPEN; objects it did not work on: lost DIMENSION@W_OPEN, HATCH@W_OPEN, INSERT@W_OPEN, "
-         "LINE@W_OPEN, LWPOLYLINE@W_OPEN, MTEXT@W_OPEN, POLYLINE@W_OPEN, came back as SEQEND@W_OPEN, 3 "
-         "VERTEX@W_OPEN"},
+         "changed: objects it did not work on: lost DIMENSION@W_OPEN, HATCH@W_OPEN, INSERT@W_OPEN, "
+         "LINE@W_OPEN, LWPOLYLINE@W_OPEN, MTEXT@W_OPEN, POLYLINE@W_OPEN; against the drawing before: lacks "
+         "those and TEXT@POPISY; holds new 2 TEXT@0"},
         {"drawn-then-rows 5:dialog Closed",
          "changed: against before: lacks TEXT@POPISY; holds new TEXT@0; says \"Program CAD odmítl vrátit "
          "příkaz zpět (_U). Zkontrolujte výkres: vybrané objekty v něm moho...\""},
@@ -1240,36 +1236,33 @@ const std::map<std::string, const char*>& knownLosses() {
         {"chevrons 6:pick Killed", "unchanged: says \"Hraniční objekty vybrané ve výkresu se nepodařilo "
                                    "převzít (soubor DXFIN.DXF). Šipky nebyly ...\""},
         // The description round trips: the CAD closed while the dialog is open saves the drawing without the
-        // picked line and text (phase 1 erased them); a window's heavy polyline comes back as an LWPOLYLINE
-        // with loose VERTEX and SEQEND entities.
+        // picked line and text (phase 1 erased them); a window's heavy polyline comes back as an LWPOLYLINE.
         {"combined 1:pick Window",
-         "changed: against before: lacks LINE@0, MTEXT@POPISY, POLYLINE@W_OPEN; holds new LEADER@POPISY, 3 "
-         "LINE@POPISY, LWPOLYLINE@W_OPEN, MTEXT@POPISY, SEQEND@W_OPEN, 3 VERTEX@W_OPEN; objects it did not "
-         "work on: lost POLYLINE@W_OPEN, came back as LWPOLYLINE@W_OPEN, SEQEND@W_OPEN, 3 VERTEX@W_OPEN"},
+         "changed: objects it did not work on: lost POLYLINE@W_OPEN, became LWPOLYLINE@W_OPEN; against the "
+         "drawing before: lacks LINE@0, MTEXT@POPISY, POLYLINE@W_OPEN; holds new LEADER@POPISY, 3 "
+         "LINE@POPISY, LWPOLYLINE@W_OPEN, MTEXT@POPISY"},
         {"combined 2:dialog Closed", "changed: against before: lacks LINE@0, MTEXT@POPISY"},
         {"combined-sized 1:pick Window",
-         "changed: against before: lacks LINE@0, MTEXT@POPISY, POLYLINE@W_OPEN; holds new LEADER@POPISY, 3 "
-         "LINE@POPISY, LWPOLYLINE@W_OPEN, MTEXT@POPISY, SEQEND@W_OPEN, 3 VERTEX@W_OPEN; objects it did not "
-         "work on: lost POLYLINE@W_OPEN, came back as LWPOLYLINE@W_OPEN, SEQEND@W_OPEN, 3 VERTEX@W_OPEN"},
+         "changed: objects it did not work on: lost POLYLINE@W_OPEN, became LWPOLYLINE@W_OPEN; against the "
+         "drawing before: lacks LINE@0, MTEXT@POPISY, POLYLINE@W_OPEN; holds new LEADER@POPISY, 3 "
+         "LINE@POPISY, LWPOLYLINE@W_OPEN, MTEXT@POPISY"},
         {"combined-sized 2:dialog Closed", "changed: against before: lacks LINE@0, MTEXT@POPISY"},
         {"single 1:pick Window",
-         "changed: against before: lacks LINE@0, MTEXT@POPISY, POLYLINE@W_OPEN; holds new LEADER@POPISY, "
-         "LINE@POPISY, LWPOLYLINE@W_OPEN, MTEXT@POPISY, SEQEND@W_OPEN, 3 VERTEX@W_OPEN; objects it did not "
-         "work on: lost POLYLINE@W_OPEN, came back as LWPOLYLINE@W_OPEN, SEQEND@W_OPEN, 3 VERTEX@W_OPEN"},
+         "changed: objects it did not work on: lost POLYLINE@W_OPEN, became LWPOLYLINE@W_OPEN; against the "
+         "drawing before: lacks LINE@0, MTEXT@POPISY, POLYLINE@W_OPEN; holds new LEADER@POPISY, LINE@POPISY, "
+         "LWPOLYLINE@W_OPEN, MTEXT@POPISY"},
         {"single 2:dialog Closed", "changed: against before: lacks LINE@0, MTEXT@POPISY"},
         {"single-sized 1:pick Window",
-         "changed: against before: lacks LINE@0, MTEXT@POPISY, POLYLINE@W_OPEN; holds new LEADER@POPISY, "
-         "LINE@POPISY, LWPOLYLINE@W_OPEN, MTEXT@POPISY, SEQEND@W_OPEN, 3 VERTEX@W_OPEN; objects it did not "
-         "work on: lost POLYLINE@W_OPEN, came back as LWPOLYLINE@W_OPEN, SEQEND@W_OPEN, 3 VERTEX@W_OPEN"},
+         "changed: objects it did not work on: lost POLYLINE@W_OPEN, became LWPOLYLINE@W_OPEN; against the "
+         "drawing before: lacks LINE@0, MTEXT@POPISY, POLYLINE@W_OPEN; holds new LEADER@POPISY, LINE@POPISY, "
+         "LWPOLYLINE@W_OPEN, MTEXT@POPISY"},
         {"single-sized 2:dialog Closed", "changed: against before: lacks LINE@0, MTEXT@POPISY"},
         // The bubble an outside host calls: Esc, Storno or the CAD closed at its dialog keep the picked line
         // out; a window loses every other object it caught.
         {"host-bubble 1:pick Window",
-         "changed: against before: lacks DIMENSION@W_OPEN, HATCH@W_OPEN, INSERT@W_OPEN, LINE@0, LINE@W_OPEN, "
-         "LWPOLYLINE@W_OPEN, MTEXT@W_OPEN, POLYLINE@W_OPEN, TEXT@W_OPEN; holds new INSERT@VXBUBLINY, "
-         "LEADER@VXBUBLINY, SEQEND@W_OPEN, 3 VERTEX@W_OPEN; objects it did not work on: lost "
-         "DIMENSION@W_OPEN, HATCH@W_OPEN, INSERT@W_OPEN, LINE@W_OPEN, LWPOLYLINE@W_OPEN, MTEXT@W_OPEN, "
-         "POLYLINE@W_OPEN, TEXT@W_OPEN, came back as SEQEND@W_OPEN, 3 VERTEX@W_OPEN"},
+         "changed: objects it did not work on: lost DIMENSION@W_OPEN, HATCH@W_OPEN, INSERT@W_OPEN, "
+         "LINE@W_OPEN, LWPOLYLINE@W_OPEN, MTEXT@W_OPEN, POLYLINE@W_OPEN, TEXT@W_OPEN; against the drawing "
+         "before: lacks those and LINE@0; holds new INSERT@VXBUBLINY, LEADER@VXBUBLINY"},
         {"host-bubble 2:dialog Closed", "changed: against before: lacks LINE@0"},
         {"host-bubble 2:dialog Esc", "changed: against before: lacks LINE@0"},
         {"host-bubble 2:dialog Storno", "changed: against before: lacks LINE@0"},
@@ -1287,12 +1280,8 @@ const std::map<std::string, const char*>& knownLosses() {
         {"water 1:pick SecondTake", "the result: objects it did not work on: lost POLYLINE@X_FROZEN, "
                                     "POLYLINE@X_OPEN, came back as LWPOLYLINE@X_FROZEN, LWPOLYLINE@X_OPEN"},
         {"water 1:pick Window",
-         "changed: against before: lacks 17 INSERT@ZTI_VODOVOD, 7 LINE@ZTI_VODOVOD, 4 "
-         "LWPOLYLINE@ZTI_VODOVOD, POLYLINE@W_FROZEN, POLYLINE@W_OPEN, POLYLINE@X_FROZEN, POLYLINE@X_OPEN; "
-         "holds new 17 INSERT@ZTI_VODOVOD, LWPOLYLINE@W_FROZEN, LWPOLYLINE@W_OPEN, LWPOLYLINE@X_FROZEN, "
-         "LWPOLYLINE@X_OPEN, 17 LWPOLYLINE@ZTI_VODOVOD; objects it did not work on: lost POLYLINE@W_FROZEN, "
-         "POLYLINE@W_OPEN, POLYLINE@X_FROZEN, POLYLINE@X_OPEN, came back as LWPOLYLINE@W_FROZEN, "
-         "LWPOLYLINE@W_OPEN, LWPOLYLINE@X_FROZEN, LWPOLYLINE@X_OPEN"},
+         "changed: objects it did not work on: POLYLINE@W_OPEN, W_FROZEN, X_OPEN, X_FROZEN became "
+         "LWPOLYLINEs; against the drawing before: the network rewritten as in the clean run"},
         {"water 2:dialog Closed",
          "changed: against before: lacks DIMENSION@X_FROZEN, DIMENSION@X_OPEN, HATCH@X_FROZEN, HATCH@X_OPEN, "
          "INSERT@X_FROZEN, INSERT@X_OPEN, 17 INSERT@ZTI_VODOVOD, LINE@STENY, LINE@X_FROZEN, LINE@X_OPEN, 7 "
@@ -1312,16 +1301,9 @@ const std::map<std::string, const char*>& knownLosses() {
                                "soubor DXFIN.DXF; příkaz nelze pro...\""},
         {"riser 1:pick SecondTake", "the result: objects it did not work on: lost POLYLINE@X_FROZEN, "
                                     "POLYLINE@X_OPEN, came back as LWPOLYLINE@X_FROZEN, LWPOLYLINE@X_OPEN"},
-        {"riser 1:pick Window",
-         "changed: against before: lacks 6 LINE@ZTI_KANALIZACE, 3 LWPOLYLINE@ZTI_KANALIZACE, "
-         "POLYLINE@W_FROZEN, POLYLINE@W_OPEN, POLYLINE@X_FROZEN, POLYLINE@X_OPEN; holds new 12 CIRCLE@HT, 9 "
-         "INSERT@Z-zar_predmety, 4 INSERT@ZTI-bubliny, 6 INSERT@ZTI-kanalizace, 7 LINE@VXREZPODLAZI, 3 "
-         "LINE@VXREZPODLAZI_PODHLED, 3 LINE@ZTI-Zovov4, 6 LINE@ZTI_KANALIZACE, 15 LWPOLYLINE@HT, "
-         "LWPOLYLINE@W_FROZEN, LWPOLYLINE@W_OPEN, LWPOLYLINE@X_FROZEN, LWPOLYLINE@X_OPEN, 6 "
-         "LWPOLYLINE@Z-pomocne_cary, 3 LWPOLYLINE@ZTI_KANALIZACE, 9 TEXT@ZTI-Zovov4, 5 "
-         "TEXT@ZTI-kanalizaceZovov, 3 TEXT@ZTI_KANALIZACEZovov; objects it did not work on: lost "
-         "POLYLINE@W_FROZEN, POLYLINE@W_OPEN, POLYLINE@X_FROZEN, POLYLINE@X_OPEN, came back as "
-         "LWPOLYLINE@W_FROZEN, LWPOLYLINE@W_OPEN, LWPOLYLINE@X_FROZEN, LWPOLYLINE@X_OPEN"},
+        {"riser 1:pick Window", "changed: objects it did not work on: POLYLINE@W_OPEN, W_FROZEN, X_OPEN, "
+                                "X_FROZEN became LWPOLYLINEs; against the drawing before: the pipes sized "
+                                "and the section drawn as in the clean run"},
         {"riser clean", "the result: objects it did not work on: lost POLYLINE@X_FROZEN, POLYLINE@X_OPEN, "
                         "came back as LWPOLYLINE@X_FROZEN, LWPOLYLINE@X_OPEN"},
         // Construction lines: the CAD closed while a line is dragged keeps the dragged line.
