@@ -8,7 +8,9 @@
 // sizes, route parts, layout) up to the output session's header, the
 // picked objects made again, and the section drawn; the best of five runs;
 // how often a run loaded the element library, and the time per entity made
-// (flat when the run grows linearly with what it draws).
+// (flat when the run grows linearly with what it draws): of the whole run,
+// and of the model alone, as the clock and as the thread's processor time
+// (which other loads of a shared machine leave alone).
 #include "modules/drenix/section/riser_pipeline.h"
 #include "modules/drenix/shared/fake_host_testing.h"
 #include "modules/drenix/shared/tzb_element.h"
@@ -21,6 +23,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -89,14 +92,23 @@ void makePlan(Plan& plan, int floors) {
 
 // What the host sees of a run: when the output session opened, when the
 // last picked object was made again, when the session ended and how.
+// The calling thread's processor time, in seconds.
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 struct Seen {
     Clock::time_point header, keptDone, end;
+    double cpuHeader = 0;
     size_t kept = 0, made = 0, blocks = 0;
     int eof = 0;
 } seen;
 
 void header() {
     seen.header = Clock::now();
+    seen.cpuHeader = cpuSeconds();
     fake_host::dxfHeaderBin();
 }
 int make(const resbuf_16* list) {
@@ -143,7 +155,7 @@ size_t standLabels() {
 }
 
 struct Times {
-    double model = 0, kept = 0, section = 0, total = 0;
+    double model = 0, kept = 0, section = 0, total = 0, modelCpu = 0;
 };
 
 double seconds(Clock::time_point a, Clock::time_point b) {
@@ -197,15 +209,16 @@ int main(int argc, char** argv) {
 
         RiserSectionInput input;
         input.basePoint = {stacks * stackStep + 10000, 0};
-        std::printf("%6s %8s %7s %8s %8s %6s %9s %9s %9s %9s %6s %8s\n", "floors", "fixtures", "picked",
-                    "made", "blocks", "loads", "model s", "plan s", "section s", "total s", "ratio",
-                    "us/made");
+        std::printf("%6s %8s %7s %8s %8s %6s %9s %9s %9s %9s %6s %8s %8s %8s\n", "floors", "fixtures",
+                    "picked", "made", "blocks", "loads", "model s", "plan s", "section s", "total s", "ratio",
+                    "us/made", "model us", "cpu us");
         double previous = 0;
         for (int floors : sizes) {
             Plan plan;
             makePlan(plan, floors);
             const std::vector<const resbuf_16*> picked = plan.picked();
             Times best;
+            double bestModelCpu = 0;
             long loads = 0;
             for (int run = 0; run < 5; ++run) {
                 const long loadsBefore = wizardLoadCount();
@@ -213,6 +226,7 @@ int main(int argc, char** argv) {
                 seen = {};
                 seen.kept = picked.size();
                 const auto from = Clock::now();
+                const double cpuFrom = cpuSeconds();
                 const RiserOutcome outcome = drawRiserSection(picked, input);
                 // A message (shown on standard error as it is recorded) fails the run.
                 if (outcome != RiserOutcome::drawn || seen.eof != 1 ||
@@ -227,14 +241,18 @@ int main(int argc, char** argv) {
                 }
                 loads = wizardLoadCount() - loadsBefore;
                 const Times t{seconds(from, seen.header), seconds(seen.header, seen.keptDone),
-                              seconds(seen.keptDone, seen.end), seconds(from, seen.end)};
+                              seconds(seen.keptDone, seen.end), seconds(from, seen.end),
+                              seen.cpuHeader - cpuFrom};
                 if (run == 0 || t.total < best.total)
                     best = t;
+                if (run == 0 || t.modelCpu < bestModelCpu)
+                    bestModelCpu = t.modelCpu;
             }
-            std::printf("%6d %8d %7zu %8zu %8zu %6ld %9.4f %9.4f %9.4f %9.4f %6.1f %8.1f\n", floors,
-                        floors * stacks * 2, picked.size(), seen.made, seen.blocks, loads, best.model,
+            const double made = seen.made ? static_cast<double>(seen.made) : 1.0;
+            std::printf("%6d %8d %7zu %8zu %8zu %6ld %9.4f %9.4f %9.4f %9.4f %6.1f %8.1f %8.1f %8.1f\n",
+                        floors, floors * stacks * 2, picked.size(), seen.made, seen.blocks, loads, best.model,
                         best.kept, best.section, best.total, previous > 0 ? best.total / previous : 0.0,
-                        seen.made ? best.total * 1e6 / static_cast<double>(seen.made) : 0.0);
+                        best.total * 1e6 / made, best.model * 1e6 / made, bestModelCpu * 1e6 / made);
             std::fflush(stdout);
             previous = best.total;
         }

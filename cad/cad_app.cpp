@@ -234,6 +234,7 @@ class CadApp : public CadServices, public HookHost {
     bool macroPaused_ = false;
     bool macroMenuItem_ = false; // the macro is written as a menu item
     bool vanishing_ = false;
+    bool closing_ = false;  // the user closed it: what arrives after is not run
     plat::HWND dialog_ = 0; // the modal dialog of a command, while it shows
 };
 
@@ -519,6 +520,17 @@ void CadApp::drainDde() {
         std::string text = data.substr(0, data.find('\0'));
         journal_.write("exec", text);
         received_ += text;
+        if (!closing_ && scriptPos_ < script_.size() && script_[scriptPos_].kind == ScriptAction::before &&
+            text.find(script_[scriptPos_].text) != std::string::npos) {
+            ++scriptPos_;
+            searchFrom_ = received_.size();
+            waiting_ = false;
+            tickScript();
+        }
+        if (closing_) {
+            journal_.write("unrun", text); // the user closed the CAD before it ran it
+            continue;
+        }
         cli_.execute(text);
     }
     syncDialog();
@@ -535,6 +547,16 @@ void CadApp::tickScript() {
             }
             if (now < waitUntil_)
                 return;
+            waiting_ = false;
+        } else if (a.kind == ScriptAction::before) {
+            // Passed in drainDde as the command arrives.
+            if (!waiting_) {
+                waiting_ = true;
+                waitforStart_ = now;
+            }
+            if (waitGoesOn(now))
+                return;
+            journal_.write("script-timeout", "before " + a.text);
             waiting_ = false;
         } else if (a.kind == ScriptAction::waitFor) {
             if (!waiting_) {
@@ -660,6 +682,7 @@ void CadApp::tickScript() {
                 break;
             case ScriptAction::close:
                 journal_.write("user", "close");
+                closing_ = true;
                 plat::postMessage(window_, plat::WM_CLOSE);
                 break;
             case ScriptAction::kill:

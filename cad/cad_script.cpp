@@ -99,13 +99,14 @@ std::optional<std::vector<ScriptAction>> parseScript(std::string_view utf8, std:
                          : word == "vanish"  ? ScriptAction::vanish
                                              : ScriptAction::waitGroups;
                 a.number = *n;
-            } else if (word == "waitfor" || word == "type" || word == "string") {
-                a.kind = word == "waitfor" ? ScriptAction::waitFor
-                         : word == "type"  ? ScriptAction::type
-                                           : ScriptAction::string;
+            } else if (word == "waitfor" || word == "before" || word == "type" || word == "string") {
+                a.kind = word == "waitfor"  ? ScriptAction::waitFor
+                         : word == "before" ? ScriptAction::before
+                         : word == "type"   ? ScriptAction::type
+                                            : ScriptAction::string;
                 a.text = unescape(rest);
-                if (a.kind == ScriptAction::waitFor && a.text.empty())
-                    return fail("waitfor needs a text");
+                if ((a.kind == ScriptAction::waitFor || a.kind == ScriptAction::before) && a.text.empty())
+                    return fail(word + " needs a text");
             } else if (word == "waitenv") {
                 a.kind = ScriptAction::waitEnv;
                 a.text = rest;

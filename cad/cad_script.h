@@ -5,6 +5,10 @@
 //   wait <ms>              pause the script
 //   waitfor <text>         wait until a received command text contains <text>
 //                          (at most `waitfor timeout`, default 100000 ms)
+//   before <text>          as waitfor, but the steps after it run as the CAD
+//                          receives that command, before it runs it (a close
+//                          among them leaves it unrun): the user acts at that
+//                          very step, however fast the companion goes on
 //   type <text>            type on the command line
 //   menu <macro>           a menu pick: ";" is Enter, "^C" cancel, "\" a pause that
 //                          waits for the user's next answers (in SELECT until the
@@ -56,6 +60,7 @@ struct ScriptAction {
     enum Kind {
         wait,
         waitFor,
+        before,
         waitPrompt,
         waitLink,
         waitEnv,

@@ -254,15 +254,10 @@ endfunction()
 #   one. EACH_TEST keeps one CTest test (and process) a test
 #   ("<Suite>.<Test>@<program>"), for programs whose tests start other
 #   processes and gain most from running in parallel. The tests are listed when
-#   CTest runs, from the program as built.
+#   CTest runs, from the program as built (cmake/VxTestSuites.cmake).
 function(vx_discover_suites target)
   cmake_parse_arguments(A "EACH_TEST" "" "" ${ARGN})
   set(environment "VX_BUILD_DIR=${CMAKE_BINARY_DIR};VX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
-  if(A_EACH_TEST)
-    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300 TEST_SUFFIX "@${target}"
-      PROPERTIES ENVIRONMENT "${environment}")
-    return()
-  endif()
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake)
   file(GENERATE OUTPUT ${include_file} CONTENT
 "set(VX_SUITES_PROGRAM [==[$<TARGET_FILE:${target}>]==])
@@ -270,6 +265,7 @@ set(VX_SUITES_NAME [==[${target}]==])
 set(VX_SUITES_LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake]==])
 set(VX_SUITES_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
 set(VX_SUITES_ENVIRONMENT [==[${environment}]==])
+set(VX_SUITES_EACH ${A_EACH_TEST})
 include([==[${CMAKE_SOURCE_DIR}/cmake/VxTestSuites.cmake]==])
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})

@@ -57,7 +57,7 @@ std::string tzbDatabasePath(std::string_view profileFolder, char letter) {
     return tzbDatabaseLocation(profileFolder, letter).path;
 }
 
-TzbDatabaseFault tzbDatabaseFault(const TzbDatabaseLocation& location, char letter) {
+TzbDatabaseFault tzbDatabaseFileFault(const TzbDatabaseLocation& location) {
     if (location.folderSetting && location.folderSetting->empty())
         return TzbDatabaseFault::folderSettingEmpty;
     const std::filesystem::path file = plat::fs::resolve(location.path);
@@ -69,6 +69,13 @@ TzbDatabaseFault tzbDatabaseFault(const TzbDatabaseLocation& location, char lett
         return TzbDatabaseFault::missing;
     if (std::filesystem::is_directory(status))
         return TzbDatabaseFault::isFolder;
+    return TzbDatabaseFault::none;
+}
+
+TzbDatabaseFault tzbDatabaseFault(const TzbDatabaseLocation& location, char letter) {
+    if (const TzbDatabaseFault fault = tzbDatabaseFileFault(location); fault != TzbDatabaseFault::none)
+        return fault;
+    const std::filesystem::path file = plat::fs::resolve(location.path);
     if (plat::fs::readDeniedNative(file))
         return TzbDatabaseFault::readDenied;
     plat::sqlite::Database db;

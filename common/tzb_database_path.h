@@ -39,3 +39,7 @@ enum class TzbDatabaseFault {
 // Why the database of `letter` at `location` cannot be used. A lock is not
 // waited for: what the companion met a moment ago is only being explained.
 TzbDatabaseFault tzbDatabaseFault(const TzbDatabaseLocation& location, char letter);
+// The faults the file system alone tells (no folder set, a folder on the way
+// that cannot be entered, no file, a folder in its place): where the
+// companion cannot even open the file. `none` when the file is there.
+TzbDatabaseFault tzbDatabaseFileFault(const TzbDatabaseLocation& location);

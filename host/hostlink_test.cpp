@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -20,14 +21,12 @@ using namespace std::chrono_literals;
 namespace {
 
 // A hook in a thread of the test: serves the link's named objects with its own
-// view of the page. `answer` gives (result, payload) for a request; a delay
-// makes the answer late.
+// view of the page. `answer` gives (result, payload) for a request.
 class FakeHook {
   public:
     struct Answer {
         std::uint32_t result = hostLinkWire::resultOk;
         std::string payload;
-        std::chrono::milliseconds delay{0};
         bool silent = false;     // never answers
         bool acceptOnly = false; // a prompt accepted, the user never answers
     };
@@ -67,7 +66,6 @@ class FakeHook {
             ++served;
             if (a.silent)
                 continue;
-            std::this_thread::sleep_for(a.delay);
             if (beforeReply)
                 beforeReply();
             if (opcode == hostLinkWire::opGetString || opcode == hostLinkWire::opGetPoint)
@@ -233,13 +231,18 @@ TEST_F(HostLinkTest, NamedObjectsArePrivateToTheUser) {
 }
 
 TEST_F(HostLinkTest, ClosingTheLinkEndsAPromptThatGetsNoAnswer) {
-    hook->answer = [](std::uint32_t, const std::string&) -> FakeHook::Answer {
+    // The link is closed once the hook has the prompt (accepted, no answer coming).
+    std::promise<void> asked;
+    std::atomic<bool> told{false};
+    hook->answer = [&](std::uint32_t, const std::string&) -> FakeHook::Answer {
+        if (!told.exchange(true))
+            asked.set_value();
         FakeHook::Answer a;
         a.acceptOnly = true;
         return a;
     };
-    std::thread closer([] {
-        std::this_thread::sleep_for(300ms);
+    std::thread closer([prompted = asked.get_future()] {
+        prompted.wait_for(vxtest::hangLimit);
         hostLink::close();
     });
     int result = 0;
@@ -253,7 +256,7 @@ TEST_F(HostLinkTest, ClosingTheLinkEndsAPromptThatGetsNoAnswer) {
 
 TEST_F(HostLinkTest, ClosedLinkAndSilentHook) {
     hook->answer = [](std::uint32_t, const std::string&) -> FakeHook::Answer {
-        return {hostLinkWire::resultOk, "", {}, true};
+        return {hostLinkWire::resultOk, "", true};
     };
     int flag = 0;
     EXPECT_FALSE(hostLink::queryBusy(flag));

@@ -88,6 +88,10 @@ def _signature(e):
                           round(v, 3) if isinstance(v, float) else v)
     if e.dxftype() == "LWPOLYLINE":
         values.append(tuple((round(x, 3), round(y, 3)) for x, y in e.get_points("xy")))
+    elif e.dxftype() == "POLYLINE":
+        values.append(tuple(tuple(round(c, 3) for c in v.dxf.location) for v in e.vertices))
+    elif e.dxftype() == "MTEXT":
+        values.append(e.text)
     return tuple(values)
 
 
@@ -104,3 +108,91 @@ def new_entities(original, msp):
         else:
             out.append(e)
     return out
+
+
+def _num(x, digits=3):
+    """A number rounded to `digits` decimals, as Python writes a float (no exponent below 1e16)."""
+    return repr(round(float(x), digits) + 0.0)  # + 0.0: no "-0.0"
+
+
+def _at(v):
+    """A point: its coordinates rounded to 0.001 (2D points as x, y)."""
+    return "(" + ", ".join(_num(c) for c in v) + ")"
+
+
+def _angle(a):
+    return f"{_num(a)}°"
+
+
+def _points(points, shown=3):
+    """A vertex count and the first few vertices."""
+    points = list(points)
+    more = ", ..." if len(points) > shown else ""
+    return f"{len(points)} vertices " + ", ".join(_at(p) for p in points[:shown]) + more
+
+
+def describe(e):
+    """One line a module's author checks an entity by: its type, layer and the data that define
+    it (ends, centre and radius, text and where it stands, block and where it is inserted,
+    vertices)."""
+    kind, d = e.dxftype(), e.dxf
+    what = ""
+    if kind == "LINE":
+        what = f"from {_at(d.start)} to {_at(d.end)}"
+    elif kind == "POINT":
+        what = f"at {_at(d.location)}"
+    elif kind in ("CIRCLE", "ARC"):
+        what = f"centre {_at(d.center)} radius {_num(d.radius)}"
+        if kind == "ARC":
+            what += f" from {_angle(d.start_angle)} to {_angle(d.end_angle)}"
+    elif kind == "ELLIPSE":
+        what = (f"centre {_at(d.center)} major axis {_at(d.major_axis)} ratio {_num(d.ratio, 6)}"
+                f" parameters {_num(d.start_param, 6)} to {_num(d.end_param, 6)}")
+    elif kind in ("TEXT", "ATTRIB", "ATTDEF"):
+        what = f'"{d.text}" at {_at(d.insert)} height {_num(d.height)}'
+        if d.get("rotation", 0):
+            what += f" rotated {_angle(d.rotation)}"
+        # An aligned text stands at its alignment point; its insertion point is the CAD's to compute.
+        if d.get("halign", 0) or d.get("valign", 0):
+            what += f" aligned {d.get('halign', 0)},{d.get('valign', 0)} at {_at(d.get('align_point', d.insert))}"
+        if d.get("style", "Standard") != "Standard":
+            what += f" style {d.style}"
+    elif kind == "MTEXT":
+        what = f'"{e.text}" at {_at(d.insert)} height {_num(d.char_height)}'
+        if d.get("width", 0):
+            what += f" width {_num(d.width)}"
+        if e.get_rotation():
+            what += f" rotated {_angle(e.get_rotation())}"
+        what += f" attachment {d.get('attachment_point', 1)}"
+    elif kind == "INSERT":
+        what = f"block {d.name} at {_at(d.insert)}"
+        scale = (d.get("xscale", 1), d.get("yscale", 1), d.get("zscale", 1))
+        if scale != (1, 1, 1):
+            what += f" scale {_at(scale)}"
+        if d.get("rotation", 0):
+            what += f" rotated {_angle(d.rotation)}"
+        attributes = [f'{a.dxf.tag}="{a.dxf.text}"' for a in e.attribs]
+        if attributes:
+            what += " attributes " + " ".join(attributes)
+    elif kind == "LWPOLYLINE":
+        what = ("closed, " if e.closed else "") + _points(e.get_points("xy"))
+        if any(b for b, in e.get_points("b")):
+            what += " (with arcs)"
+    elif kind == "POLYLINE":
+        what = ("closed, " if e.is_closed else "") + _points(v.dxf.location for v in e.vertices)
+    elif kind in ("SOLID", "TRACE", "3DFACE"):
+        what = _points(d.get(f"vtx{i}") for i in range(4) if d.hasattr(f"vtx{i}"))
+    elif kind == "LEADER":
+        what = _points(e.vertices) + f" style {d.get('dimstyle', 'Standard')}"
+    elif kind == "SPLINE":
+        what = f"degree {d.degree}, {len(e.control_points)} control points, {len(e.fit_points)} fit points"
+    elif kind == "HATCH":
+        fill = "solid" if d.solid_fill else f"pattern {d.pattern_name}"
+        what = f"{fill}, {len(e.paths)} boundary paths"
+    elif kind == "DIMENSION":
+        what = f"block {d.get('geometry', '?')} definition point {_at(d.defpoint)}"
+        if d.get("text", ""):
+            what += f' text "{d.text}"'
+    elif d.hasattr("insert"):
+        what = f"at {_at(d.insert)}"
+    return f"{kind} on {d.layer}" + (f" {what}" if what else "")

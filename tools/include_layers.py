@@ -3,8 +3,10 @@
 
 Each top folder may include its own headers and those of the folders listed
 below for it; an include of any other folder is an arrow back up and fails
-the check. Tests beside the code (*_test.cpp, *_testing.h) may also include
-test support and the stand-ins (tests/); nothing else may.
+the check. Tests beside the code may also include test support and the
+stand-ins (tests/); nothing else may. A test is what the build takes for one:
+a source named *_test.cpp (the globs of cmake/Vx.cmake, common/ and tests/)
+or a helper header *_testing.h; a foo_testable.cpp is production code.
 
 Inside platform/, the core's subfolders (one shared library) never include the
 drawing side's (the other, PLATFORM_UI). Nor does anything built into a program
@@ -21,7 +23,10 @@ build (its compile_commands.json) preprocessed with -E -dI, which prints every
 #include it carried out with macros expanded and splices, comments and
 digraphs resolved, and none from a comment, a string or a skipped #if branch.
 Each is checked as the file of the tree it reads (a linked folder as the
-folder it names), however written. Without a build folder, every source file
+folder it names), however written. A header forced by the command line
+(-include, -imacros) counts as an include of the unit's sources; a header
+under the build folder (generated) is read through: what it includes counts
+as included where it is included. Without a build folder, every source file
 of the tree is read as one unit with the source root on the include path.
 
     tools/include_layers.py [source folder] [build folder]
@@ -105,6 +110,13 @@ CORE_ONLY_FILES = {
 } | {f"fuzz/{name}_fuzz.cpp" for name in ("dxf_text", "dxf_binary", "text_conv", "lin_file", "shape_file",
                                           "hatch_pattern", "layer_map", "ini", "resource", "dde", "window_entry")}
 
+def is_test_file(relative):
+    """Whether the build compiles a file into test programs only (the globs' "_test\\.cpp$" and the
+    helpers' headers)."""
+    name = relative.split("/")[-1]
+    return name.endswith("_test.cpp") or name.endswith("_testing.h")
+
+
 def allowed(folder, include, is_test):
     target = include.split("/")[0]
     if target == folder:
@@ -137,7 +149,7 @@ def is_core_only(relative):
         return True
     folder = relative.split("/")[0]
     if folder == "common":
-        return relative not in CORE_ONLY_EXCEPT and "_test" not in relative
+        return relative not in CORE_ONLY_EXCEPT and not is_test_file(relative)
     return folder in CORE_ONLY_FOLDERS
 
 
@@ -238,28 +250,52 @@ def resolve(includer, written, arguments, directory):
     return None
 
 
+def forced_headers(arguments, directory):
+    """The headers a compile command forces on its unit (-include, -imacros): {the real path the
+    compiler reads: the option as written}. Each is looked for in the command's folder first, then
+    along the "..." chain."""
+    forced = {}
+    for i, a in enumerate(arguments):
+        for flag in ("-include", "-imacros"):
+            if a == flag and i + 1 < len(arguments):
+                value = arguments[i + 1]
+            elif a.startswith(flag) and len(a) > len(flag):
+                value = a[len(flag):]
+            else:
+                continue
+            path = resolve(os.path.join(directory, "-"), f'"{value}"', arguments, directory)
+            if path:
+                forced.setdefault(path, f"{flag} {value}")
+    return forced
+
+
 def preprocessed_includes(arguments, directory, source):
     """Each #include the compiler carries out when it reads `source` with a compile command:
     (the real path of the file that holds it, its line, the include as the compiler read it, the
-    real path of the file it reads or None)."""
+    real path of the file it reads or None). A header the command line forces is held by `source`
+    at line 1, written as the option."""
     command = bare_command(arguments) + ["-E", "-dI", "-w", "-x", "c++", "-o", "-", source]
     run = subprocess.run(command, cwd=directory, capture_output=True, text=True, errors="replace")
     if run.returncode != 0:
         raise RuntimeError(f"the compiler could not read {source}:\n{run.stderr.strip()}")
+    forced = forced_headers(arguments, directory)
+    main = os.path.realpath(os.path.join(directory, source))
     found, pending = [], None
-    current, number, raw = source, 1, None
+    current, number, raw, name = source, 1, None, source
     for line in run.stdout.split("\n"):
         m = MARKER.match(line) if raw is None else None
         if m:
-            name = re.sub(r"\\(.)", r"\1", m.group(2))
-            path = os.path.realpath(os.path.join(directory, name))
+            entered = re.sub(r"\\(.)", r"\1", m.group(2))
+            path = os.path.realpath(os.path.join(directory, entered))
             flags = m.group(3).split()
             if pending is not None and "1" in flags:
                 # The file the last directive entered: where the compiler found it.
                 found[pending] = found[pending][:3] + (path,)
+            elif name == "<command-line>" and "1" in flags and path in forced:
+                found.append((main, 1, forced[path], path))
             if flags:
                 pending = None  # entered, or back in an includer: the directive read nothing new
-            current, number = path, int(m.group(1))
+            current, number, name = path, int(m.group(1)), entered
             continue
         d = DIRECTIVE.match(line) if raw is None else None
         if d:
@@ -293,14 +329,23 @@ def compile_units(source, build):
 
 def include_graph(source, folders, build=None):
     """Every source file of the tree that the compiler reads (relative path) with the tree's
-    headers it includes: (line number, the include as the compiler read it, the tree path)."""
+    headers it includes: (line number, the include as the compiler read it, the tree path). A
+    header under the build folder is read through: the tree headers it reaches count as included
+    where it is, written as the way there ("gen.h" -> build/gen.h -> "host/x.h")."""
     root = os.path.realpath(source)
+    built = os.path.realpath(build) if build else None
+
+    def in_build(path):
+        return bool(path and built and path.startswith(built + os.sep))
 
     def in_tree(path):
-        if not path or not path.startswith(root + os.sep):
+        if not path or in_build(path) or not path.startswith(root + os.sep):
             return None
         relative = os.path.relpath(path, root).replace(os.sep, "/")
         return relative if relative.split("/")[0] in folders else None
+
+    def shown(path):
+        return os.path.relpath(path, root) if path.startswith(root + os.sep) else path
 
     units, keep = compile_units(source, build)
     try:
@@ -309,15 +354,38 @@ def include_graph(source, folders, build=None):
     finally:
         if keep:
             keep.close()
+    edges = {}
+    for (_, directory, file), found in zip(units, read):
+        main = os.path.realpath(os.path.join(directory, file))
+        # A header the command line forces: included by the unit's source, or by each source of a
+        # unity batch (a file of the build).
+        hosts = [main] if in_tree(main) else [t for i, _, w, t in found if i == main and w[0] in '<"' and in_tree(t)]
+        for includer, number, written, target in found:
+            for host in hosts if written[0] not in '<"' else [includer]:
+                edges.setdefault(host, set()).add((number, written, target))
+
+    def through(header, seen):
+        """The tree headers a header of the build reaches: (the way there, the real path)."""
+        for _, written, target in sorted(edges.get(header, ())):
+            if in_tree(target):
+                yield written, target
+            elif in_build(target) and target not in seen:
+                seen.add(target)
+                for way, reached in through(target, seen):
+                    yield f"{written} -> {shown(target)} -> {way}", reached
+
     graph = {}
-    for includer, number, written, target in (include for unit in read for include in unit):
+    for includer, includes in edges.items():
         relative = in_tree(includer)
         if relative is None:
             continue
         lines = graph.setdefault(relative, set())
-        path = in_tree(target)
-        if path:
-            lines.add((number, written, path))
+        for number, written, target in includes:
+            if in_tree(target):
+                lines.add((number, written, in_tree(target)))
+            elif in_build(target):
+                for way, reached in through(target, {target}):
+                    lines.add((number, f"{written} -> {shown(target)} -> {way}", in_tree(reached)))
     return {relative: sorted(lines) for relative, lines in sorted(graph.items())}
 
 
@@ -354,14 +422,18 @@ def check(source, build=None):
     build at `build` compiles (its compile_commands.json), or of every source file of the tree."""
     folders = {d for d in os.listdir(source) if os.path.isdir(os.path.join(source, d)) and not d.startswith(".")}
     folders -= {"build"}
+    if build:
+        # A build folder inside the tree, whatever its name, holds no layer.
+        inside = os.path.relpath(os.path.realpath(build), os.path.realpath(source)).split(os.sep)[0]
+        folders.discard(inside)
     known = set(ALLOWED) | TOP
     lines = include_graph(source, folders, build)
     graph = {path: [include for _, _, include in includes] for path, includes in lines.items()}
     failures = []
     for relative, includes in lines.items():
         parts = relative.split("/")
-        folder, name = parts[0], parts[-1]
-        is_test = "_test" in name or name.endswith("_testing.h")
+        folder = parts[0]
+        is_test = is_test_file(relative)
         for number, written, include in includes:
             where = f"{relative}:{number}"
             # The tree path is checked and named; a spelling of it other than "folder/..." too.

@@ -4,6 +4,7 @@
     tools/include_layers_test.py
 """
 
+import json
 import os
 import posixpath
 import random
@@ -113,6 +114,13 @@ REFUSED = [
     # ts2d270 has no palette of its own below shared/ (the palette is Library16's).
     ("modules/ts2d270/shared/ts_app.h", "modules/ts2d270/palette/aci_palette.h",
      "palette/ is not below shared/"),
+    # Only what the build takes for a test (*_test.cpp, *_testing.h) is one: a *_testable.cpp or a
+    # *_test.h is production code, and keeps the rules.
+    ("modules/zovov/shared/zovov_testable.cpp", "tests/support/temp_root.h",
+     "modules/ includes tests/support/temp_root.h"),
+    ("modules/zovov/bubbles/bubble_testable.cpp", "modules/zovov/descriptions/sd1_dlg.h",
+     "one family includes another family's folder"),
+    ("common/ini_store_test.h", "platform/dialog/dialog.h", "a program that draws nothing reaches"),
     # The platform's core (headers, code and tests) never reaches its drawing side.
     ("platform/msgbox/msgbox.cpp", "platform/dialog/dialog.h",
      "platform/msgbox/ includes platform/dialog/dialog.h (the platform's core includes its drawing side)"),
@@ -144,9 +152,10 @@ REFUSED = [
 
 
 # Ways to write (or seem to write) an include of host/config.h in dxf/x.cpp, which dxf/ may not
-# include: (what the row tries, the files it adds, whether the compiler reads host/config.h). A
-# file's text "-> target" makes it a symbolic link. The check must refuse exactly the rows whose
-# include the compiler carries out.
+# include: (what the row tries, the files it adds, whether the compiler reads host/config.h[, the
+# options the build compiles dxf/x.cpp with]). A file's text "-> target" makes it a symbolic link;
+# files under build/ are the build's (generated), {build} in an option is its folder. The check
+# must refuse exactly the rows whose include the compiler carries out.
 H = '"host/config.h"'
 SPELLINGS = [
     ("plain", {"dxf/x.cpp": f"#include {H}"}, True),
@@ -182,6 +191,19 @@ SPELLINGS = [
     ("a skipped #if", {"dxf/x.cpp": f"#if 0\n#include {H}\n#endif"}, False),
     ("an undefined #ifdef", {"dxf/x.cpp": f"#ifdef NEVER_DEFINED\n#include {H}\n#endif"}, False),
     ("__has_include only", {"dxf/x.cpp": f"#if __has_include({H})\nint found;\n#endif"}, False),
+    # What the build's command line and its generated headers add.
+    ("a forced include", {"dxf/x.cpp": "int x;"}, True, ["-include", "host/config.h"]),
+    ("a forced include of macros", {"dxf/x.cpp": "int x;"}, True, ["-imacros", "../host/config.h"]),
+    ("a generated header", {"build/gen/config_gen.h": f"#include {H}", "dxf/x.cpp": '#include "config_gen.h"'},
+     True, ["-I", "{build}/gen"]),
+    ("a generated header in a generated one",
+     {"build/gen/outer.h": "#include <inner.h>", "build/gen/inner.h": f"#include {H}",
+      "dxf/x.cpp": "#include <outer.h>"}, True, ["-I{build}/gen"]),
+    ("a forced generated header (a precompiled header's)",
+     {"build/pch.hxx": "#include <host/config.h>", "dxf/x.cpp": "int x;"}, True, ["-include", "{build}/pch.hxx"]),
+    ("a generated header that includes nothing of the tree",
+     {"build/gen/config_gen.h": "int config;", "dxf/x.cpp": '#include "config_gen.h"'}, False,
+     ["-I", "{build}/gen"]),
 ]
 
 
@@ -293,25 +315,34 @@ class IncludeLayers(unittest.TestCase):
 
     def test_every_spelling_is_judged_as_the_compiler_reads_it(self):
         # The verdict agrees with the compiler's own list of the files it read (-M), with the
-        # includer entered as a build's unity batch enters it: by its full path.
-        for what, files, reads in SPELLINGS:
+        # includer entered as a build's unity batch enters it: by its full path. The check reads
+        # the tree alone; a row with options, the build's compile command.
+        for what, files, reads, *options in SPELLINGS:
             with self.subTest(what), tempfile.TemporaryDirectory() as root:
+                build = os.path.join(root, "build")
                 write_tree(root, {**CLEAN, "host/config.h": []})
                 for path, text in files.items():
                     full = os.path.join(root, path)
+                    os.makedirs(os.path.dirname(full), exist_ok=True)
                     if text.startswith("-> "):
                         os.symlink(text[3:], full)
                     else:
                         with open(full, "w", encoding="utf-8") as out:
                             out.write(text + "\n")
-                with tempfile.NamedTemporaryFile("w", suffix=".cxx") as unit:
+                batch = os.path.join(build, "CMakeFiles", "x.dir", "Unity", "unity_0_cxx.cxx")
+                os.makedirs(os.path.dirname(batch))
+                with open(batch, "w", encoding="utf-8") as unit:
                     unit.write(f'#include "{os.path.join(root, "dxf/x.cpp")}"\n')
-                    unit.flush()
-                    deps = subprocess.run(["c++", "-std=c++20", "-w", "-M", "-I", root, "-x", "c++", unit.name],
-                                          capture_output=True, text=True, check=True).stdout
-                read = {os.path.realpath(d) for d in deps.replace("\\\n", " ").split()[1:]}
+                flags = [o.replace("{build}", build) for o in (options[0] if options else [])]
+                command = ["c++", "-std=c++20", "-w", "-I", root, *flags]
+                with open(os.path.join(build, "compile_commands.json"), "w", encoding="utf-8") as out:
+                    json.dump([{"directory": build, "file": batch,
+                                "arguments": command + ["-o", "x.o", "-c", batch]}], out)
+                deps = subprocess.run(command + ["-M", "-x", "c++", batch], cwd=build,
+                                      capture_output=True, text=True, check=True).stdout
+                read = {os.path.realpath(os.path.join(build, d)) for d in deps.replace("\\\n", " ").split()[1:]}
                 self.assertEqual(os.path.realpath(os.path.join(root, "host/config.h")) in read, reads)
-                failures = include_layers.check(root)
+                failures = include_layers.check(root, build) if options else include_layers.check(root)
                 refused = [f for f in failures if "includes host/config.h" in f]
                 self.assertEqual(len(refused), 1 if reads else 0, failures)
                 self.assertEqual(len(failures), len(refused), failures)

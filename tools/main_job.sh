@@ -411,7 +411,10 @@ for i, (kind, a, b, pairs) in sorted(enumerate(pipes), key=lambda t: (t[1][0], t
           f"size {size}")
 print(f"{len(pipes)} pipes, {as_computed} with the Dimenze computed over the network")
 audit_and_render(doc, msp, f"{sys.argv[3]}/mainjob_water_drawing.png")
-render(doc, msp, f"{sys.argv[3]}/mainjob_water_pipes.png", new_entities(sys.argv[2], msp))
+# The pipes the calculation wrote back: each as drawn, now with its size.
+sized = [e for e in msp if e.dxftype() in ("LINE", "LWPOLYLINE") and (tzb(e)[0] or "")[:3] in ("ZPS", "ZPT", "ZPC")
+         and "Dimenze" in tzb(e)[1]]
+render(doc, msp, f"{sys.argv[3]}/mainjob_water_pipes.png", sized)
 PY
 for code in "$rc" "$riser_rc" "$ts_rc" "$water_rc"; do
   [ "$code" -eq 0 ] || exit "$code"

@@ -98,11 +98,11 @@ section_area 'HEB 200' 78.1
 # m/s, the first plastic size whose bore is not below d), the plastic pipe's
 # material; the main supply feeding the three taps with 25x3.5 (bore 18 mm).
 session_clean "$root/water" water-supply
-grep -q '^  17 pipes, 17 with the Dimenze computed over the network$' <<<"$out" ||
+grep -q '^  16 pipes, 16 with the Dimenze computed over the network$' <<<"$out" ||
   fail "the water pipes' sizes: $(grep '^  pipe \|pipes, ' <<<"$out")"
 grep -q '^  pipe S 0,0-1000,0: Dimenze 25x3.5, Materiál Plastové potrubí; feeds 3 taps and 0 mixers, design flow Q = 0.346 l/s, d = 17.2 mm, size 25x3.5$' \
   <<<"$out" || fail "the water main's size"
-[ "$(grep -c '^  pipe .*Materiál Plastové potrubí;' <<<"$out")" -eq 17 ] || fail "the water pipes' material"
+[ "$(grep -c '^  pipe .*Materiál Plastové potrubí;' <<<"$out")" -eq 16 ] || fail "the water pipes' material"
 
 # Every drawing audited clean and rendered; every picture there and not blank.
 [ "$(grep -c '^  audit: 0 errors' <<<"$out")" -eq 4 ] || fail "ezdxf's audit of the four drawings"

@@ -168,7 +168,7 @@ report_session "$rc" "$journal" --record "message boxes" "$root/msgbox.log" \
   --record "dialogs shown" "$root/dialogs.log" --journal 'menu|cmd|error|unknown|script-timeout|save|exit' \
   --view "what the command drew, as an independent reader (ezdxf) sees it" "$drawing" "$root/before.dxf" <<'PY'
 import sys, ezdxf
-from ezdxf_render import new_entities
+from ezdxf_render import describe, new_entities
 # A drawing the CAD could not open is no drawing for ezdxf either: the CAD's
 # message above says why, one line here.
 try:
@@ -178,12 +178,9 @@ except (OSError, ezdxf.DXFError) as error:
     print(f"nothing: ezdxf cannot read the drawing ({error})")
     sys.exit(0)
 print(f"{len(new)} new entities")
+# Each with what defines it: ends, centre and radius, text and where it
+# stands, block and insertion point, vertices.
 for e in new:
-    where = ""
-    if e.dxftype() == "LINE":
-        where = f" from {tuple(round(v, 3) for v in e.dxf.start)} to {tuple(round(v, 3) for v in e.dxf.end)}"
-    elif e.dxf.hasattr("insert"):
-        where = f" at {tuple(round(v, 3) for v in e.dxf.insert)}"
-    print(f"{e.dxftype()} on {e.dxf.layer}{where}")
+    print(describe(e))
 PY
 exit "$rc"

@@ -5,7 +5,8 @@
 # written), takes an empty folder and empties its own on the next run, keeping
 # what it was given from inside it; a drawing the stand-in CAD cannot open
 # ends with the product's message and one line of ezdxf, no traceback; a
-# misspelt export is named; a command that asks is answered from --answers.
+# misspelt export is named; a command that asks is answered from --answers;
+# each kind of entity is shown with what defines it.
 set -uo pipefail
 build=$(readlink -f "${1:?build folder}")
 here=$(dirname "$(readlink -f "$0")")
@@ -14,6 +15,50 @@ trap 'rm -rf "$work"' EXIT
 failures=()
 fail() { failures+=("$1"); }
 run() { "$here/run_module.sh" "$@" "$build" VxFolderProbe.vrx FolderProbeLine 2>&1; }
+
+# What it prints of each kind of entity a command draws: the data that define
+# it, read back by ezdxf from a drawing saved with them (made here, each value
+# chosen, so a line shows each value where it belongs).
+if /usr/bin/python3 -c 'import ezdxf' 2>/dev/null; then
+  described=$(PYTHONPATH="$here" /usr/bin/python3 - "$work/kinds.dxf" <<'PY' 2>&1
+import sys, ezdxf
+from ezdxf_render import describe, new_entities
+doc = ezdxf.new("R2000")
+doc.encoding = "cp1250"  # as the CAD writes a Czech drawing
+msp = doc.modelspace()
+doc.blocks.new("ZNACKA").add_attdef("CISLO", (0, 0))
+msp.add_circle((-1250.5, 2000), 150, dxfattribs={"layer": "ZTI"})
+msp.add_arc((10, 20), 5, 30, 120)
+msp.add_text("Příčka", dxfattribs={"insert": (1, 2), "height": 2.5, "rotation": 90})
+# Centred: where it stands is its alignment point, not its insertion point.
+msp.add_text("S1", dxfattribs={"height": 100, "insert": (0, 0), "halign": 1, "valign": 2, "align_point": (50, 60)})
+msp.add_mtext("DN 100\\Pspád 2 %", dxfattribs={"insert": (7, 8), "char_height": 3, "width": 40})
+msp.add_blockref("ZNACKA", (-743210.25, -1043210.5), dxfattribs={"rotation": 30}).add_auto_attribs({"CISLO": "12"})
+msp.add_lwpolyline([(0, 0), (4000, 0), (4000, 3000), (0, 3000)], close=True)
+msp.add_polyline2d([(5, 5), (6, 5), (6, 7)])
+doc.saveas(sys.argv[1])
+for e in ezdxf.readfile(sys.argv[1]).modelspace():
+    print(describe(e))
+# What is new against that drawing: a text or a vertex changed in place.
+for e in msp.query("MTEXT POLYLINE"):
+    if e.dxftype() == "MTEXT":
+        e.text = "DN 125"
+    else:
+        e.vertices[1].dxf.location = (6, 6)
+print("new:", *(e.dxftype() for e in new_entities(sys.argv[1], msp)))
+PY
+  )
+  expected='CIRCLE on ZTI centre (-1250.5, 2000.0, 0.0) radius 150.0
+ARC on 0 centre (10.0, 20.0, 0.0) radius 5.0 from 30.0° to 120.0°
+TEXT on 0 "Příčka" at (1.0, 2.0, 0.0) height 2.5 rotated 90.0°
+TEXT on 0 "S1" at (0.0, 0.0, 0.0) height 100.0 aligned 1,2 at (50.0, 60.0, 0.0)
+MTEXT on 0 "DN 100\Pspád 2 %" at (7.0, 8.0, 0.0) height 3.0 width 40.0 attachment 1
+INSERT on 0 block ZNACKA at (-743210.25, -1043210.5, 0.0) rotated 30.0° attributes CISLO="12"
+LWPOLYLINE on 0 closed, 4 vertices (0.0, 0.0), (4000.0, 0.0), (4000.0, 3000.0), ...
+POLYLINE on 0 3 vertices (5.0, 5.0, 0.0), (6.0, 5.0, 0.0), (6.0, 7.0, 0.0)
+new: MTEXT POLYLINE'
+  [ "$described" = "$expected" ] || fail "each kind of entity described as: $described"
+fi
 
 # Folders it did not make: refused with a word, left as they were.
 mkdir "$work/mine"
@@ -114,4 +159,4 @@ if [ ${#failures[@]} -gt 0 ]; then
   printf 'FAILED: %s\n' "${failures[@]}"
   exit 1
 fi
-echo "run_module refuses the folders it did not make and links, keeps what it is given, reports an unopenable drawing in one line, names a misspelt export and answers prompts"
+echo "run_module refuses the folders it did not make and links, keeps what it is given, reports an unopenable drawing in one line, names a misspelt export, answers prompts and shows what defines each kind of entity"

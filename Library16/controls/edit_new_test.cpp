@@ -160,7 +160,7 @@ TEST(CButtonNew, PaintsItsBitmapCentredInA3dFrameAndPostsItsClick) {
             return handled;
         }
     } dlg;
-    writeScript(root, "click 10000\nwait 10\nok\n");
+    writeScript(root, "click 10000\nok\n");
     dlg.DoModal();
     unsetenv("VORNEX_DIALOG_SCRIPT");
     // Clicked: WM_COMMAND with the id, posted, the dialog's own window as lParam.

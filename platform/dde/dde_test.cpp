@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <sys/resource.h>
@@ -165,16 +166,20 @@ TEST(Dde, ServerExitDropsClientsAndTheyHearOfIt) {
 TEST(Dde, LateAnswerIsNotTakenForTheNextRequest) {
     vxtest::TempRuntimeRoot root;
     std::atomic<int> n{0};
+    std::promise<void> gaveUp;
+    std::shared_future<void> late = gaveUp.get_future().share();
     Server::Handlers h;
     h.execute = [&](std::string_view d) {
         if (n++ == 0)
-            std::this_thread::sleep_for(300ms); // answers the first request late
+            late.wait_for(vxtest::hangLimit); // answers the first request once the client gave up on it
         return d == "second";
     };
     auto server = Server::start("svc", "SYSTEM", h);
     auto c = Conversation::connect("svc", "SYSTEM");
     ASSERT_TRUE(c);
-    EXPECT_EQ(c->execute("first", 50ms), ExecResult::timedOut);
+    const ExecResult first = c->execute("first", 50ms);
+    gaveUp.set_value();
+    EXPECT_EQ(first, ExecResult::timedOut);
     // The late "accepted"-or-not answer of "first" (refused) arrives first and is skipped.
     EXPECT_EQ(c->execute("second", vxtest::hangLimit), ExecResult::accepted);
     EXPECT_EQ(c->execute("third", vxtest::hangLimit), ExecResult::refused);
@@ -191,7 +196,8 @@ TEST(Dde, StalledClientsDoNotHoldUpAnother) {
     inHeader.send("\1\0");
     inPayload.send(RawPeer::frame(1, 0, std::string("svc\0SYSTEM\0", 11)));
     inPayload.send(RawPeer::frame(3, 1, "_line\n").substr(0, 15));
-    std::this_thread::sleep_for(50ms); // let the server take those bytes first
+    // The server has taken the hello sent before the stalled payload.
+    ASSERT_TRUE(rec.waitEvents(1));
     // How soon it is served beside them (well before the stalled frames time
     // out) is bench/wait_bench's measure; here that it is served and they are not.
     auto c = Conversation::connect("svc", "SYSTEM");

@@ -89,6 +89,7 @@ class TestDialog : public CDialog {
     std::vector<std::string> focusWalk;
     std::function<void(TestDialog&)> onInit;
     std::function<void(TestDialog&)> onOk;
+    std::function<void(TestDialog&)> onTimer;
     int timerTicks = 0;
     bool numberInEdit = false;
 
@@ -126,7 +127,11 @@ class TestDialog : public CDialog {
             onOk(*this);
         CDialog::OnOK();
     }
-    void OnTimer(UINT_PTR) override { ++timerTicks; }
+    void OnTimer(UINT_PTR) override {
+        ++timerTicks;
+        if (onTimer)
+            onTimer(*this);
+    }
     LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override {
         if (m == WM_USER + 1) {
             EndDialog(static_cast<int>(w));
@@ -458,11 +463,19 @@ TEST(Dialog, UnanswerableDialogIsCancelled) {
 
 TEST(Dialog, TimersAndPostsToItselfRunInTheLoop) {
     vxtest::TempRuntimeRoot root;
-    DialogScript script(root, "dialog \"Zkouška\"\nwait 120\nok\n");
+    // The script's wait lets the timer tick until the dialog ends itself at the second tick (its
+    // length only ends a hung test: OK would end the dialog with IDOK).
+    DialogScript script(root, "dialog \"Zkouška\"\nwait 100000\nok\n");
     TestDialog dlg;
     dlg.onInit = [](TestDialog& d) { d.SetTimer(5, 10); };
-    EXPECT_EQ(dlg.DoModal(), IDOK);
-    EXPECT_GE(dlg.timerTicks, 2);
+    dlg.onTimer = [](TestDialog& d) {
+        if (d.timerTicks == 2) {
+            d.KillTimer(5);
+            d.EndDialog(7);
+        }
+    };
+    EXPECT_EQ(dlg.DoModal(), 7);
+    EXPECT_EQ(dlg.timerTicks, 2);
 
     TestDialog posting;
     posting.onInit = [](TestDialog& d) { d.PostMessage(WM_USER + 1, 42); };

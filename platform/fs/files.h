@@ -87,6 +87,9 @@ class AtomicFile {
     void setDurable(bool durable) { durable_ = durable; }
     void abandon();
     bool isOpen() const { return fd_ >= 0; }
+    // The temporary file while it is open (its owner may be set before the
+    // commit); -1 otherwise.
+    int fd() const { return fd_; }
 
   private:
     int fd_ = -1;

@@ -37,6 +37,56 @@ namespace parsed {
 
 enum class Kind { Other, Section, Key };
 
+// What one line is, by the one grammar every reader here shares.
+struct Classified {
+    Kind kind = Kind::Other;
+    std::string_view name;  // section or key name, trimmed
+    std::string_view value; // key value, trimmed (quotes kept)
+    bool hasEquals = false;
+};
+
+Classified classifyLine(std::string_view text) {
+    Classified c;
+    std::string_view t = trim(text);
+    if (t.empty() || t.front() == ';')
+        return c;
+    if (t.front() == '[') {
+        size_t close = t.rfind(']');
+        if (close != std::string_view::npos) {
+            c.kind = Kind::Section;
+            c.name = trim(t.substr(1, close - 1));
+            return c;
+        }
+        // A "[" without "]" is no header: it reads as a key line, as Windows does.
+    }
+    c.kind = Kind::Key;
+    size_t eq = t.find('=');
+    if (eq == std::string_view::npos) {
+        c.name = t;
+    } else {
+        c.hasEquals = true;
+        c.name = trim(t.substr(0, eq));
+        c.value = trim(t.substr(eq + 1));
+    }
+    return c;
+}
+
+// Calls line(text, eol) for each line of `data`: CRLF, LF and a lone CR each
+// end a line; the last line may have none.
+template <class Line> void forEachLine(std::string_view data, Line line) {
+    size_t i = 0;
+    while (i < data.size()) {
+        size_t end = data.find_first_of("\r\n", i);
+        if (end == std::string_view::npos) {
+            line(data.substr(i), std::string_view());
+            break;
+        }
+        size_t eolSize = data.compare(end, 2, "\r\n") == 0 ? 2 : 1;
+        line(data.substr(i, end - i), data.substr(end, eolSize));
+        i = end + eolSize;
+    }
+}
+
 struct Line {
     std::string text; // without its line ending
     std::string eol;  // "\r\n", "\n" or "" (last line)
@@ -79,27 +129,11 @@ struct Profile {
         Line l;
         l.text = std::move(text);
         l.eol = std::move(eol);
-        std::string_view t = trim(l.text);
-        if (t.empty() || t.front() == ';')
-            return l;
-        if (t.front() == '[') {
-            size_t close = t.rfind(']');
-            if (close != std::string_view::npos) {
-                l.kind = Kind::Section;
-                l.name = std::string(trim(t.substr(1, close - 1)));
-                return l;
-            }
-            // A "[" without "]" is no header: it reads as a key line, as Windows does.
-        }
-        l.kind = Kind::Key;
-        size_t eq = t.find('=');
-        if (eq == std::string_view::npos) {
-            l.name = std::string(t);
-        } else {
-            l.hasEquals = true;
-            l.name = std::string(trim(t.substr(0, eq)));
-            l.value = std::string(trim(t.substr(eq + 1)));
-        }
+        const Classified c = classifyLine(l.text);
+        l.kind = c.kind;
+        l.name = std::string(c.name);
+        l.value = std::string(c.value);
+        l.hasEquals = c.hasEquals;
         return l;
     }
 
@@ -126,18 +160,9 @@ struct Profile {
             p.bom = true;
             data.remove_prefix(kBom.size());
         }
-        // CRLF, LF and a lone CR each end a line.
-        size_t i = 0;
-        while (i < data.size()) {
-            size_t end = data.find_first_of("\r\n", i);
-            if (end == std::string_view::npos) {
-                p.add(classify(std::string(data.substr(i)), ""));
-                break;
-            }
-            size_t eolSize = data.compare(end, 2, "\r\n") == 0 ? 2 : 1;
-            p.add(classify(std::string(data.substr(i, end - i)), std::string(data.substr(end, eolSize))));
-            i = end + eolSize;
-        }
+        forEachLine(data, [&p](std::string_view text, std::string_view eol) {
+            p.add(classify(std::string(text), std::string(eol)));
+        });
         return p;
     }
 
@@ -265,7 +290,7 @@ using parsed::Profile;
 using parsed::Section;
 
 // A value as the string reader gives it: a quoted value loses its quotes.
-std::string unquote(const std::string& v) {
+std::string_view unquote(std::string_view v) {
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
         return v.substr(1, v.size() - 2);
     return v;
@@ -640,7 +665,7 @@ std::optional<std::string> readValue(std::string_view file, std::string_view sec
     const Line* l = p->findKey(section, key);
     if (!l)
         return std::nullopt;
-    return unquote(l->value);
+    return std::string(unquote(l->value));
 }
 
 int getInt(std::string_view file, std::string_view section, std::string_view key, int def) {
@@ -678,27 +703,30 @@ std::vector<std::string> keyNames(std::string_view file, std::string_view sectio
 }
 
 Text parseText(std::string_view data) {
-    const Profile p = Profile::parse(data);
-    auto line = [](const Line& l) {
-        TextLine t;
-        t.text = l.text;
-        t.kind = l.kind == Kind::Section ? TextLine::Kind::section
-                 : l.kind == Kind::Key   ? TextLine::Kind::key
-                                         : TextLine::Kind::other;
-        t.name = l.name;
-        t.value = unquote(l.value);
-        return t;
-    };
     Text text;
-    text.bom = p.bom;
-    for (const Line& l : p.prelude)
-        text.prelude.push_back(line(l));
-    for (const Section& s : p.sections) {
-        TextSection& out = text.sections.emplace_back();
-        out.header = line(s.header);
-        for (const Line& l : s.body)
-            out.body.push_back(line(l));
+    if (data.substr(0, kBom.size()) == kBom) {
+        text.bom = true;
+        data.remove_prefix(kBom.size());
     }
+    // Split in place, by the grammar of the parse above: a library of 20,000
+    // items was 140,000 lines copied and a key index per section, freed again
+    // at once (a third of its first read in the allocator).
+    parsed::forEachLine(data, [&text](std::string_view line, std::string_view) {
+        const parsed::Classified c = parsed::classifyLine(line);
+        TextLine t;
+        t.text = line;
+        t.kind = c.kind == Kind::Section ? TextLine::Kind::section
+                 : c.kind == Kind::Key   ? TextLine::Kind::key
+                                         : TextLine::Kind::other;
+        t.name = c.name;
+        t.value = unquote(c.value);
+        if (t.kind == TextLine::Kind::section)
+            text.sections.push_back(TextSection{t, {}});
+        else if (text.sections.empty())
+            text.prelude.push_back(t);
+        else
+            text.sections.back().body.push_back(t);
+    });
     return text;
 }
 
@@ -764,10 +792,6 @@ bool writeStruct(std::string_view file, std::string_view section, std::string_vi
                  std::span<const std::byte> data) {
     std::string s(section), k(key);
     return writeString(file, s.c_str(), k.c_str(), encodeStruct(data).c_str());
-}
-
-os::FileLock lockForWrite(const stdfs::path& native) {
-    return writeLock(native);
 }
 
 } // namespace plat::ini

@@ -15,8 +15,10 @@
 // the same, so a key read is a lookup; every write of ours drops it. Writes rewrite the file through a
 // temporary file and a rename, keeping every other line (comments, blanks, line endings) as it was; a
 // read-modify-write holds an exclusive lock on a side lock file in the runtime root (keyed by the file's
-// path), so writers in several threads and processes never lose each other's updates. New lines use the
-// file's line ending (CRLF for a new file).
+// path), so writers in several threads and processes of one runtime root never lose each other's updates.
+// The lock is the runtime root's, so it is for files of its user: a file that other users' sessions write
+// too needs a lock that every writer sees (the description library locks the file itself). New lines use
+// the file's line ending (CRLF for a new file).
 //
 // Buffers "of size n" follow the Windows results exactly:
 //   value:  at most n-1 bytes and a NUL; the result is the number of bytes
@@ -104,11 +106,6 @@ class Batch {
 using ReplaceHook = std::function<bool(const std::filesystem::path& file)>;
 void setReplaceHook(ReplaceHook hook);
 
-// The exclusive lock that every read-modify-write of the native file above
-// holds, taken for a writer of its own that replaces the same file; waits for
-// the other holders. Not held (held() false) when the lock file cannot be made.
-os::FileLock lockForWrite(const std::filesystem::path& native);
-
 // Struct encoding: two upper-case hexadecimal digits per byte, then two for
 // the checksum (the sum of the bytes modulo 256).
 // getStruct fails unless the stored text is exactly 2 * size + 2 hexadecimal
@@ -132,13 +129,15 @@ std::vector<std::string> sectionLines(std::string_view file, std::string_view se
 // An INI text split into its lines as the functions above read it, for a
 // writer of its own that must keep every line (comments, keyless lines, later
 // duplicates) where it stood. A line is a section header, a key (any other
-// line not blank and not a comment, a "[" without "]" too) or other.
+// line not blank and not a comment, a "[" without "]" too) or other. The
+// texts are views into the data parsed, which must outlive them: a large
+// file is split without a copy of its lines.
 struct TextLine {
     enum class Kind { other, section, key };
-    std::string text; // as it stands, without its line ending
+    std::string_view text; // as it stands, without its line ending
     Kind kind = Kind::other;
-    std::string name;  // section or key name, trimmed
-    std::string value; // key value, trimmed, quotes stripped as readValue strips them
+    std::string_view name;  // section or key name, trimmed
+    std::string_view value; // key value, trimmed, quotes stripped as readValue strips them
 };
 struct TextSection {
     TextLine header;

@@ -145,11 +145,13 @@ bool FileLock::open(const std::filesystem::path& file, Kind kind) {
     return true;
 }
 
-bool FileLock::lock(int fd, Kind kind) {
+bool FileLock::lock(int fd, Kind kind, off_t start, off_t length) {
     release();
     struct flock fl {};
     fl.l_type = kind == Kind::exclusive ? F_WRLCK : F_RDLCK;
-    fl.l_whence = SEEK_SET; // start 0, length 0: the whole file, however long it grows
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = length;
     if (retry([&] { return ::fcntl(fd, F_OFD_SETLKW, &fl); }) != 0)
         return false;
     fd_ = fd;

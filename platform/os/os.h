@@ -67,8 +67,10 @@ class FileLock {
     // Opens (creating with mode 0600 when missing) and locks the file, waiting
     // for other holders. The descriptor is readable and writable.
     bool open(const std::filesystem::path& file, Kind kind = Kind::exclusive);
-    // Locks a descriptor the caller keeps open (and closes after this object).
-    bool lock(int fd, Kind kind = Kind::exclusive);
+    // Locks a descriptor the caller keeps open (and closes after this object):
+    // the whole file, or `length` bytes from `start` (0: to the end, however
+    // long the file grows).
+    bool lock(int fd, Kind kind = Kind::exclusive, off_t start = 0, off_t length = 0);
     // Releases the lock now.
     void release();
 

@@ -27,11 +27,12 @@ void expectNoUndoGroupOpen(const fs::path& root) {
         if (fs::exists(it->path().parent_path() / "closed_mid_command", ec))
             continue;
         std::string open = "0";
-        bool closedAtPrompt = false; // by the fault plan: that CAD has no next U
+        bool closedAtPrompt = false; // by the fault plan or its user: that CAD has no next U
         for (const auto& [kind, text] : vxcad::readJournal(it->path())) {
             if (kind == "undo-groups")
                 open = text;
-            closedAtPrompt = closedAtPrompt || (kind == "fault" && text.rfind("close at", 0) == 0);
+            closedAtPrompt = closedAtPrompt || (kind == "fault" && text.rfind("close at", 0) == 0) ||
+                             (kind == "user" && text == "close" && open != "0");
         }
         if (!closedAtPrompt) {
             EXPECT_EQ(open, "0") << "undo groups left open in the CAD of " << it->path();

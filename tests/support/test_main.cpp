@@ -1,7 +1,9 @@
 // Test main shared by every test program: runs a registered child when the
-// program was started as one (see child.h), else the tests; a test fails
-// when a process it started wrote a sanitizer report.
+// program was started as one (see child.h), else the tests (the costly
+// tables a sample of their rows, see row_sample.h); a test fails when a
+// process it started wrote a sanitizer report.
 #include "tests/support/child.h"
+#include "tests/support/row_sample.h"
 
 #include <clocale>
 #include <cstdio>
@@ -27,6 +29,7 @@ int main(int argc, char** argv) {
     if (isChild)
         return rc;
     testing::InitGoogleTest(&argc, argv);
+    vxtest::applyRowSamples();
     const bool collecting = vxtest::collectChildSanitizerReports();
     if (collecting)
         testing::UnitTest::GetInstance()->listeners().Append(new ChildReportCheck);

@@ -1,5 +1,6 @@
 #include "modules/drenix/riser/pcut_document.h"
 
+#include "modules/drenix/riser/floor_rule.h"
 #include "modules/drenix/shared/drenix_app.h"
 #include "modules/drenix/shared/drenix_text.h"
 #include "modules/drenix/shared/tzb_element.h"
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <tuple>
 
 namespace drenix {
 
@@ -46,6 +48,7 @@ enum : int {
     textDnKey = 140,
     textDefaultLayerWord = 145,
     textDefaultFloor = 146,
+    textFloorWithoutHeight = 612,
     textFixtureLayer = 150,
 };
 
@@ -135,6 +138,7 @@ void PCutDocument::loadSettingsAndFloors() {
     const std::string file = dataFile("\\DAT\\Drenix.DAT");
     settings->load(file);
     refusedValues = settings->refused;
+    setAsideValues.clear();
     floors.clear();
     for (const auto& e : elements)
         if (e->type == 1)
@@ -165,12 +169,18 @@ void PCutDocument::loadSettingsAndFloors() {
         }
     // Each floor's values in FLOOR_INFO; a level the user typed places its
     // floor. A stored level that is no number is refused where it is used:
-    // typed, or the lowest ruled floor's.
+    // typed, or the lowest ruled floor's. Values that are numbers but break
+    // the floor rule are set aside, named with their key and text, and the
+    // floor takes the defaults (a level: the order of the names) instead.
     struct StoredLevel {
-        std::string name, key;
+        std::string name, key, text;
         bool usable, refused; // refused: marked typed, so listed already
     };
     std::vector<StoredLevel> levelStored;
+    auto setAside = [&](const std::string& key, const std::string& text, const std::string& why) {
+        setAsideValues.push_back(key + " = " + text + ": " + why);
+    };
+    checkFloorDefaults(file, setAside);
     auto storedUnder = [&](const std::string& key) {
         return std::any_of(
             std::begin(floorInfoSuffixes), std::end(floorInfoSuffixes),
@@ -213,9 +223,15 @@ void PCutDocument::loadSettingsAndFloors() {
                 return false;
             return field = millimetresToUnits(*v), true;
         };
-        auto read = [&](const char* suffix, double& field) {
-            if (const std::string value = text(suffix); !value.empty() && !number(value, field))
-                refusedValues.push_back("FLOOR_INFO " + key + suffix);
+        // The stored text when it was taken as the field's number.
+        auto read = [&](const char* suffix, double& field) -> std::string {
+            const std::string value = text(suffix);
+            if (value.empty())
+                return "";
+            if (number(value, field))
+                return value;
+            refusedValues.push_back("FLOOR_INFO " + key + suffix);
+            return "";
         };
         f.height = settings->floorHeight;
         f.soffit = settings->floorSoffit;
@@ -226,22 +242,90 @@ void PCutDocument::loadSettingsAndFloors() {
         const bool typedMark = number(text("_LEVEL_TYPED"), typed) && typed != 0;
         if (const std::string value = text("_LEVEL"); !value.empty()) {
             const bool usable = number(value, f.level);
-            levelStored.push_back({f.name, key, usable, typedMark && !usable});
+            levelStored.push_back({f.name, key, value, usable, typedMark && !usable});
             f.levelTyped = typedMark && usable;
             if (typedMark && !usable)
                 refusedValues.push_back("FLOOR_INFO " + key + "_LEVEL");
         }
-        read("_HEIGHT", f.height);
-        read("_SOFFIT", f.soffit);
-        read("_CEILING", f.ceiling);
-        if (!(f.height > 0))
-            refusedValues.push_back("FLOOR_INFO " + key + "_HEIGHT");
+        // Each value the rule refuses gives way to the default, named; its
+        // text is cleared, so that it is named once.
+        std::string height = read("_HEIGHT", f.height), soffit = read("_SOFFIT", f.soffit),
+                    ceiling = read("_CEILING", f.ceiling);
+        auto giveWay = [&](const char* suffix, std::string& text, double& field, double fallback,
+                           const std::string& why) {
+            if (text.empty() || why.empty())
+                return;
+            setAside("FLOOR_INFO " + key + suffix, text, why);
+            field = fallback;
+            text.clear();
+        };
+        giveWay("_SOFFIT", soffit, f.soffit, settings->floorSoffit,
+                floor_rule::thicknessRefusal(soffit, f.soffit));
+        giveWay("_CEILING", ceiling, f.ceiling, settings->floorCeiling,
+                floor_rule::thicknessRefusal(ceiling, f.ceiling));
+        giveWay("_HEIGHT", height, f.height, settings->floorHeight,
+                floor_rule::storeyRefusal(f.name, f.height, 0, 0));
+        // Slab and soffit under the storey: the stored ones give way first,
+        // then the stored height (the defaults keep the rule).
+        if (const std::string why = floor_rule::storeyRefusal(f.name, f.height, f.ceiling, f.soffit);
+            !why.empty()) {
+            giveWay("_SOFFIT", soffit, f.soffit, settings->floorSoffit, why);
+            giveWay("_CEILING", ceiling, f.ceiling, settings->floorCeiling, why);
+            giveWay("_HEIGHT", height, f.height, settings->floorHeight,
+                    floor_rule::storeyRefusal(f.name, f.height, f.ceiling, f.soffit).empty() ? "" : why);
+        }
     }
+    // Stored levels checked as the page checks a typed one: every storey
+    // they make, from a floor to the next, keeps the rule. The first storey
+    // that breaks it, bottom up, sets aside the typed level above it (else
+    // the one below it); between floors the rule placed, the level they
+    // hang from (only a far one puts them within a float's step).
+    std::vector<std::string> levelsSetAside;
     const auto stored = [&](const PCutFloor& f) {
-        return std::any_of(levelStored.begin(), levelStored.end(),
+        return std::find(levelsSetAside.begin(), levelsSetAside.end(), f.name) == levelsSetAside.end() &&
+               std::any_of(levelStored.begin(), levelStored.end(),
                            [&](const StoredLevel& l) { return l.name == f.name; });
     };
-    placeFloors(floors, stored);
+    for (;;) {
+        placeFloors(floors, stored);
+        std::string why;
+        size_t i = 0;
+        for (; i + 1 < floors.size() && why.empty(); ++i) {
+            const PCutFloor &a = floors[i], &b = floors[i + 1];
+            const double storey = b.level - a.level;
+            // Floors nearer than a storey are one floor twice: said as the page says it.
+            why = storey < millimetresToUnits(floor_rule::leastStoreyMm)
+                      ? floor_rule::levelsRefusal(a.name, b.name, storey)
+                      : floor_rule::storeyRefusal(a.name, storey, a.ceiling, a.soffit);
+        }
+        if (why.empty())
+            break;
+        PCutFloor &low = floors[i - 1], &up = floors[i];
+        PCutFloor* culprit = up.levelTyped ? &up : low.levelTyped ? &low : nullptr;
+        // Two floors the rule placed: the level they hang from, the typed
+        // one they stand on, else the lowest ruled floor's stored level,
+        // else the typed one they stand under.
+        for (size_t k = i - 1; !culprit && k-- > 0;)
+            if (floors[k].levelTyped)
+                culprit = &floors[k];
+        if (!culprit) {
+            const auto base =
+                std::find_if(floors.begin(), floors.end(), [](const PCutFloor& f) { return !f.levelTyped; });
+            if (base != floors.end() && stored(*base))
+                culprit = &*base;
+        }
+        for (size_t k = i + 1; !culprit && k < floors.size(); ++k)
+            if (floors[k].levelTyped)
+                culprit = &floors[k];
+        if (!culprit)
+            break;
+        const auto l = std::find_if(levelStored.begin(), levelStored.end(),
+                                    [&](const StoredLevel& s) { return s.name == culprit->name; });
+        if (l != levelStored.end())
+            setAside("FLOOR_INFO " + l->key + "_LEVEL", l->text, why);
+        levelsSetAside.push_back(culprit->name);
+        culprit->levelTyped = false;
+    }
     // The lowest ruled floor's stored level is the base of the others.
     const auto lowestRuled =
         std::find_if(floors.begin(), floors.end(), [](const PCutFloor& f) { return !f.levelTyped; });
@@ -257,8 +341,21 @@ void PCutDocument::loadSettingsAndFloors() {
         floors[i].order = static_cast<int>(i) + 1;
     // Among the typed floors too: a ruled floor whose place a typed one shares is guessed.
     markGuessedFloors(floors);
-    if (!(settings->floorHeight > 0))
-        refusedValues.push_back("FLOOR_PAGE FLOOR_HEIGHT");
+    markLevelsAgainstNames(floors);
+    // The remembered heights the top-height combo offers, by the same rule.
+    if (!floors.empty()) {
+        std::vector<double> kept;
+        for (size_t i = 0; i < settings->heights.size(); ++i) {
+            const std::string key = "HEIGHT_" + std::to_string(i);
+            if (const std::string why =
+                    floor_rule::storeyRefusal(floors.back().name, settings->heights[i], 0, 0);
+                !why.empty())
+                setAside("FLOOR_PAGE " + key, ini::readValue(file, "FLOOR_PAGE", key).value_or(""), why);
+            else
+                kept.push_back(settings->heights[i]);
+        }
+        settings->heights = std::move(kept);
+    }
     readDescriptionSettings(descriptionStore, *settings, exactTolerance.equalPoint());
 
     productLines.clear();
@@ -301,6 +398,33 @@ void PCutDocument::loadSettingsAndFloors() {
     }
 }
 
+void PCutDocument::checkFloorDefaults(
+    const std::string& file,
+    const std::function<void(const std::string&, const std::string&, const std::string&)>& setAside) {
+    // The floor values of FLOOR_PAGE stand for every floor FLOOR_INFO says
+    // nothing of: held to the rule, else the built-in ones.
+    const PCutSettings builtIn;
+    auto text = [&](const char* key) { return ini::readValue(file, "FLOOR_PAGE", key).value_or(""); };
+    const std::string everyFloor = moduleText(textFloorWithoutHeight);
+    if (const std::string why = floor_rule::storeyRefusal(everyFloor, settings->floorHeight, 0, 0);
+        !why.empty())
+        setAside("FLOOR_PAGE FLOOR_HEIGHT", text("FLOOR_HEIGHT"), why),
+            settings->floorHeight = builtIn.floorHeight;
+    for (auto [key, field, fallback] :
+         {std::tuple{"FLOOR_SOFFIT", &settings->floorSoffit, builtIn.floorSoffit},
+          std::tuple{"FLOOR_CEILING", &settings->floorCeiling, builtIn.floorCeiling}})
+        if (const std::string why = floor_rule::thicknessRefusal(text(key), *field); !why.empty())
+            setAside(std::string("FLOOR_PAGE ") + key, text(key), why), *field = fallback;
+    if (const std::string why = floor_rule::storeyRefusal(everyFloor, settings->floorHeight,
+                                                          settings->floorCeiling, settings->floorSoffit);
+        !why.empty()) {
+        for (const char* key : {"FLOOR_SOFFIT", "FLOOR_CEILING"})
+            if (!text(key).empty())
+                setAside(std::string("FLOOR_PAGE ") + key, text(key), why);
+        settings->floorSoffit = builtIn.floorSoffit, settings->floorCeiling = builtIn.floorCeiling;
+    }
+}
+
 void PCutDocument::placeFloors(std::vector<PCutFloor>& floors,
                                const std::function<bool(const PCutFloor&)>& levelStored) const {
     // The floors the user gave no level are ordered by their names and the
@@ -324,8 +448,10 @@ void PCutDocument::placeFloors(std::vector<PCutFloor>& floors,
         return std::find(byRule.begin(), byRule.end(), f.name) - byRule.begin();
     };
     orderFloors(ruled, clearance);
-    std::stable_sort(typed.begin(), typed.end(),
-                     [](const PCutFloor& a, const PCutFloor& b) { return a.level < b.level; });
+    // Floors typed on one level in the names' order: the upper of two is the one said.
+    std::stable_sort(typed.begin(), typed.end(), [&](const PCutFloor& a, const PCutFloor& b) {
+        return a.level < b.level || (a.level == b.level && rulePlace(a) < rulePlace(b));
+    });
     // Bottom up from the lowest ruled floor's stored level, each floor where
     // the one below ends; a typed floor at its level, taken in as soon as the
     // floors below reach it. Without a stored level the ruled floors the rule
@@ -367,10 +493,10 @@ void PCutDocument::saveFloors() {
         std::string key;
         if (!floorKey(f.name.c_str(), key))
             continue;
+        // Decimals as typed: a level typed "9000,5" is drawn at 9000.5 and read back so.
         auto write = [&](const char* suffix, double units) {
-            std::string text;
-            unitsToMillimetresText(units, text);
-            ini::writeString(file, "FLOOR_INFO", (key + suffix).c_str(), text.c_str());
+            ini::writeString(file, "FLOOR_INFO", (key + suffix).c_str(),
+                             floor_rule::keptText(units, '.').c_str());
         };
         write("_LEVEL", f.level);
         // A floor given back to the rule loses its mark, or the next run would keep the level.

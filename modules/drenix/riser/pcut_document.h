@@ -45,6 +45,10 @@ class PCutDocument {
     // no finite number, a floor height that is not positive. A section is not
     // started with any of them.
     std::vector<std::string> refusedValues;
+    // What loadSettingsAndFloors did not take because the floor rule refuses
+    // it ("SECTION KEY = stored text: reason"): the floor took the default
+    // instead (a level: its place by the names). The run says them and goes on.
+    std::vector<std::string> setAsideValues;
     std::vector<PCutPipeSize> pipeSizes;
     std::vector<std::unique_ptr<PCutElement>> elements;
     // Fixture definitions and the route's parts.
@@ -197,6 +201,10 @@ class PCutDocument {
 
   private:
     std::string dataFile(const char* suffix) const;
+    // The FLOOR_PAGE floor defaults by the floor rule; set aside ones named.
+    void checkFloorDefaults(
+        const std::string& file,
+        const std::function<void(const std::string&, const std::string&, const std::string&)>& setAside);
     void layerWithFallbacks(const std::string& setting, std::string& out) const;
 };
 

@@ -172,8 +172,8 @@ TEST_F(Document, TypedLevelsPlaceTheirFloors) {
          {{"1.NP_LEVEL", "0"}, {"1.NP_LEVEL_TYPED", "1"}},
          {"1.PP -7200", "Archiv -3600", "1.NP 0 typed", "2.NP 3600"}},
         {"typed among the ruled",
-         {{"1.PP_LEVEL", "-3000"}, {"Archiv_LEVEL", "5000"}, {"Archiv_LEVEL_TYPED", "1"}},
-         {"1.PP -3000", "1.NP 600", "2.NP 4200", "Archiv 5000 typed"}},
+         {{"1.PP_LEVEL", "-3000"}, {"Archiv_LEVEL", "6000"}, {"Archiv_LEVEL_TYPED", "1"}},
+         {"1.PP -3000", "1.NP 600", "2.NP 4200", "Archiv 6000 typed"}},
         {"stored but not typed",
          {{"1.PP_LEVEL", "-3000"}, {"Archiv_LEVEL", "99000"}, {"2.NP_LEVEL", "-9000"}},
          {"1.PP -3000", "Archiv 600", "1.NP 4200", "2.NP 7800"}},
@@ -211,23 +211,32 @@ TEST(FloorOrder, TheNamesDecideThePlanOrdersOnlyWhatTheyCannot) {
         std::vector<F> floors;
         std::vector<std::string> order, byName;
     } cases[] = {
-        // An attic word may name the top storey: the two are said whichever way drawn.
+        // An attic word is over every numbered storey, whichever way drawn.
         {"attic drawn above",
          {{"Podkroví", 20000, 20000, true}, {"2.NP", 10000, 10000, true}, {"1.NP", 0, 0, true}},
          {"1.NP", "2.NP", "Podkroví"},
-         {"2.NP", "Podkroví"}},
+         {}},
         {"top down, the attic under both",
          {{"Podkroví", -20000, -19000, true}, {"2.NP", -10000, -9000, true}, {"1.NP", 0, 1000, true}},
          {"1.NP", "2.NP", "Podkroví"},
-         {"2.NP", "Podkroví"}},
+         {}},
         {"attic far below",
          {{"Podkroví", -40000, -40000, true}, {"2.NP", 3000, 4700, true}, {"1.NP", 0, 1700, true}},
          {"1.NP", "2.NP", "Podkroví"},
-         {"2.NP", "Podkroví"}},
+         {}},
         {"attic 2.8 m below",
          {{"Podkroví", -2800, -1100, true}, {"2.NP", 3000, 4700, true}, {"1.NP", 0, 1700, true}},
          {"1.NP", "2.NP", "Podkroví"},
-         {"2.NP", "Podkroví"}},
+         {}},
+        // Overlapping the basement and the ground floor, clearly under 2.NP:
+        // the plan proposed it under 2.NP; the names put it on top.
+        {"attic drawn with the lower floors",
+         {{"Suterén", 0, 1700, true},
+          {"1.NP", 100, 1800, true},
+          {"Podkroví", 50, 1750, true},
+          {"2.NP", 3000, 4700, true}},
+         {"Suterén", "1.NP", "2.NP", "Podkroví"},
+         {}},
         // Over the ground floor alone the attic is its own storey.
         {"attic over the ground floor",
          {{"Podkroví", -2800, -1100, true}, {"1.NP", 0, 1700, true}},
@@ -246,14 +255,29 @@ TEST(FloorOrder, TheNamesDecideThePlanOrdersOnlyWhatTheyCannot) {
           {"Podkroví", -950, 750, true},
           {"Suterén", -860, 840, true}},
          {"Suterén", "1.NP", "2.NP", "Podkroví"},
-         {"2.NP", "Podkroví"}},
+         {}},
+        // A mezzanine word alone says no storey: the plan places it, and it is said.
         {"mezzanine drawn between",
          {{"Mezipatro", 5000, 5000, true},
           {"1.PP", -10000, -10000, true},
           {"1.NP", 0, 0, true},
           {"2.NP", 10000, 10000, true}},
          {"1.PP", "1.NP", "Mezipatro", "2.NP"},
-         {}},
+         {"Mezipatro"}},
+        {"mezzanine drawn at the top",
+         {{"Mezanin", 25000, 25000, true},
+          {"1.NP", 0, 0, true},
+          {"2.NP", 10000, 10000, true},
+          {"3.NP", 20000, 20000, true}},
+         {"1.NP", "2.NP", "3.NP", "Mezanin"},
+         {"Mezanin"}},
+        {"mezzanine drawn beside 2.NP: the rule's guess, said",
+         {{"Mezipatro", 10100, 10100, true},
+          {"1.NP", 0, 0, true},
+          {"2.NP", 10000, 10000, true},
+          {"3.NP", 20000, 20000, true}},
+         {"1.NP", "Mezipatro", "2.NP", "3.NP"},
+         {"Mezipatro"}},
         // 2.6 m apart with 0.9 m clear between the drawings: stacked.
         {"tight stacking",
          {{"Dílna", 0, 1700, true}, {"Archiv", 2600, 4300, true}, {"Strojovna", 5200, 6900, true}},
@@ -344,10 +368,10 @@ TEST_F(Document, UnusableValuesAreRefused) {
     struct Case {
         const char *section, *key, *value;
     };
-    for (const Case& c : {Case{"FLOOR_INFO", "1.NP_LEVEL", "nan"}, Case{"FLOOR_INFO", "1.NP_LEVEL", "1e999"},
-                          Case{"FLOOR_INFO", "1.NP_HEIGHT", "inf"}, Case{"FLOOR_INFO", "1.NP_HEIGHT", "0"},
-                          Case{"FLOOR_INFO", "1.NP_SOFFIT", "12abc"},
-                          Case{"FLOOR_PAGE", "FLOOR_HEIGHT", "-nan"}, Case{"OTHER", "OFFSET_Y", "1e400"}}) {
+    for (const Case& c :
+         {Case{"FLOOR_INFO", "1.NP_LEVEL", "nan"}, Case{"FLOOR_INFO", "1.NP_LEVEL", "1e999"},
+          Case{"FLOOR_INFO", "1.NP_HEIGHT", "inf"}, Case{"FLOOR_INFO", "1.NP_SOFFIT", "12abc"},
+          Case{"FLOOR_PAGE", "FLOOR_HEIGHT", "-nan"}, Case{"OTHER", "OFFSET_Y", "1e400"}}) {
         SCOPED_TRACE(std::string(c.key) + "=" + c.value);
         std::filesystem::remove(plat::fs::resolve(drenixDat));
         ASSERT_TRUE(ini::writeString(drenixDat, c.section, c.key, c.value));
@@ -392,6 +416,151 @@ TEST_F(Document, UnusableValuesAreRefused) {
         mark(low, "1.NP");
         low.loadSettingsAndFloors();
         EXPECT_EQ(low.refusedValues, std::vector<std::string>{"FLOOR_INFO 1.NP_LEVEL"}) << "typed: " << typed;
+    }
+}
+
+// Stored floor values that are numbers but break the floor rule (a storey
+// of 1.5 to 20 m, a slab and soffit not negative and under their storey,
+// typed levels checked as the page checks them) are set aside: named with
+// their key, their text and the reason, the floor taking the default, a
+// typed level's floor its place by the names. What keeps the rule is taken
+// as stored, decimals too, and read back as saved.
+TEST_F(Document, StoredValuesOutsideTheFloorRuleAreSetAside) {
+    struct Value {
+        const char *section, *key, *value;
+    };
+    const struct {
+        const char* what;
+        std::vector<Value> stored;
+        std::vector<std::string> setAside; // "SECTION KEY" of each, in order
+        const char* reason;                // words of the first one's reason
+        std::vector<std::string> floors;   // name, level and "typed", bottom up
+    } cases[] = {
+        {"a storey of 0.4 m",
+         {{"FLOOR_INFO", "1.NP_HEIGHT", "400"}},
+         {"FLOOR_INFO 1.NP_HEIGHT"},
+         "jen 400 mm, nejméně 1500 mm",
+         {"1.PP 0", "1.NP 3600", "2.NP 7200", "3.NP 10800"}},
+        {"a storey of 32.8 m",
+         {{"FLOOR_INFO", "2.NP_HEIGHT", "32800"}},
+         {"FLOOR_INFO 2.NP_HEIGHT"},
+         "32800 mm, nejvýše 20000 mm",
+         {"1.PP 0", "1.NP 3600", "2.NP 7200", "3.NP 10800"}},
+        {"a storey of nothing",
+         {{"FLOOR_INFO", "1.NP_HEIGHT", "0"}},
+         {"FLOOR_INFO 1.NP_HEIGHT"},
+         "nejméně 1500 mm",
+         {"1.PP 0", "1.NP 3600", "2.NP 7200", "3.NP 10800"}},
+        {"a slab line 5 m above its storey",
+         {{"FLOOR_INFO", "1.NP_CEILING", "-5000"}},
+         {"FLOOR_INFO 1.NP_CEILING"},
+         "„-5000“ je záporné",
+         {"1.PP 0", "1.NP 3600", "2.NP 7200", "3.NP 10800"}},
+        {"slab and soffit fill the storey",
+         {{"FLOOR_INFO", "1.NP_HEIGHT", "2000"},
+          {"FLOOR_INFO", "1.NP_SOFFIT", "1000"},
+          {"FLOOR_INFO", "1.NP_CEILING", "1000,5"}},
+         {"FLOOR_INFO 1.NP_SOFFIT", "FLOOR_INFO 1.NP_CEILING"},
+         "2000,5 mm, podlaží je vysoké jen 2000 mm",
+         {"1.PP 0", "1.NP 3600", "2.NP 5600", "3.NP 9200"}},
+        {"two floors typed on one level",
+         {{"FLOOR_INFO", "2.NP_LEVEL", "3600"},
+          {"FLOOR_INFO", "2.NP_LEVEL_TYPED", "1"},
+          {"FLOOR_INFO", "3.NP_LEVEL", "3600"},
+          {"FLOOR_INFO", "3.NP_LEVEL_TYPED", "1"}},
+         {"FLOOR_INFO 3.NP_LEVEL"},
+         "jen 0 mm, nejméně 1500 mm",
+         {"1.PP -3600", "1.NP 0", "2.NP 3600 typed", "3.NP 7200"}},
+        {"a typed level 0.4 m over a floor",
+         {{"FLOOR_INFO", "1.PP_LEVEL", "0"},
+          {"FLOOR_INFO", "2.NP_LEVEL", "4000"},
+          {"FLOOR_INFO", "2.NP_LEVEL_TYPED", "1"}},
+         {"FLOOR_INFO 2.NP_LEVEL"},
+         "1.NP a 2.NP by byla od sebe jen 400 mm",
+         {"1.PP 0", "1.NP 3600", "2.NP 7200", "3.NP 10800"}},
+        {"half a millimetre short of a storey",
+         {{"FLOOR_INFO", "1.PP_LEVEL", "0"},
+          {"FLOOR_INFO", "2.NP_LEVEL", "5099.5"},
+          {"FLOOR_INFO", "2.NP_LEVEL_TYPED", "1"}},
+         {"FLOOR_INFO 2.NP_LEVEL"},
+         "jen 1499,5 mm, nejméně 1500 mm",
+         {"1.PP 0", "1.NP 3600", "2.NP 7200", "3.NP 10800"}},
+        {"a typed level making a 32.8 m storey",
+         {{"FLOOR_INFO", "1.PP_LEVEL", "0"},
+          {"FLOOR_INFO", "3.NP_LEVEL", "40000"},
+          {"FLOOR_INFO", "3.NP_LEVEL_TYPED", "1"}},
+         {"FLOOR_INFO 3.NP_LEVEL"},
+         "2.NP by bylo vysoké 32800 mm, nejvýše 20000 mm",
+         {"1.PP 0", "1.NP 3600", "2.NP 7200", "3.NP 10800"}},
+        {"a base so far out its floors share a level",
+         {{"FLOOR_INFO", "1.PP_LEVEL", "1e70"}},
+         {"FLOOR_INFO 1.PP_LEVEL"},
+         "od sebe jen 0 mm",
+         {"1.PP 0", "1.NP 3600", "2.NP 7200", "3.NP 10800"}},
+        {"a remembered top height of 25 m",
+         {{"FLOOR_PAGE", "HEIGHT_NUM", "2"},
+          {"FLOOR_PAGE", "HEIGHT_0", "3000"},
+          {"FLOOR_PAGE", "HEIGHT_1", "25000"}},
+         {"FLOOR_PAGE HEIGHT_1"},
+         "3.NP by bylo vysoké 25000 mm",
+         {"1.PP 0", "1.NP 3600", "2.NP 7200", "3.NP 10800"}},
+        {"a default storey of 0.4 m",
+         {{"FLOOR_PAGE", "FLOOR_HEIGHT", "400"}},
+         {"FLOOR_PAGE FLOOR_HEIGHT"},
+         "jen 400 mm",
+         {"1.PP 0", "1.NP 3600", "2.NP 7200", "3.NP 10800"}},
+        {"decimals within the rule are taken",
+         {{"FLOOR_INFO", "1.PP_LEVEL", "-3000.5"},
+          {"FLOOR_INFO", "3.NP_LEVEL", "9000,25"},
+          {"FLOOR_INFO", "3.NP_LEVEL_TYPED", "1"},
+          {"FLOOR_INFO", "1.NP_HEIGHT", "2999.5"}},
+         {},
+         "",
+         {"1.PP -3000.5", "1.NP 599.5", "2.NP 3599", "3.NP 9000.25 typed"}},
+    };
+    auto load = [&](PCutDocument& doc) {
+        doc.initFromHost();
+        for (const char* floor : {"3.NP", "1.NP", "2.NP", "1.PP"})
+            mark(doc, floor);
+        doc.loadSettingsAndFloors();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(plat::fs::resolve(drenixDat));
+        for (const Value& v : c.stored)
+            ASSERT_TRUE(ini::writeString(drenixDat, v.section, v.key, v.value));
+        PCutDocument doc;
+        load(doc);
+        EXPECT_EQ(doc.refusedValues, std::vector<std::string>{});
+        std::vector<std::string> aside;
+        for (const std::string& v : doc.setAsideValues)
+            aside.push_back(v.substr(0, v.find(" = ")));
+        EXPECT_EQ(aside, c.setAside);
+        if (!doc.setAsideValues.empty()) {
+            const std::string& first = doc.setAsideValues.front();
+            EXPECT_NE(first.find(c.reason), std::string::npos) << first;
+            // Named with the text as stored.
+            for (const Value& v : c.stored)
+                if (aside.front() == std::string(v.section) + " " + v.key) {
+                    EXPECT_NE(first.find(std::string(" = ") + v.value + ": "), std::string::npos) << first;
+                }
+        }
+        std::vector<std::string> got;
+        for (const PCutFloor& f : doc.floors)
+            got.push_back(f.name + " " + formatNumber("%g", f.level) + (f.levelTyped ? " typed" : ""));
+        EXPECT_EQ(got, c.floors);
+        // Saved and read back, every value is as taken, decimals too, and nothing is set aside.
+        doc.saveFloors();
+        PCutDocument next;
+        load(next);
+        EXPECT_EQ(next.setAsideValues, std::vector<std::string>{});
+        ASSERT_EQ(next.floors.size(), doc.floors.size());
+        for (size_t i = 0; i < doc.floors.size(); ++i) {
+            EXPECT_EQ(next.floors[i].level, doc.floors[i].level) << doc.floors[i].name;
+            EXPECT_EQ(next.floors[i].levelTyped, doc.floors[i].levelTyped) << doc.floors[i].name;
+            EXPECT_EQ(next.floors[i].ceiling, doc.floors[i].ceiling) << doc.floors[i].name;
+            EXPECT_EQ(next.floors[i].soffit, doc.floors[i].soffit) << doc.floors[i].name;
+        }
     }
 }
 

@@ -296,7 +296,13 @@ void PCutPipe::unlinkAt(const PCutPipe* p, const GcGePoint2d& point, const GcGeT
 }
 
 void PCutPipe::relink(PCutPipe* oldPipe, PCutPipe* newPipe) {
+    // Most pipes do not hold the old one: one look tells (every pipe is
+    // relinked after every merge).
+    if (!holdsPipe(startLinks, oldPipe) && !holdsPipe(endLinks, oldPipe) && !holdsPipe(alongLinks, oldPipe))
+        return;
     for (PipeList* l : {&startLinks, &endLinks, &alongLinks}) {
+        if (!holdsPipe(*l, oldPipe))
+            continue;
         if (holdsPipe(*l, newPipe))
             eraseAll(*l, oldPipe);
         else
@@ -306,6 +312,9 @@ void PCutPipe::relink(PCutPipe* oldPipe, PCutPipe* newPipe) {
 
 void PCutPipe::replaceSplitLink(const PCutPipe* split, PCutPipe* first, PCutPipe* second,
                                 const GcGeTol& tol) {
+    // The geometry only where a link is replaced: every pipe is asked after every split.
+    if (!holdsPipe(startLinks, split) && !holdsPipe(endLinks, split) && !holdsPipe(alongLinks, split))
+        return;
     GcGePoint2d s;
     int i;
     PCutPipe* piece = split->startPoint(s) && curveIndexAt(s, i, tol) ? first : second;

@@ -28,24 +28,18 @@ struct NamedPlace {
 };
 
 std::vector<NamedPlace> namedPlaces(const std::vector<PCutFloor>& floors) {
-    std::vector<std::optional<FloorStorey>> storeys;
-    // The top numbered storey above the ground floor: an attic word may name it.
-    std::optional<int> top;
-    for (const PCutFloor& f : floors) {
-        storeys.push_back(floorStorey(f.name.c_str()));
-        if (const auto& s = storeys.back(); s && s->numbered && s->storey >= 1)
-            top = std::max(top.value_or(s->storey), s->storey);
-    }
     std::vector<NamedPlace> places;
-    for (const std::optional<FloorStorey>& s : storeys) {
+    for (const PCutFloor& f : floors) {
+        // A place the rule only guesses ("Mezipatro" alone) is none the name gives.
+        const std::optional<FloorStorey> s = floorStorey(f.name.c_str());
         NamedPlace p;
-        if (s) {
+        if (s && !s->guess) {
             p.named = true;
             p.low = p.high = {s->storey, s->rank};
+            // A basement word may be the first basement. An attic word is
+            // not the top storey: it stands over every numbered one.
             if (!s->numbered && s->storey == -1 && s->rank == rankBasementWord)
                 p.low = {-1, 0};
-            if (!s->numbered && s->storey == storeyAttic && s->rank == 0 && top)
-                p.low = {*top, 0};
         }
         places.push_back(p);
     }
@@ -58,7 +52,7 @@ bool namedBelow(const NamedPlace& a, const NamedPlace& b) {
 }
 
 // Both names say a place, and neither puts its floor under the other:
-// "Sklep" and "Suterén", "1.NP" and "Přízemí", "Podkroví" and the top storey.
+// "Sklep" and "Suterén", "1.NP" and "Přízemí", "Suterén" and "1.PP".
 bool namesLeaveOpen(const NamedPlace& a, const NamedPlace& b) {
     return a.named && b.named && !namedBelow(a, b) && !namedBelow(b, a);
 }
@@ -82,6 +76,16 @@ void markGuessedFloors(std::vector<PCutFloor>& floors) {
         }
         floors[i].placedByName = guessed;
     }
+}
+
+void markLevelsAgainstNames(std::vector<PCutFloor>& floors) {
+    const std::vector<NamedPlace> places = namedPlaces(floors);
+    for (PCutFloor& f : floors)
+        f.levelAgainstNames = false;
+    for (size_t i = 0; i < floors.size(); ++i)
+        for (size_t j = i + 1; j < floors.size(); ++j)
+            if (namedBelow(places[j], places[i]) && (floors[i].levelTyped || floors[j].levelTyped))
+                floors[i].levelAgainstNames = floors[j].levelAgainstNames = true;
 }
 
 void orderFloors(std::vector<PCutFloor>& floors, double clearance) {

@@ -31,6 +31,9 @@ struct PCutFloor {
     // placed it, and the run says so); whether the user typed its level
     // (which then places it).
     bool planned = false, placedByName = false, levelTyped = false;
+    // A typed level puts the floor on the other side of a floor than their
+    // names do (it is drawn by the level, and the run says so).
+    bool levelAgainstNames = false;
     // The old key its values were read under (oldFloorKey), moved to its own
     // key when the floors are saved; empty when they were read under floorKey.
     std::string oldKey;
@@ -47,9 +50,9 @@ struct PCutFloor {
 
 // Orders the floors bottom up. The names order the floors they place apart
 // (compareStoreys). The plan proposes the order of the rest (floors whose
-// names say no storey, two names whose order the names leave open: one
-// place, one storey written two ways, a basement word and 1.PP, an attic
-// word and the top storey), where it draws two floors one clearly above the other (more than
+// names say no storey or only the rule's guess, two names whose order the
+// names leave open: one place, one storey written two ways, a basement word
+// and 1.PP), where it draws two floors one clearly above the other (more than
 // `clearance` of clear space between their stand marks and fixtures along
 // y), and only when it agrees with every floor the names place; a plan that
 // contradicts them proposes nothing and the name rule places the rest.
@@ -60,6 +63,11 @@ void orderFloors(std::vector<PCutFloor>& floors, double clearance);
 // with another floor open; a floor with a typed level only when such
 // another floor has the same typed level; never a floor alone.
 void markGuessedFloors(std::vector<PCutFloor>& floors);
+
+// Flags `levelAgainstNames` on both floors of every pair that stands, bottom
+// up as given, against the order their names fix, where one of the two has
+// a typed level (the names order the others).
+void markLevelsAgainstNames(std::vector<PCutFloor>& floors);
 
 // The key of a floor's values in FLOOR_INFO: the name without blanks and
 // backslashes, unless a blank parts two words or two numbers or the name

@@ -298,10 +298,10 @@ TEST_F(FloorOrderBreakPlan, NoFloorMergedOrPlacedSilently) {
          {{"1.NP", 0}, {"Sklad 1 2", 3000}, {"Sklad 12", 6000}},
          {"1.NP", "Sklad 1 2", "Sklad 12"},
          {"Sklad 1 2", "Sklad 12"}},
-        {"two mezzanines of one storey are two floors, neither placed",
+        {"two mezzanines: the one its name places is not said, the bare word is",
          {{"1.NP", 0}, {"Mezipatro", 3000}, {"Mezipatro nad přízemím", 6000}},
          {"1.NP", "Mezipatro", "Mezipatro nad přízemím"},
-         {"Mezipatro", "Mezipatro nad přízemím"}},
+         {"Mezipatro"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

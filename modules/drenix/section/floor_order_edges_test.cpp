@@ -10,6 +10,7 @@
 #include "modules/drenix/shared/drenix_app.h"
 #include "modules/drenix/shared/drenix_text.h"
 
+#include <algorithm>
 #include <climits>
 #include <gtest/gtest.h>
 #include <optional>
@@ -171,10 +172,12 @@ TEST_F(FloorOrderEdgesPlan, EveryFloorTheNamesLeaveOpenIsSaid) {
          {{"Podkroví", 3000}, {"2. podkroví", 6000}, {"1.NP", 0}},
          {"1.NP", "Podkroví", "2. podkroví"},
          {"2. podkroví"}},
-        {"two basement words at one typed level: the levels order nothing",
+        // Two floors on one level: the upper's level is set aside, and its
+        // place, which the names leave open, is said.
+        {"two basement words at one typed level",
          {{"Sklep", 0, 0}, {"Suterén", 3000, 0}, {"1.NP", 6000}},
          {"Sklep", "Suterén", "1.NP"},
-         {"Sklep", "Suterén"}},
+         {"Suterén"}},
         // One storey written two ways: two floors, neither placed by its name.
         {"the ground floor written two ways",
          {{"1.NP", 0}, {"Přízemí", 3000}, {"2.NP", 6000}},
@@ -200,10 +203,14 @@ TEST_F(FloorOrderEdgesPlan, EveryFloorTheNamesLeaveOpenIsSaid) {
          {{"Suterén", 0}, {"1.PP", 3000}, {"2.PP", -3000}, {"1.NP", 6000}},
          {"2.PP", "Suterén", "1.PP", "1.NP"},
          {"Suterén", "1.PP"}},
-        {"an attic word may be the top storey",
+        {"an attic word is over the top storey",
          {{"1.NP", 0}, {"2.NP", 3000}, {"Podkroví", 6000}, {"Střecha", 9000}},
          {"1.NP", "2.NP", "Podkroví", "Střecha"},
-         {"2.NP", "Podkroví"}},
+         {}},
+        {"an attic word drawn under the top storey is still over it",
+         {{"1.NP", 0}, {"Podkroví", 3000}, {"2.NP", 6000}},
+         {"1.NP", "2.NP", "Podkroví"},
+         {}},
         {"an attic word on a ground floor alone is over it",
          {{"Přízemí", 3000}, {"Podkroví", 0}},
          {"Přízemí", "Podkroví"},
@@ -212,14 +219,76 @@ TEST_F(FloorOrderEdgesPlan, EveryFloorTheNamesLeaveOpenIsSaid) {
          {{"1.NP", 0}, {"Podlaží v přístavbě", 3000}, {"5.NP", 6000}},
          {"1.NP", "Podlaží v přístavbě", "5.NP"},
          {"Podlaží v přístavbě"}},
-        {"typed levels against the names: the levels decide, nothing guessed",
+        {"typed levels against the names: the levels decide, both said",
          {{"2.NP", 0, 0}, {"1.NP", 3000, 3000}},
          {"2.NP", "1.NP"},
-         {}},
+         {"1.NP", "2.NP"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         expectOrderAndSaid(c.plan, c.bottomUp, c.said);
+    }
+}
+
+// A level typed in an earlier run (the page saved every floor's level and
+// its storey up to the next floor, the typed one marked), then floors added
+// to the plan: a floor the names put under the typed one that its storeys
+// stack over it, and the typed floor, are both said; a floor whose name
+// says no storey is said wherever the plan draws it.
+TEST_F(FloorOrderEdgesPlan, FloorsAddedAfterATypedLevel) {
+    CUseDrenixRes resources;
+    const struct {
+        const char* what;
+        std::vector<PlanFloor> before; // the earlier run's plan, its typed levels
+        std::vector<PlanFloor> added;
+        std::vector<std::string> bottomUp, said;
+    } cases[] = {
+        {"a mezzanine of 2.NP under 3.NP typed where 2.NP's storey ends",
+         {{"1.NP", 0}, {"2.NP", 3000}, {"3.NP", 6000, 6000}},
+         {{"Mezipatro 2.NP", 4500}},
+         {"1.NP", "2.NP", "3.NP", "Mezipatro 2.NP"},
+         {"3.NP", "Mezipatro 2.NP"}},
+        {"a mezzanine of the ground floor under 2.NP typed",
+         {{"1.NP", 0}, {"2.NP", 3000, 3000}},
+         {{"Mezipatro 1.NP", 1500}},
+         {"1.NP", "2.NP", "Mezipatro 1.NP"},
+         {"2.NP", "Mezipatro 1.NP"}},
+        {"a bare mezzanine drawn over a typed 2.NP",
+         {{"1.NP", 0}, {"2.NP", 3000, 3600}, {"3.NP", 6000}},
+         {{"Mezipatro", 4500}},
+         {"1.NP", "2.NP", "Mezipatro", "3.NP"},
+         {"Mezipatro"}},
+        {"a basement under a typed ground floor",
+         {{"1.NP", 0, 0}, {"2.NP", 3000}},
+         {{"1.PP", -3000}},
+         {"1.PP", "1.NP", "2.NP"},
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            // The earlier run, saved as the page saves its rows.
+            PCutDocument doc;
+            std::vector<PlanFloor> untyped = c.before;
+            for (PlanFloor& f : untyped)
+                f.typed = floor_plan_testing::noLevel;
+            load(doc, untyped);
+            for (const PlanFloor& f : c.before)
+                if (f.typed != floor_plan_testing::noLevel)
+                    for (PCutFloor& g : doc.floors)
+                        if (g.name == f.name)
+                            g.level = f.typed, g.levelTyped = true;
+            std::stable_sort(doc.floors.begin(), doc.floors.end(),
+                             [](const PCutFloor& a, const PCutFloor& b) { return a.level < b.level; });
+            for (size_t i = 1; i < doc.floors.size(); ++i)
+                doc.floors[i - 1].height = doc.floors[i].level - doc.floors[i - 1].level;
+            doc.saveFloors();
+        }
+        std::vector<PlanFloor> now = c.before;
+        for (PlanFloor& f : now)
+            f.typed = floor_plan_testing::noLevel;
+        now.insert(now.end(), c.added.begin(), c.added.end());
+        expectOrderAndSaid(now, c.bottomUp, c.said, false);
     }
 }
 

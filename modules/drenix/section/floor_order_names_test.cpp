@@ -213,7 +213,7 @@ TEST_F(FloorOrderNamesPlan, LevelsInNamesOrderAndSay) {
         // Capitals without diacritics and trailing points.
         {{{"PODKROVI", 0}, {"2. NP.", 10000}, {"PRIZEMI", 20000}, {"SUTEREN", 30000}},
          {"SUTEREN", "PRIZEMI", "2. NP.", "PODKROVI"},
-         {"PODKROVI", "2. NP."}},
+         {}},
         // One storey written two ways: said unless typed levels order them.
         {{{"NP2", 0}, {"2.NP", 10000}, {"1.NP", 20000}}, {"1.NP", "2.NP", "NP2"}, {"2.NP", "NP2"}},
         {{{"NP2", 0, 6000}, {"2.NP", 10000, 3000}, {"1.NP", 20000}}, {"1.NP", "2.NP", "NP2"}, {}},

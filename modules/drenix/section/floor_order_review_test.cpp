@@ -299,12 +299,10 @@ TEST_F(FloorOrderReviewPlan, MisreadNameIsOrderedSilently) {
 }
 
 // A mezzanine named without its storey may lie over any storey: in a house
-// of three storeys the name does not fix which, so it is said. The rule
-// puts it over 1.NP unsaid, against the plan that draws it over 2.NP.
-// Kept disabled by design: a bare "Mezipatro" goes just above 1.NP, as the
-// design of the floor order asks.
-TEST_F(FloorOrderReviewPlan, DISABLED_BareMezzanineOverAnUpperStoreyIsSaid) {
-    expectOrderAndSaid({{"1.NP", 0}, {"2.NP", 3000}, {"Mezipatro", 4500}, {"3.NP", 6000}},
+// of three storeys the name does not fix which, so it is said, where the
+// plan draws it (over 2.NP).
+TEST_F(FloorOrderReviewPlan, BareMezzanineOverAnUpperStoreyIsSaid) {
+    expectOrderAndSaid({{"1.NP", 0}, {"2.NP", 3000}, {"Mezipatro", 5000}, {"3.NP", 7000}},
                        {"1.NP", "2.NP", "Mezipatro", "3.NP"}, {"Mezipatro"});
 }
 

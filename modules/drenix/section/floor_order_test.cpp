@@ -4,24 +4,33 @@
 // mezzanine and technical words, and names that say no storey, each written
 // in any case, with or without diacritics, extra blanks and a described
 // part after a dash. The plan draws the floors where the building has them
-// in one of seven layouts, the file's elements shuffled, and now and then a
-// floor carries a typed level. What each name means is the generator's own
-// (it wrote the name), never what the storey rule reads. Properties: the
-// order puts every two floors their names place at different places in
-// the names' order, typed floors by their levels, and follows the plan
-// wherever the plan agrees with the names; the floor page's mark and the
-// warning name exactly the floors neither a name nor a typed level fixes.
-// Names leave the order open where one storey is written two ways ("1.NP"
-// and "Přízemí", "I. NP", "1. nadzemní podlaží"), where a basement word may
-// be the first basement ("Suterén", "1.PP") and where an attic word may be
-// the top storey ("Podkroví" with "3.NP"); such floors stay apart, and are said.
+// in one of seven layouts, the file's elements shuffled; now and then a
+// floor carries a typed level, and FLOOR_INFO holds storey heights, slabs
+// and soffits, some of them outside the floor rule. A second run of one
+// layout reads what the first saved, with a floor added to the plan or one
+// renamed. What each name means is the generator's own (it wrote the name),
+// never what the storey rule reads. Properties: the order puts every two
+// floors their names place at different places in the names' order, typed
+// floors by their levels, and follows the plan wherever the plan agrees
+// with the names; where a typed level stands against the names' order,
+// both floors are marked and said; the floor page's mark and the warning
+// name exactly the floors neither a name nor a typed level fixes; a stored
+// value outside the floor rule is set aside and named, one inside it never,
+// and the floors as placed keep the rule. Names leave the order open where
+// one storey is written two ways ("1.NP" and "Přízemí", "I. NP", "1.
+// nadzemní podlaží") and where a basement word may be the first basement
+// ("Suterén", "1.PP"); such floors stay apart, and are said. A mezzanine
+// word alone ("Mezipatro") says no storey; an attic word stands over every
+// numbered storey.
 #include "modules/drenix/riser/pcut_document.h"
 #include "modules/drenix/section/floor_plan_testing.h"
 #include "modules/drenix/section/riser_pipeline.h"
 #include "modules/drenix/shared/drenix_app.h"
+#include "modules/drenix/shared/drenix_text.h"
 #include "modules/drenix/shared/fake_host_testing.h"
 #include "platform/fs/path.h"
 #include "platform/ini/profile.h"
+#include "platform/text/number.h"
 
 #include <algorithm>
 #include <cctype>
@@ -32,6 +41,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <map>
 #include <random>
 #include <regex>
 #include <set>
@@ -278,7 +288,6 @@ std::vector<Floor> makeBuilding(Random& random, bool wider = false) {
     // Names the document would take for one floor, written once: a storey
     // written alike, or the same name.
     std::set<std::string> keys;
-    std::optional<int> top; // the top numbered storey above the ground floor
     auto add = [&](std::string name, long place, double building, const std::string& storeyKey = "") -> bool {
         if (!keys.insert(storeyKey.empty() ? oneFloor(name) : storeyKey).second)
             return false;
@@ -288,8 +297,6 @@ std::vector<Floor> makeBuilding(Random& random, bool wider = false) {
         f.numbered = !storeyKey.empty();
         f.building = building;
         floors.push_back(f);
-        if (!storeyKey.empty() && place >= 10)
-            top = std::max(top.value_or(0), static_cast<int>(place / 10));
         return true;
     };
     const int basements = draw(random, 0, 2), above = draw(random, 1, 12);
@@ -320,23 +327,21 @@ std::vector<Floor> makeBuilding(Random& random, bool wider = false) {
     std::set<size_t> attics;
     for (int k = draw(random, -1, 2); k > 0; --k)
         attics.insert(static_cast<size_t>(draw(random, 0, 3)));
-    std::vector<size_t> atticStoreys; // attic words that may name the top storey
+    // An attic word stands over every numbered storey.
     for (size_t a : attics) {
         // A roof or an attic at its level is still the roof or the attic.
         const std::string level =
             wider && draw(random, 0, 2) == 0 ? " " + levelMark(random, draw(random, 60, 200) * 100) : "";
-        if (add(attic[a].first + level, atticPlace + attic[a].second,
-                atticPlace + attic[a].second + 0.01 * a) &&
-            attic[a].second == 0)
-            atticStoreys.push_back(floors.size() - 1);
+        add(attic[a].first + level, atticPlace + attic[a].second, atticPlace + attic[a].second + 0.01 * a);
     }
+    // A mezzanine word alone says no storey: the building has it over any one.
     for (int k = draw(random, -1, 2); k > 0; --k) {
         const int s = draw(random, 0, above - 1);
+        const bool bare = draw(random, 0, 2) == 0;
         std::string name =
-            s == 0 && draw(random, 0, 1)
-                ? oneOf<std::string>(random, {"Mezipatro", "Mezanin", "Mezanín"})
-                : oneOf<std::string>(random, {"Mezipatro ", "Mezanin nad "}) + storeyName(random, s).name;
-        add(name, 10L * s + 3, 10.0 * s + 3 + 0.1 * k);
+            bare ? oneOf<std::string>(random, {"Mezipatro", "Mezanin", "Mezanín"})
+                 : oneOf<std::string>(random, {"Mezipatro ", "Mezanin nad "}) + storeyName(random, s).name;
+        add(name, bare ? none : 10L * s + 3, 10.0 * s + 3 + 0.1 * k);
     }
     if (wider) {
         // Mezzanines written apart or with a dash, over the storey they
@@ -344,11 +349,15 @@ std::vector<Floor> makeBuilding(Random& random, bool wider = false) {
         for (int k = draw(random, -1, 2); k > 0; --k) {
             const int s = draw(random, 0, above - 1);
             std::string name;
+            long place = 10L * s + 3;
             switch (draw(random, 0, 3)) {
             case 0:
-                name = s == 0 ? oneOf<std::string>(random,
-                                                   {"Mezi patro", "Mezi-patro", "MEZIPATRO", "Mezipatro"})
-                              : "Mezi patro nad " + storeyName(random, s).name;
+                if (draw(random, 0, 1)) {
+                    name = oneOf<std::string>(random, {"Mezi patro", "Mezi-patro", "MEZIPATRO", "Mezipatro"});
+                    place = none;
+                } else {
+                    name = "Mezi patro nad " + storeyName(random, s).name;
+                }
                 break;
             case 1:
                 name = storeyName(random, s).name + " - mezipatro";
@@ -359,7 +368,7 @@ std::vector<Floor> makeBuilding(Random& random, bool wider = false) {
             default:
                 name = "Mezanín " + storeyName(random, s).name;
             }
-            add(name, 10L * s + 3, 10.0 * s + 3 + 0.1 * k);
+            add(name, place, 10.0 * s + 3 + 0.1 * k);
         }
         // Names of two storeys, lists and ranges: no one storey.
         for (int k = draw(random, -2, 2); k > 0 && above > 1; --k) {
@@ -442,9 +451,6 @@ std::vector<Floor> makeBuilding(Random& random, bool wider = false) {
             name += " " + std::to_string(draw(random, 1, 12));
         add(name, none, draw(random, -30, 130) + 0.5);
     }
-    for (size_t a : atticStoreys)
-        if (top)
-            floors[a].place = 10L * *top;
     std::sort(floors.begin(), floors.end(),
               [](const Floor& a, const Floor& b) { return a.building < b.building; });
     return floors;
@@ -516,9 +522,9 @@ bool hasCycle(const std::vector<std::vector<char>>& edge) {
 // The floors the warning names before its order bottom up, each one of
 // `floors` (a name may hold ", " itself: "2.NP, +3,150 m"): the longest
 // name that ends at ", " or at the end of the list.
-std::vector<std::string> namedInMessage(const std::string& message, const std::vector<Floor>& floors) {
-    const std::string head = "Pořadí podlaží ";
-    const size_t from = message.find(head), to = message.find(" neurču");
+std::vector<std::string> namedInMessage(const std::string& message, const std::vector<Floor>& floors,
+                                        const std::string& head, const char* tail) {
+    const size_t from = message.find(head), to = message.find(tail);
     if (from != 0 || to == std::string::npos)
         return {message};
     std::vector<std::string> names;
@@ -572,7 +578,10 @@ void FloorOrderGenerated::checkPlans(bool wider) {
     int plans = 0, floorsDrawn = 0, withGuesses = 0, withTyped = 0, planProposes = 0;
     // Plans with one storey written two ways, a basement word beside 1.PP, an
     // attic word beside the top storey, a "v" after the storey word.
-    int twoWays = 0, basementPairs = 0, atticPairs = 0, withV = 0;
+    int twoWays = 0, basementPairs = 0, withV = 0;
+    // Typed levels read, stored values set aside, plans with typed levels
+    // against the names, runs after a floor was added or renamed.
+    int typedLevels = 0, setAside = 0, againstNames = 0, nextRuns = 0;
     int wrongOrders = 0, silentWrongOrders = 0, wronglyNamed = 0, wronglyMarked = 0, floorsLost = 0;
     int wrongByLayout[layouts] = {};
     // Names with a level, with points between the letters, with a flat's number before the storey.
@@ -601,11 +610,21 @@ void FloorOrderGenerated::checkPlans(bool wider) {
             for (int k = draw(random, 1, 2); k > 0; --k)
                 floors[static_cast<size_t>(draw(random, 0, static_cast<int>(floors.size()) - 1))].typedLevel =
                     draw(random, -200, 400) * 100;
-        for (int layout = 0; layout < layouts; ++layout) {
-            ++plans;
-            floorsDrawn += static_cast<int>(floors.size());
-            drawPlan(floors, static_cast<Layout>(layout), random);
-            std::filesystem::remove(plat::fs::resolve(drenixDat));
+        // Stored heights, slabs and soffits now and then, some outside the rule.
+        struct StoredFloor {
+            std::string height, soffit, ceiling;
+        };
+        std::map<std::string, StoredFloor> storedValues;
+        if (draw(random, 0, 2) == 0)
+            for (const Floor& f : floors) {
+                auto value = [&](int low, int high) {
+                    return draw(random, 0, 2) ? std::string() : std::to_string(draw(random, low, high));
+                };
+                storedValues[f.name] = {value(0, 24000), value(-300, 2500), value(-300, 2500)};
+            }
+        // One run over the plan with Drenix.DAT as it stands: the order, what
+        // is said, what is set aside, the rule over the floors as placed.
+        auto check = [&](std::vector<Floor>& floors, int layout, const std::string& run, bool save) {
             PCutDocument doc;
             doc.initFromHost();
             for (const Floor& f : floors) {
@@ -620,21 +639,118 @@ void FloorOrderGenerated::checkPlans(bool wider) {
                     fixture->position = {f.x + dy, f.y + dy};
                     doc.elements.push_back(std::move(fixture));
                 }
-                if (f.typedLevel) {
-                    std::string key;
-                    ASSERT_TRUE(floorKey(f.name.c_str(), key));
-                    plat::ini::writeString(drenixDat, "FLOOR_INFO", (key + "_LEVEL").c_str(),
-                                           std::to_string(*f.typedLevel).c_str());
-                    plat::ini::writeString(drenixDat, "FLOOR_INFO", (key + "_LEVEL_TYPED").c_str(), "1");
-                }
             }
             std::shuffle(doc.elements.begin(), doc.elements.end(), random);
             doc.loadSettingsAndFloors();
+            EXPECT_EQ(doc.refusedValues, std::vector<std::string>{});
+            // The key a floor's values are stored under (a renamed floor's
+            // may be the one its old name had).
+            auto keyOf = [&](const std::string& name) {
+                std::string key;
+                const PCutFloor* f = doc.findFloor(name.c_str());
+                if (f && !f->oldKey.empty())
+                    return f->oldKey;
+                return floorKey(name.c_str(), key) ? key : std::string();
+            };
+            // FLOOR_INFO as the load read it, read once (keys in any case).
+            std::map<std::string, std::string> info;
+            for (const std::string& line : plat::ini::sectionLines(drenixDat, "FLOOR_INFO"))
+                if (const size_t eq = line.find('='); eq != std::string::npos)
+                    info.emplace(plat::fs::foldCase(line.substr(0, eq)), line.substr(eq + 1));
+            auto stored = [&](const std::string& key) {
+                const auto it = info.find(plat::fs::foldCase(key));
+                return it == info.end() ? std::string() : it->second;
+            };
+            // The typed levels as stored, by floor: what places those floors.
+            std::map<std::string, double> typedStored;
+            for (const Floor& f : floors) {
+                const std::string key = keyOf(f.name);
+                if (!key.empty() && stored(key + "_LEVEL_TYPED") == "1")
+                    typedStored[f.name] = plat::text::parseNumber(stored(key + "_LEVEL")).value_or(0);
+            }
+
+            // A stored height, slab or soffit outside the rule is set aside and
+            // named; one inside it never (the defaults: 3600, 500 and 150 mm).
+            std::set<std::string> asideKeys, expectedAside;
+            for (const std::string& v : doc.setAsideValues)
+                asideKeys.insert(v.substr(0, v.find(" = ")));
+            for (const Floor& f : floors) {
+                const std::string key = keyOf(f.name);
+                if (key.empty())
+                    continue;
+                auto number = [&](const char* suffix, double fallback, bool& given) {
+                    const auto v = plat::text::parseNumber(stored(key + suffix));
+                    given = v.has_value();
+                    return v.value_or(fallback);
+                };
+                bool hs, ss, cs;
+                double h = number("_HEIGHT", 3600, hs), so = number("_SOFFIT", 500, ss),
+                       ce = number("_CEILING", 150, cs);
+                if (ss && so < 0)
+                    expectedAside.insert("FLOOR_INFO " + key + "_SOFFIT"), so = 500, ss = false;
+                if (cs && ce < 0)
+                    expectedAside.insert("FLOOR_INFO " + key + "_CEILING"), ce = 150, cs = false;
+                if (hs && (h < 1500 || h > 20000))
+                    expectedAside.insert("FLOOR_INFO " + key + "_HEIGHT"), h = 3600, hs = false;
+                // Slab and soffit under the storey: the stored ones give way,
+                // then a stored height (the defaults keep the rule).
+                if (so + ce >= h) {
+                    if (ss)
+                        expectedAside.insert("FLOOR_INFO " + key + "_SOFFIT"), so = 500;
+                    if (cs)
+                        expectedAside.insert("FLOOR_INFO " + key + "_CEILING"), ce = 150;
+                    if (so + ce >= h && hs)
+                        expectedAside.insert("FLOOR_INFO " + key + "_HEIGHT");
+                }
+            }
+            // Typed levels the rule sets aside are the load's to choose (the
+            // upper of two too near); each is named, and its floor is placed
+            // by its name.
+            std::map<std::string, double> typed;
+            for (const auto& [name, level] : typedStored) {
+                const PCutFloor* f = doc.findFloor(name.c_str());
+                ASSERT_TRUE(f) << name;
+                const std::string key = keyOf(name);
+                if (f->levelTyped) {
+                    EXPECT_EQ(f->level, level) << name;
+                    typed[name] = level;
+                } else {
+                    EXPECT_TRUE(asideKeys.count("FLOOR_INFO " + key + "_LEVEL"))
+                        << name << " typed " << level;
+                    expectedAside.insert("FLOOR_INFO " + key + "_LEVEL");
+                }
+                ++typedLevels;
+            }
+            setAside += static_cast<int>(asideKeys.size());
+            std::set<std::string> notLevels;
+            for (const std::string& k : asideKeys)
+                if (k.size() < 6 || k.compare(k.size() - 6, 6, "_LEVEL") != 0)
+                    notLevels.insert(k);
+            std::set<std::string> expectedNotLevels;
+            for (const std::string& k : expectedAside)
+                if (k.size() < 6 || k.compare(k.size() - 6, 6, "_LEVEL") != 0)
+                    expectedNotLevels.insert(k);
+            EXPECT_EQ(notLevels, expectedNotLevels) << ::testing::PrintToString(doc.setAsideValues);
+            for (const std::string& k : asideKeys)
+                EXPECT_TRUE(expectedAside.count(k))
+                    << k << " set aside: " << ::testing::PrintToString(doc.setAsideValues);
+            // The floors as placed keep the rule.
+            for (size_t i = 0; i < doc.floors.size(); ++i) {
+                const PCutFloor& f = doc.floors[i];
+                const double storey =
+                    i + 1 < doc.floors.size() ? doc.floors[i + 1].level - f.level : f.height;
+                EXPECT_GE(storey, 1500) << f.name;
+                EXPECT_LE(storey, 20000) << f.name;
+                EXPECT_GE(f.ceiling, 0) << f.name;
+                EXPECT_GE(f.soffit, 0) << f.name;
+                EXPECT_LT(f.ceiling + f.soffit, storey) << f.name;
+            }
 
             // Expected from what the generator meant: a floor is fixed by its
             // typed level, or by a name that puts it under or over every other
             // named floor.
             const size_t n = floors.size();
+            auto isTyped = [&](size_t i) { return typed.count(floors[i].name) != 0; };
             auto namedUnder = [&](size_t i, size_t j) {
                 return floors[i].place != none && floors[j].place != none &&
                        floors[i].highest < floors[j].place;
@@ -642,15 +758,15 @@ void FloorOrderGenerated::checkPlans(bool wider) {
             std::vector<char> guessed(n, 0);
             bool anyTyped = false;
             for (size_t i = 0; i < n; ++i) {
-                anyTyped = anyTyped || floors[i].typedLevel;
-                for (size_t j = 0; j < n && !floors[i].typedLevel; ++j)
+                anyTyped = anyTyped || isTyped(i);
+                for (size_t j = 0; j < n && !isTyped(i); ++j)
                     guessed[i] =
                         guessed[i] ||
                         (j != i && (floors[i].place == none ||
                                     (floors[j].place != none && !namedUnder(i, j) && !namedUnder(j, i))));
             }
             withTyped += anyTyped;
-            bool two = false, basementPair = false, atticPair = false, v = false;
+            bool two = false, basementPair = false, v = false;
             for (size_t i = 0; i < n; ++i) {
                 v = v || floors[i].name.find(" v ") != std::string::npos;
                 for (size_t j = 0; j < n; ++j) {
@@ -659,26 +775,25 @@ void FloorOrderGenerated::checkPlans(bool wider) {
                     two = two || (open && floors[i].numbered && floors[j].numbered);
                     basementPair = basementPair ||
                                    (open && floors[j].numbered && floors[i].highest == basementWordPlace);
-                    atticPair = atticPair || (open && floors[j].numbered && floors[i].highest == atticPlace);
                 }
             }
-            twoWays += two, basementPairs += basementPair, atticPairs += atticPair, withV += v;
+            twoWays += two, basementPairs += basementPair, withV += v;
             // Among the floors without a typed level: the names' order, and the
             // plan's where it contradicts them nowhere (not even through others).
             std::vector<std::vector<char>> byNames(n, std::vector<char>(n, 0)), withPlan;
             for (size_t i = 0; i < n; ++i)
                 for (size_t j = 0; j < n; ++j)
-                    byNames[i][j] = !floors[i].typedLevel && !floors[j].typedLevel && namedUnder(i, j);
+                    byNames[i][j] = !isTyped(i) && !isTyped(j) && namedUnder(i, j);
             withPlan = byNames;
             for (size_t i = 0; i < n; ++i)
                 for (size_t j = 0; j < n; ++j)
-                    withPlan[i][j] = withPlan[i][j] || (!floors[i].typedLevel && !floors[j].typedLevel &&
-                                                        drawnBelow(floors[i], floors[j]));
+                    withPlan[i][j] =
+                        withPlan[i][j] || (!isTyped(i) && !isTyped(j) && drawnBelow(floors[i], floors[j]));
             const bool planHolds = !hasCycle(withPlan);
             planProposes += planHolds;
 
             std::vector<size_t> got; // floor indexes bottom up
-            std::vector<std::string> gotNames, marked, expected;
+            std::vector<std::string> gotNames, marked, expected, against, expectedAgainst;
             for (const PCutFloor& f : doc.floors) {
                 gotNames.push_back(f.name);
                 size_t i = 0;
@@ -687,24 +802,38 @@ void FloorOrderGenerated::checkPlans(bool wider) {
                 got.push_back(i);
                 if (f.placedByName)
                     marked.push_back(f.name);
+                if (f.levelAgainstNames)
+                    against.push_back(f.name);
             }
             for (size_t i = 0; i < n; ++i)
                 if (guessed[i])
                     expected.push_back(floors[i].name);
             std::string meant; // the building bottom up: name, place, typed level
             for (const Floor& f : floors)
-                meant += "\n  \"" + f.name + "\" " + (f.place == none ? "-" : std::to_string(f.place)) +
-                         (f.highest != f.place ? ".." + std::to_string(f.highest) : "") +
-                         (f.typedLevel ? " typed " + std::to_string(*f.typedLevel) : "") + " at " +
-                         std::to_string(static_cast<int>(f.x)) + "," + std::to_string(static_cast<int>(f.y));
-            SCOPED_TRACE(std::string(layoutNames[layout]) + ", building " + std::to_string(building) + ": " +
-                         ::testing::PrintToString(gotNames) + meant);
+                meant +=
+                    "\n  \"" + f.name + "\" " + (f.place == none ? "-" : std::to_string(f.place)) +
+                    (f.highest != f.place ? ".." + std::to_string(f.highest) : "") +
+                    (typedStored.count(f.name) ? " typed " + formatNumber("%g", typedStored[f.name]) : "") +
+                    (typed.count(f.name)         ? ""
+                     : typedStored.count(f.name) ? " (set aside)"
+                                                 : "") +
+                    " at " + std::to_string(static_cast<int>(f.x)) + "," +
+                    std::to_string(static_cast<int>(f.y));
+            SCOPED_TRACE(run + std::string(layoutNames[layout]) + ", building " + std::to_string(building) +
+                         ": " + ::testing::PrintToString(gotNames) + meant);
             const std::vector<std::string> named = [&] {
                 const std::string message = floorOrderMessage(doc);
-                return message.empty() ? std::vector<std::string>{} : namedInMessage(message, floors);
+                return message.empty() ? std::vector<std::string>{}
+                                       : namedInMessage(message, floors, "Pořadí podlaží ", " neurču");
+            }();
+            const std::vector<std::string> namedAgainst = [&] {
+                const std::string message = floorLevelMessage(doc);
+                return message.empty() ? std::vector<std::string>{}
+                                       : namedInMessage(message, floors, "Úrovně podlaží ", " odporují");
             }();
             const auto said = [&](const std::string& name) {
-                return std::find(named.begin(), named.end(), name) != named.end();
+                return std::find(named.begin(), named.end(), name) != named.end() ||
+                       std::find(namedAgainst.begin(), namedAgainst.end(), name) != namedAgainst.end();
             };
             bool wrong = false, silent = false;
             // Every floor its own: two floors taken as one stand at one level,
@@ -717,24 +846,33 @@ void FloorOrderGenerated::checkPlans(bool wider) {
                     silent = silent || !took || !said(took->name);
                     ++floorsLost;
                 }
-            // Pairs out of order, and whether the warning names a floor of each.
+            // Pairs out of order, and whether the warning names a floor of
+            // each. A typed level against the names' order is no fault of the
+            // order: its two floors are both said.
             for (size_t a = 0; a < got.size(); ++a)
                 for (size_t b = a + 1; b < got.size(); ++b) {
                     if (got[a] == n || got[b] == n)
                         continue;
                     const Floor &lower = floors[got[a]], &upper = floors[got[b]];
-                    const bool bothTyped = lower.typedLevel && upper.typedLevel;
+                    const bool bothTyped = isTyped(got[a]) && isTyped(got[b]);
                     const auto& rule = planHolds ? withPlan : byNames;
-                    if (rule[got[b]][got[a]] || (bothTyped && *lower.typedLevel > *upper.typedLevel)) {
+                    if (rule[got[b]][got[a]] || (bothTyped && typed[lower.name] > typed[upper.name])) {
                         wrong = true;
                         silent = silent || (!said(lower.name) && !said(upper.name));
                         ADD_FAILURE() << "out of order: " << upper.name << " under " << lower.name;
+                    }
+                    if ((isTyped(got[a]) || isTyped(got[b])) && namedUnder(got[b], got[a])) {
+                        for (const Floor* f : {&lower, &upper})
+                            if (std::find(expectedAgainst.begin(), expectedAgainst.end(), f->name) ==
+                                expectedAgainst.end())
+                                expectedAgainst.push_back(f->name);
                     }
                 }
             wrongOrders += wrong;
             silentWrongOrders += silent;
             wrongByLayout[layout] += wrong;
             withGuesses += !expected.empty();
+            againstNames += !expectedAgainst.empty();
             auto differ = [](std::vector<std::string> a, std::vector<std::string> b) {
                 std::sort(a.begin(), a.end());
                 std::sort(b.begin(), b.end());
@@ -743,27 +881,94 @@ void FloorOrderGenerated::checkPlans(bool wider) {
                                               std::back_inserter(out));
                 return static_cast<int>(out.size());
             };
-            wronglyNamed += differ(named, expected);
-            wronglyMarked += differ(marked, expected);
-            std::sort(expected.begin(), expected.end());
-            std::sort(marked.begin(), marked.end());
-            std::vector<std::string> namedSorted = named;
+            wronglyNamed += differ(named, expected) + differ(namedAgainst, expectedAgainst);
+            wronglyMarked += differ(marked, expected) + differ(against, expectedAgainst);
+            for (auto* list : {&expected, &marked, &against, &expectedAgainst})
+                std::sort(list->begin(), list->end());
+            std::vector<std::string> namedSorted = named, namedAgainstSorted = namedAgainst;
             std::sort(namedSorted.begin(), namedSorted.end());
+            std::sort(namedAgainstSorted.begin(), namedAgainstSorted.end());
             EXPECT_EQ(marked, expected);
             EXPECT_EQ(namedSorted, expected) << floorOrderMessage(doc);
+            EXPECT_EQ(against, expectedAgainst);
+            EXPECT_EQ(namedAgainstSorted, expectedAgainst) << floorLevelMessage(doc);
             if (!expected.empty()) {
                 const bool one = floorOrderMessage(doc).find("neurčuje jeho název") != std::string::npos;
                 EXPECT_EQ(one, expected.size() == 1) << floorOrderMessage(doc);
             }
+            // What the page saves on OK, for a run after this one.
+            if (save)
+                doc.saveFloors();
+        };
+        for (int layout = 0; layout < layouts; ++layout) {
+            ++plans;
+            floorsDrawn += static_cast<int>(floors.size());
+            drawPlan(floors, static_cast<Layout>(layout), random);
+            std::filesystem::remove(plat::fs::resolve(drenixDat));
+            for (const Floor& f : floors) {
+                std::string key;
+                ASSERT_TRUE(floorKey(f.name.c_str(), key));
+                if (f.typedLevel) {
+                    plat::ini::writeString(drenixDat, "FLOOR_INFO", (key + "_LEVEL").c_str(),
+                                           std::to_string(*f.typedLevel).c_str());
+                    plat::ini::writeString(drenixDat, "FLOOR_INFO", (key + "_LEVEL_TYPED").c_str(), "1");
+                }
+                if (const auto s = storedValues.find(f.name); s != storedValues.end())
+                    for (auto [suffix, value] :
+                         {std::pair{"_HEIGHT", &s->second.height}, std::pair{"_SOFFIT", &s->second.soffit},
+                          std::pair{"_CEILING", &s->second.ceiling}})
+                        if (!value->empty())
+                            plat::ini::writeString(drenixDat, "FLOOR_INFO", (key + suffix).c_str(),
+                                                   value->c_str());
+            }
+            const bool nextRun = layout == building % layouts;
+            check(floors, layout, "", nextRun);
+            if (!nextRun)
+                continue;
+            // The next run: a floor added to the plan, or one renamed (its
+            // name written another way, which may or may not keep its key).
+            std::vector<Floor> next = floors;
+            const size_t at = static_cast<size_t>(draw(random, 0, static_cast<int>(next.size()) - 1));
+            if (draw(random, 0, 1)) {
+                Floor added = next[at];
+                const int storey =
+                    next[at].place == none || next[at].place < 0 || next[at].place >= atticPlace
+                        ? 0
+                        : static_cast<int>(next[at].place / 10);
+                switch (draw(random, 0, 2)) {
+                case 0:
+                    added.name = "Mezipatro " + storeyName(random, storey).name;
+                    added.place = added.highest = 10L * storey + 3;
+                    break;
+                case 1:
+                    added.name = oneOf<std::string>(random, {"Mezanin", "Sklad 99", "Technická místnost 2"});
+                    added.place = added.highest = none;
+                    break;
+                default:
+                    added.name = std::to_string(40 + draw(random, 0, 9)) + ".NP";
+                    added.place = added.highest = 10L * (39 + std::stoi(added.name));
+                    added.numbered = true;
+                }
+                added.typedLevel.reset();
+                added.y += 1500, added.x += 100;
+                if (std::none_of(next.begin(), next.end(),
+                                 [&](const Floor& f) { return oneFloor(f.name) == oneFloor(added.name); }))
+                    next.push_back(added);
+            } else {
+                next[at].name = written(random, next[at].name, wider);
+            }
+            ++nextRuns;
+            check(next, layout, "the next run, ", false);
         }
     }
     std::cout << (wider ? "wider grammar, " : "") << "generated plans: " << plans << " (" << floorsDrawn
               << " floors; " << withGuesses << " with floors no name or typed level fixes, " << withTyped
               << " with typed levels, " << planProposes << " where the plan agrees with the names; "
               << twoWays << " with one storey written two ways, " << basementPairs
-              << " with a basement word beside 1.PP, " << atticPairs
-              << " with an attic word beside the top storey, " << withV
-              << " with a \"v\" after the storey word; names of floors with a level: " << levelNames
+              << " with a basement word beside 1.PP, " << againstNames
+              << " with typed levels against the names, " << typedLevels << " typed levels read, " << setAside
+              << " stored values set aside, " << nextRuns << " runs after a floor was added or renamed, "
+              << withV << " with a \"v\" after the storey word; names of floors with a level: " << levelNames
               << ", with points between the letters: " << dottedNames
               << ", with a flat's number: " << flatNames << ", of the reviewed forms: " << reviewNames
               << ")\n"

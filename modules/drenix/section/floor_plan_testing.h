@@ -76,22 +76,24 @@ class FloorPlanTest : public ::testing::Test {
     }
 
     // The floors bottom up are `bottomUp`; exactly the floors `said` are
-    // marked and each is named in the warning, which is empty without them.
+    // marked (their place a guess, or a typed level against the names) and
+    // each is named in the warnings, which are empty without them.
+    // `fresh`: from no Drenix.DAT, else from what an earlier run saved.
     void expectOrderAndSaid(const std::vector<PlanFloor>& plan, const std::vector<std::string>& bottomUp,
-                            std::vector<std::string> said) {
+                            std::vector<std::string> said, bool fresh = true) {
         PCutDocument doc;
-        load(doc, plan);
+        load(doc, plan, fresh);
         std::vector<std::string> got, marked;
         for (const PCutFloor& f : doc.floors) {
             got.push_back(f.name);
-            if (f.placedByName)
+            if (f.placedByName || f.levelAgainstNames)
                 marked.push_back(f.name);
         }
         EXPECT_EQ(got, bottomUp);
         std::sort(said.begin(), said.end());
         std::sort(marked.begin(), marked.end());
         EXPECT_EQ(marked, said);
-        const std::string message = floorOrderMessage(doc);
+        const std::string message = floorOrderMessage(doc) + floorLevelMessage(doc);
         EXPECT_EQ(message.empty(), said.empty()) << message;
         for (const std::string& name : said)
             EXPECT_NE(message.find(name), std::string::npos) << message;

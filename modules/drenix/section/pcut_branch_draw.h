@@ -13,8 +13,21 @@ class PCutBranch;
 class PCutBranchSegment;
 class PCutConnection;
 class PCutDocument;
+class PCutFixture;
 class PCutNetwork;
 class PCutPlacedPart;
+
+// While one lives, every fixture drawConnection draws is noted in `drawn`.
+class FixturesDrawn {
+  public:
+    explicit FixturesDrawn(std::vector<const PCutFixture*>& drawn);
+    ~FixturesDrawn();
+    FixturesDrawn(const FixturesDrawn&) = delete;
+    FixturesDrawn& operator=(const FixturesDrawn&) = delete;
+
+  private:
+    std::vector<const PCutFixture*>* previous_;
+};
 
 // Writes the branch and its children; false when a part's INSERT could not
 // be written (its block refused), the rest being written all the same.

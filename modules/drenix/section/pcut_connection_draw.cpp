@@ -37,6 +37,20 @@ void writeRun(const PCutConnection& c, void** api, entBuilder2D& b, const std::v
 
 } // namespace
 
+namespace {
+
+std::vector<const PCutFixture*>* fixturesDrawn = nullptr;
+
+} // namespace
+
+FixturesDrawn::FixturesDrawn(std::vector<const PCutFixture*>& drawn) : previous_(fixturesDrawn) {
+    fixturesDrawn = &drawn;
+}
+
+FixturesDrawn::~FixturesDrawn() {
+    fixturesDrawn = previous_;
+}
+
 void drawConnection(const PCutConnection& c, const PCutBranchSegment& s, void** api, const PCutDocument& d) {
     const PCutSettings& set = *d.settings;
     const double tol = d.linkTolerance.equalPoint();
@@ -95,6 +109,8 @@ void drawConnection(const PCutConnection& c, const PCutBranchSegment& s, void** 
     }
     writeRun(c, api, b, run, d);
     if (f) {
+        if (fixturesDrawn)
+            fixturesDrawn->push_back(f);
         TzbElement e;
         e.createFromId(f->name.c_str(), 1, api);
         for (size_t i = 0; i < f->parameters.size(); ++i)

@@ -7,7 +7,10 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
+#include <set>
 #include <strings.h>
+#include <unordered_map>
 
 namespace drenix {
 
@@ -15,6 +18,22 @@ namespace {
 
 bool contains(const PipeList& list, const PCutPipe* p) {
     return std::find(list.begin(), list.end(), p) != list.end();
+}
+
+using Box = PipeGraph::Box;
+
+// The box of a pipe's segments, with its end points (an element's place
+// where it has no segments) when `ends`.
+Box boxOf(const PCutPipe& p, bool ends) {
+    Box b;
+    for (const auto& c : p.curves)
+        b.take(c->startPoint()), b.take(c->endPoint());
+    GcGePoint2d at;
+    if (ends && p.startPoint(at))
+        b.take(at);
+    if (ends && p.endPoint(at))
+        b.take(at);
+    return b;
 }
 
 } // namespace
@@ -29,14 +48,21 @@ PipeList PipeGraph::ptrs() const {
 
 DrawnPipe* PipeGraph::findDrawnPipe(const std::vector<const GcGeLineSeg2d*>& curves) const {
     const GcGeTol& tol = doc_.linkTolerance;
+    // Coordinates further apart than the tolerance are no match: the distance
+    // is measured only for points near each other (every drawn pipe is
+    // looked up among all the others).
+    const double reach = tol.equalPoint() * (1 + 1e-9);
+    auto equal = [&](const GcGePoint2d& p, const GcGePoint2d& q) {
+        return !(std::fabs(p.x - q.x) > reach || std::fabs(p.y - q.y) > reach) && p.isEqualTo(q, tol);
+    };
     for (const auto& d : drawnPipes) {
         const auto& sib = *d->siblings;
         if (sib.size() != curves.size())
             continue;
         bool same = true;
         for (size_t i = 0; same && i < sib.size(); ++i)
-            same = sib[i]->startPoint().isEqualTo(curves[i]->startPoint(), tol) &&
-                   sib[i]->endPoint().isEqualTo(curves[i]->endPoint(), tol);
+            same = equal(sib[i]->startPoint(), curves[i]->startPoint()) &&
+                   equal(sib[i]->endPoint(), curves[i]->endPoint());
         if (same)
             return d.get();
     }
@@ -147,6 +173,8 @@ int PipeGraph::insertPipeAt(int index, std::unique_ptr<PCutPipe> pipe) {
     if (pipe->endElement)
         pipe->endElement->setFlags(PCutElement::flagTouched);
     index = std::clamp(index, 0, static_cast<int>(pipes.size()));
+    if (extentsKept_)
+        extents_.insert(extents_.begin() + index, boxOf(*pipe, false));
     pipes.insert(pipes.begin() + index, std::move(pipe));
     return index;
 }
@@ -158,10 +186,30 @@ int PipeGraph::addPipe(std::unique_ptr<PCutPipe> pipe) {
 bool PipeGraph::pipeFromDrawnCurve(const DrawnPipe& record) {
     const GcGePoint2d a = record.curve->startPoint(), b = record.curve->endPoint();
     PCutElement *s = nullptr, *e = nullptr;
-    for (const auto& el : doc_.elements) {
-        if (el->position.isEqualTo(a, doc_.endTolerance))
+    // Coordinates further apart than the tolerance are no match: the
+    // distance is measured only for the elements near an end.
+    const double reach = doc_.endTolerance.equalPoint() * (1 + 1e-9);
+    auto at = [&](const GcGePoint2d& p, const GcGePoint2d& q) {
+        return !(std::fabs(p.x - q.x) > reach || std::fabs(p.y - q.y) > reach) &&
+               p.isEqualTo(q, doc_.endTolerance);
+    };
+    // While the pipes are built, only the elements near either end along x, in their order.
+    std::vector<size_t> near;
+    if (!elementsByX_.empty()) {
+        for (const GcGePoint2d& end : {a, b})
+            for (auto it = std::lower_bound(elementsByX_.begin(), elementsByX_.end(),
+                                            std::make_pair(end.x - reach, size_t{0}));
+                 it != elementsByX_.end() && it->first <= end.x + reach; ++it)
+                near.push_back(it->second);
+        std::sort(near.begin(), near.end());
+        near.erase(std::unique(near.begin(), near.end()), near.end());
+    }
+    const bool all = elementsByX_.empty();
+    for (size_t k = 0; k < (all ? doc_.elements.size() : near.size()); ++k) {
+        const auto& el = doc_.elements[all ? k : near[k]];
+        if (at(el->position, a))
             s = el.get();
-        else if (el->position.isEqualTo(b, doc_.endTolerance))
+        else if (at(el->position, b))
             e = el.get();
         if (s && e)
             break;
@@ -177,6 +225,30 @@ bool PipeGraph::pipeFromDrawnCurve(const DrawnPipe& record) {
 }
 
 bool PipeGraph::buildPipes() {
+    // The elements by x for the ends' lookups (a scan of them all for every
+    // drawn segment grew with the square of the plan). Without a number
+    // somewhere, the scan.
+    elementsByX_.clear();
+    for (size_t k = 0; k < doc_.elements.size(); ++k)
+        elementsByX_.emplace_back(doc_.elements[k]->position.x, k);
+    if (std::any_of(doc_.elements.begin(), doc_.elements.end(), [](const auto& el) {
+            return !std::isfinite(el->position.x) || !std::isfinite(el->position.y);
+        }))
+        elementsByX_.clear();
+    std::sort(elementsByX_.begin(), elementsByX_.end());
+    // The pipes' boxes beside them, while they are split against each new one.
+    extents_.clear();
+    for (const auto& p : pipes)
+        extents_.push_back(boxOf(*p, false));
+    extentsKept_ = true;
+    struct Forget {
+        PipeGraph& graph;
+        ~Forget() {
+            graph.elementsByX_.clear();
+            graph.extents_.clear();
+            graph.extentsKept_ = false;
+        }
+    } forget{*this};
     bool took = true;
     while (!drawnPipes.empty() && took) {
         took = false;
@@ -203,9 +275,13 @@ void PipeGraph::replaceSplitLinks(const PCutPipe* old, PCutPipe* first, PCutPipe
 bool PipeGraph::splitPipes(std::unique_ptr<PCutPipe> n, std::vector<const PCutPipe*>& skip, int depth,
                            PipeList& s, EndList& sk, PipeList& e, EndList& ek, PipeList* r, EndList* rk) {
     const GcGeTol& tol = doc_.linkTolerance;
+    // A pipe whose segments keep clear of the new pipe's box cannot meet it
+    // (crossWith would find no meeting): passed over without the geometry.
+    const Box reach = boxOf(*n, true).grown(4 * tol.equalPoint());
     for (size_t i = 0; i < pipes.size(); ++i) {
         PCutPipe* p = pipes[i].get();
-        if (p == n.get() || std::find(skip.begin(), skip.end(), p) != skip.end())
+        if (reach.apart(extentsKept_ ? extents_[i] : boxOf(*p, false)) || p == n.get() ||
+            std::find(skip.begin(), skip.end(), p) != skip.end())
             continue;
         GcGePoint2d point;
         std::unique_ptr<PCutPipe> firstN, secondN;
@@ -225,6 +301,8 @@ bool PipeGraph::splitPipes(std::unique_ptr<PCutPipe> n, std::vector<const PCutPi
             if (firstP && secondP) {
                 std::unique_ptr<PCutPipe> old = std::move(pipes[i]);
                 pipes.erase(pipes.begin() + static_cast<long>(i));
+                if (extentsKept_)
+                    extents_.erase(extents_.begin() + static_cast<long>(i));
                 PCutPipe* f = firstP.get();
                 PCutPipe* sc = secondP.get();
                 replaceSplitLinks(old.get(), f, sc);
@@ -288,7 +366,12 @@ bool PipeGraph::mergeContinuingPipes() {
                     if ((c->startIsOpen() && contains(c->startLinks, p)) ||
                         (c->endIsOpen() && contains(c->endLinks, p)))
                         cand.push_back(c);
-                if (cand.size() == 1) {
+                // Pipe ends at one point are a junction: one pipe goes on from
+                // another there only where no third pipe meets the point.
+                const bool alone =
+                    cand.size() == 1 && std::all_of(links.begin(), links.end(),
+                                                    [&](const PCutPipe* c) { return c == cand.front(); });
+                if (alone) {
                     int qe;
                     if (cand.front()->findLinkEnd(p, end, qe)) {
                         q = cand.front(), endA = end, endQ = qe, detach = 0;
@@ -345,9 +428,10 @@ bool PipeGraph::mergeContinuingPipes() {
 
 bool PipeGraph::hasRing() const {
     // The pipes as built, end to end: their ends meeting at a point are one
-    // node, except where two runs only cross (four open ends, two straight
-    // pairs), which stay two; a pipe whose two nodes are already joined closes
-    // a ring (union-find over the nodes).
+    // node, except where two drawn runs only cross (four open ends, two
+    // straight pairs, no drawn segment ending there), which stay two; a pipe
+    // whose two nodes are already joined closes a ring (union-find over the
+    // nodes).
     struct End {
         GcGePoint2d at;
         GcGeVector2d dir;
@@ -369,19 +453,51 @@ bool PipeGraph::hasRing() const {
     };
     size_t nodes = 0;
     std::vector<bool> done(ends.size(), false);
+    // The ends by x: only those within the tolerance along x can be at one
+    // point (a scan of every end against every other grew with the square of the pipes).
+    const bool finite = std::all_of(ends.begin(), ends.end(), [](const End& e) {
+        return std::isfinite(e.at.x) && std::isfinite(e.at.y);
+    });
+    std::vector<std::pair<double, size_t>> byX;
+    for (size_t k = 0; finite && k < ends.size(); ++k)
+        byX.emplace_back(ends[k].at.x, k);
+    std::sort(byX.begin(), byX.end());
+    const double reach = doc_.linkTolerance.equalPoint() * (1 + 1e-9);
     for (size_t i = 0; i < ends.size(); ++i) {
         if (done[i])
             continue;
+        auto meets = [&](size_t k) {
+            return !done[k] &&
+                   (ends[k].dir.isZeroLength() ? k == i
+                                               : ends[k].at.isEqualTo(ends[i].at, doc_.linkTolerance));
+        };
         std::vector<size_t> here;
-        for (size_t k = i; k < ends.size(); ++k)
-            if (!done[k] &&
-                (ends[k].dir.isZeroLength() ? k == i : ends[k].at.isEqualTo(ends[i].at, doc_.linkTolerance)))
-                here.push_back(k), done[k] = true;
+        if (finite) {
+            const auto from =
+                std::lower_bound(byX.begin(), byX.end(), std::make_pair(ends[i].at.x - reach, size_t{0}));
+            for (auto it = from; it != byX.end() && it->first <= ends[i].at.x + reach; ++it)
+                if (it->second >= i && meets(it->second))
+                    here.push_back(it->second);
+            std::sort(here.begin(), here.end());
+        } else {
+            for (size_t k = i; k < ends.size(); ++k)
+                if (meets(k))
+                    here.push_back(k);
+        }
+        for (size_t k : here)
+            done[k] = true;
         const size_t node = nodes++;
         for (size_t k : here)
             ends[k].node = node;
+        auto drawnEndHere = [&](size_t k) {
+            for (const GcGeLineSeg2d* c : pipes[k / 2]->sources)
+                if (c->startPoint().isEqualTo(ends[k].at, doc_.linkTolerance) ||
+                    c->endPoint().isEqualTo(ends[k].at, doc_.linkTolerance))
+                    return true;
+            return false;
+        };
         if (here.size() != 4 ||
-            std::any_of(here.begin(), here.end(), [&](size_t k) { return !ends[k].open; }))
+            std::any_of(here.begin(), here.end(), [&](size_t k) { return !ends[k].open || drawnEndHere(k); }))
             continue;
         // A crossing: the end parallel to the first, with it, apart from the other two.
         for (size_t m = 1; m < 4; ++m) {
@@ -467,23 +583,117 @@ PCutFloor* PipeGraph::floorOfPipe(const PCutPipe* pipe) const {
 }
 
 void PipeGraph::groupNetworks() {
-    PipeList remaining = ptrs();
-    // Each pipe's floor once: the offering below goes over the pipes again and again.
-    std::map<const PCutPipe*, PCutFloor*> floorOf;
-    for (const PCutPipe* p : remaining)
-        floorOf[p] = floorOfPipe(p);
+    // Each network is offered the remaining pipes in order, the offering
+    // starting again from the first after every take (a pipe may become
+    // takeable once another is in), until a whole pass takes nothing. Which
+    // pipe a network takes next depends only on what it holds: the first
+    // remaining pipe it would take. So each pipe's answer is kept, and only
+    // the answers a take can change are asked again: those of the pipes the
+    // taken one holds in its links (their holding group), and, when it
+    // brings a stand label new to the network, those of the pipes with that
+    // label. Asking every pipe again after every take grew with the square
+    // of the pipes (a 40-storey plan spent a third of its model there).
+    const PipeList all = ptrs();
+    const size_t n = all.size();
+    std::unordered_map<const PCutPipe*, size_t> at;
+    for (size_t i = 0; i < n; ++i)
+        at.emplace(all[i], i);
+    // Each pipe's floor once (the floor of each pair of names once: every
+    // floor's name is compared with them); the pipes that hold each pipe in their links.
+    std::vector<PCutFloor*> floorOf(n);
+    std::map<std::pair<std::optional<std::string>, std::optional<std::string>>, PCutFloor*> floorOfNames;
+    auto floorName = [](const PCutElement* e) -> std::optional<std::string> {
+        if (e && e->type == 1)
+            return static_cast<const PCutStandMark*>(e)->floorName;
+        return std::nullopt;
+    };
+    std::vector<std::vector<size_t>> heldBy(n);
+    for (size_t i = 0; i < n; ++i) {
+        const auto names = std::make_pair(floorName(all[i]->startElement), floorName(all[i]->endElement));
+        const auto known = floorOfNames.find(names);
+        floorOf[i] = known != floorOfNames.end()
+                         ? known->second
+                         : floorOfNames.emplace(names, floorOfPipe(all[i])).first->second;
+        for (const PipeList* l : {&all[i]->startLinks, &all[i]->alongLinks, &all[i]->endLinks})
+            for (const PCutPipe* x : *l)
+                if (auto it = at.find(x);
+                    it != at.end() && (heldBy[it->second].empty() || heldBy[it->second].back() != i))
+                    heldBy[it->second].push_back(i);
+    }
+    auto sameLabel = [](const char* a, const char* b) { return hasText(a) && compareNumericText(a, b) == 0; };
+    std::vector<char> taken(n, 0);
     bool tookAny = true;
-    while (!remaining.empty() && tookAny) {
+    while (tookAny) {
         auto net = std::make_unique<PCutNetwork>();
         tookAny = false;
-        for (size_t i = 0; i < remaining.size();) {
-            if (net->tryAddPipe(remaining[i], floorOf[remaining[i]])) {
-                remaining.erase(remaining.begin() + static_cast<long>(i));
-                tookAny = true;
-                i = 0;
-            } else {
-                ++i;
+        std::vector<int> groupOf(n, -1); // the pipe's group in this network
+        std::vector<const char*> labels; // the stand labels the network holds
+        auto sharesLabel = [&](size_t i) {
+            for (const char* l : labels)
+                if (sameLabel(all[i]->startStandLabel(), l) || sameLabel(all[i]->endStandLabel(), l))
+                    return true;
+            return false;
+        };
+        // The first group that holds the pipe in a pipe's links, as tryAddPipe finds it.
+        auto holder = [&](size_t i) {
+            int h = -1;
+            for (size_t q : heldBy[i])
+                if (groupOf[q] >= 0 && (h < 0 || groupOf[q] < h))
+                    h = groupOf[q];
+            return h;
+        };
+        // PCutNetwork::tryAddPipe's answer, without its scans.
+        auto takes = [&](size_t i) {
+            const int h = holder(i);
+            if (!floorOf[i])
+                return h >= 0;
+            if (net->groups.empty())
+                return true;
+            if (h >= 0)
+                return net->groups[static_cast<size_t>(h)].get() == net->groupOfFloor(floorOf[i]);
+            return sharesLabel(i);
+        };
+        std::set<size_t> takeable;
+        auto ask = [&](size_t i) {
+            if (taken[i] || !takes(i))
+                takeable.erase(i);
+            else
+                takeable.insert(i);
+        };
+        for (size_t i = 0; i < n; ++i)
+            ask(i);
+        while (!takeable.empty()) {
+            const size_t i = *takeable.begin();
+            const bool first = net->groups.empty();
+            const int h = holder(i);
+            int g = h;
+            if (floorOf[i] && h < 0)
+                net->addToFloorGroup(all[i], floorOf[i], &g);
+            else
+                net->groups[static_cast<size_t>(h)]->pipes.push_back(all[i]);
+            groupOf[i] = g;
+            taken[i] = 1;
+            takeable.erase(i);
+            tookAny = true;
+            std::vector<const char*> fresh;
+            for (const char* l : {all[i]->startStandLabel(), all[i]->endStandLabel()})
+                if (hasText(l) && std::none_of(labels.begin(), labels.end(),
+                                               [&](const char* k) { return sameLabel(l, k); })) {
+                    labels.push_back(l);
+                    fresh.push_back(l);
+                }
+            if (first || !fresh.empty()) {
+                for (size_t k = 0; k < n; ++k)
+                    if (!taken[k] && (first || std::any_of(fresh.begin(), fresh.end(), [&](const char* l) {
+                                          return sameLabel(all[k]->startStandLabel(), l) ||
+                                                 sameLabel(all[k]->endStandLabel(), l);
+                                      })))
+                        ask(k);
             }
+            for (const PipeList* l : {&all[i]->startLinks, &all[i]->alongLinks, &all[i]->endLinks})
+                for (const PCutPipe* x : *l)
+                    if (auto it = at.find(x); it != at.end())
+                        ask(it->second);
         }
         if (tookAny) {
             net->sortGroups();

@@ -10,6 +10,8 @@
 #include "modules/drenix/riser/pcut_document.h"
 #include "modules/drenix/riser/pcut_network.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -26,6 +28,23 @@ struct DrawnPipe {
 class PipeGraph {
   public:
     explicit PipeGraph(PCutDocument& doc) : doc_(doc) {}
+
+    // An axis-aligned box; empty until it takes a point; wild once it takes
+    // a point off any number (then near everything).
+    struct Box {
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        bool any = false, wild = false;
+        void take(const GcGePoint2d& p) {
+            wild = wild || !std::isfinite(p.x) || !std::isfinite(p.y);
+            if (!any)
+                x0 = x1 = p.x, y0 = y1 = p.y, any = true;
+            x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+        }
+        Box grown(double d) const { return any ? Box{x0 - d, y0 - d, x1 + d, y1 + d, true, wild} : *this; }
+        bool apart(const Box& b) const {
+            return !wild && !b.wild && (!any || !b.any || b.x1 < x0 || b.x0 > x1 || b.y1 < y0 || b.y0 > y1);
+        }
+    };
 
     std::vector<std::unique_ptr<DrawnPipe>> drawnPipes;
     std::vector<std::unique_ptr<PCutPipe>> pipes;
@@ -78,6 +97,11 @@ class PipeGraph {
   private:
     PCutDocument& doc_;
     std::vector<std::unique_ptr<DrawnPipe>> usedDrawn_;
+    // While buildPipes runs: the elements' x with their index, sorted; each
+    // pipe's box, beside it in `pipes` (a pipe's segments do not change then).
+    std::vector<std::pair<double, size_t>> elementsByX_;
+    std::vector<Box> extents_;
+    bool extentsKept_ = false;
     PipeList ptrs() const;
     AdoptPipe adopter();
 };

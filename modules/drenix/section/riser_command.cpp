@@ -3,6 +3,7 @@
 #include "modules/drenix/riser/pcut_document.h"
 #include "modules/drenix/riser/pcut_settings.h"
 #include "modules/drenix/section/riser_pipeline.h"
+#include "modules/drenix/shared/database_failure.h"
 #include "modules/drenix/shared/drenix_app.h"
 #include "modules/drenix/shared/drenix_text.h"
 #include "modules/drenix/shared/tzb_element.h"
@@ -51,9 +52,13 @@ bool pickRainArea(double& squareMetres) {
 }
 
 int runRiserSection() {
-    auto database = service<export2d::slotGetDatabase>();
-    if (!database || !database('Z'))
+    // A database the section cannot use is named before anything is picked.
+    std::string failure;
+    if (!commandDatabase(DatabaseUser::riserSection, failure)) {
+        if (!failure.empty())
+            messageBox(failure, plat::MB_OK | plat::MB_ICONERROR);
         return 0;
+    }
     auto window = service<export2d::slotGetAcadWindow>();
     if (!window || !window())
         return 0;

@@ -8,6 +8,7 @@
 #include "modules/drenix/riser/pcut_part_def.h"
 #include "modules/drenix/section/pipe_graph.h"
 #include "modules/drenix/section/section_drawing.h"
+#include "modules/drenix/shared/database_failure.h"
 #include "modules/drenix/shared/drenix_app.h"
 #include "modules/drenix/shared/drenix_text.h"
 #include "modules/drenix/shared/tzb_element.h"
@@ -15,6 +16,7 @@
 #include "platform/msgbox/msgbox.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -34,6 +36,8 @@ constexpr int textDrawingFailed = 157;
 constexpr int textUnusableValues = 158;
 constexpr int textFloorsByName = 160;
 constexpr int textFloorByName = 390;
+constexpr int textLevelsAgainstNames = 391;
+constexpr int textSetAside = 611;
 constexpr int standMarkMask = 197;
 constexpr int fixtureMask = 129;
 
@@ -104,8 +108,13 @@ void addFixture(PCutDocument& doc, TzbElement& e) {
         fixture->setLevel(doc.levelFromText(v));
     fixture->parameters = e.parameters;
     fixture->attributes = e.attributes;
+    // Coordinates further apart than the tolerance are no match: the distance
+    // is measured only for fixtures near this one (each is met with every other).
+    const double reach = doc.endTolerance.equalPoint() * (1 + 1e-9);
     for (const auto& other : doc.elements)
-        if (other->type == 3 && other->position.isEqualTo(fixture->position, doc.endTolerance)) {
+        if (other->type == 3 && !(std::fabs(other->position.x - fixture->position.x) > reach) &&
+            !(std::fabs(other->position.y - fixture->position.y) > reach) &&
+            other->position.isEqualTo(fixture->position, doc.endTolerance)) {
             other->setFlags(PCutElement::flagSharedPoint);
             fixture->setFlags(PCutElement::flagSharedPoint);
         }
@@ -351,6 +360,27 @@ std::string floorOrderMessage(const PCutDocument& doc) {
                          {joinedNames(byName), joinedNames(all)});
 }
 
+std::string floorLevelMessage(const PCutDocument& doc) {
+    std::vector<std::string> against, all;
+    for (const PCutFloor& f : doc.floors) {
+        all.push_back(f.name);
+        if (f.levelAgainstNames)
+            against.push_back(f.name);
+    }
+    if (against.empty())
+        return "";
+    return withArguments(moduleText(textLevelsAgainstNames), "%s", {joinedNames(against), joinedNames(all)});
+}
+
+std::string setAsideMessage(const PCutDocument& doc) {
+    if (doc.setAsideValues.empty())
+        return "";
+    std::string lines;
+    for (const std::string& v : doc.setAsideValues)
+        lines += "\n" + v;
+    return withDetail(moduleText(textSetAside), "%s", lines);
+}
+
 namespace {
 
 // Whether the floors are no longer bottom up by level: a level typed on the
@@ -424,12 +454,23 @@ RiserOutcome runSection(const std::vector<const resbuf_16*>& picked, const Riser
     LoopWalk walk;
     if (!graph.assemble(walk))
         return abandon(RiserOutcome::pipeLoop, moduleText(textPipeLoop));
-    if (!graph.hasTree())
-        return abandon(RiserOutcome::noTree, moduleText(textNoTree));
+    if (!graph.hasTree()) {
+        // A database without items gives no stand and no fixture, whatever was picked.
+        const std::string noItems = databaseWithoutItemsText(DatabaseUser::riserSection);
+        return abandon(RiserOutcome::noTree, noItems.empty() ? moduleText(textNoTree) : noItems);
+    }
 
-    // The sheet opens on its general page: floors the plan does not order are said here too.
-    if (const std::string message = floorOrderMessage(doc); !message.empty() && !rerun)
-        messageBox(message, plat::MB_OK | plat::MB_ICONWARNING);
+    // The sheet opens on its general page: floors the plan does not order,
+    // typed levels against the names and stored values set aside are said
+    // here too, in one warning. A run again after the sheet reads what the
+    // page saved: its floors were said before the sheet.
+    std::string warning = setAsideMessage(doc);
+    if (!rerun)
+        for (const std::string& part : {floorOrderMessage(doc), floorLevelMessage(doc)})
+            if (!part.empty())
+                warning += (warning.empty() ? "" : "\n\n") + part;
+    if (!warning.empty())
+        messageBox(warning, plat::MB_OK | plat::MB_ICONWARNING);
 
     if (input.sheet) {
         // The computation page shows the first network's tree.

@@ -73,6 +73,12 @@ enum class RiserOutcome {
 // (the order rule placed them) and the floors bottom up; empty when there
 // is none.
 std::string floorOrderMessage(const PCutDocument& doc);
+// The warning that names the floors whose typed levels stand against the
+// order their names give (and the floors bottom up); empty when none does.
+std::string floorLevelMessage(const PCutDocument& doc);
+// The warning that names the stored floor values the floor rule set aside,
+// each with its key, text and reason; empty when none was.
+std::string setAsideMessage(const PCutDocument& doc);
 
 // Draws the riser section of the picked entity lists from the base point;
 // the outcome (drawn: the session committed; otherwise cancelled).

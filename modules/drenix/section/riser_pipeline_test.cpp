@@ -13,6 +13,7 @@
 #include "modules/drenix/section/section_drawing.h"
 #include "modules/drenix/shared/drenix_text.h"
 #include "modules/drenix/shared/tzb_element.h"
+#include "platform/ini/profile.h"
 #include "platform/msgbox/msgbox.h"
 
 #include <algorithm>
@@ -196,6 +197,33 @@ TEST_F(RiserPipeline, TypedLevelsReorderTheSection) {
     EXPECT_EQ(fake_host::eofs, std::vector<int>{1});
     EXPECT_EQ(fake_host::headers, 1);
     EXPECT_TRUE(messages().empty()) << ::testing::PrintToString(messages());
+}
+
+// Stored floor values outside the floor rule do not stop the section: each
+// is named with its key, its text and the reason in the one warning before
+// the sheet, the section is drawn with the defaults in their place, and
+// those are what the run saves.
+TEST_F(RiserPipeline, StoredFloorValuesOutsideTheRuleAreSaid) {
+    ASSERT_NO_FATAL_FAILURE(read("riser_stack.dxf"));
+    const std::string dat = fake_host::profile + "\\DAT\\Drenix.DAT";
+    ASSERT_TRUE(plat::ini::writeString(dat, "FLOOR_INFO", "1.NP_HEIGHT", "400"));
+    ASSERT_TRUE(plat::ini::writeString(dat, "FLOOR_INFO", "2.NP_CEILING", "-5000"));
+    std::vector<std::string> drawn;
+    input.draw = [&](PCutDocument& doc, const std::vector<std::unique_ptr<PCutNetwork>>& networks,
+                     void** api) {
+        for (const PCutFloor& f : doc.floors)
+            drawn.push_back(f.name + " " + millimetresText(f.level) + " " + millimetresText(f.ceiling));
+        return drawSection(doc, networks, api);
+    };
+    ASSERT_EQ(drawRiserSection(picked, input), RiserOutcome::drawn) << ::testing::PrintToString(messages());
+    EXPECT_EQ(drawn, (std::vector<std::string>{"1.NP 0 150", "2.NP 3600 150", "3.NP 7200 150"}));
+    const auto boxes = plat::readMessageBoxRecords();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].icon, "WARNING");
+    for (const char* named : {"FLOOR_INFO 1.NP_HEIGHT = 400: ", "FLOOR_INFO 2.NP_CEILING = -5000: "})
+        EXPECT_NE(boxes[0].text.find(named), std::string::npos) << boxes[0].text;
+    EXPECT_EQ(plat::ini::readValue(dat, "FLOOR_INFO", "1.NP_HEIGHT").value_or(""), "3600");
+    EXPECT_EQ(plat::ini::readValue(dat, "FLOOR_INFO", "2.NP_CEILING").value_or(""), "150");
 }
 
 // The module's old labels (a circle, a text, a labelled block with its

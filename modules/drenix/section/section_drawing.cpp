@@ -5,6 +5,7 @@
 #include "common/text_fill.h"
 #include "modules/drenix/riser/pcut_document.h"
 #include "modules/drenix/riser/pcut_network.h"
+#include "modules/drenix/riser/pcut_part_def.h"
 #include "modules/drenix/riser/pcut_settings.h"
 #include "modules/drenix/section/pcut_branch_draw.h"
 #include "modules/drenix/section/section_texts.h"
@@ -13,6 +14,7 @@
 #include "platform/gege/curve2d.h"
 #include "platform/module/module.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -24,6 +26,8 @@ namespace {
 // The warning that names the texts drawn off what they name, and its line of one text on a floor.
 constexpr int textMisplaced = 700;
 constexpr int textMisplacedOnFloor = 701;
+// The warning that names the plan's fixtures the section does not draw.
+constexpr int textFixturesNotDrawn = 702;
 
 void emit(void** api, resbuf_16* list) {
     if (!list)
@@ -194,6 +198,8 @@ bool drawSection(PCutDocument& d, const std::vector<std::unique_ptr<PCutNetwork>
     std::set<const PCutElement*> labelled;
     const double angle = signedAngle(d.xAxis, GcGeVector2d::kXAxis);
     entBuilder2D b;
+    std::vector<const PCutFixture*> drawn;
+    FixturesDrawn drawing(drawn);
     for (const auto& n : networks) {
         if (!n->tree)
             continue;
@@ -235,6 +241,21 @@ bool drawSection(PCutDocument& d, const std::vector<std::unique_ptr<PCutNetwork>
                                                              {m.floor, m.text}));
         messageBox(withDetail(moduleText(textMisplaced), "%s", which), plat::MB_OK | plat::MB_ICONWARNING);
     }
+    // A fixture of the plan that the section does not draw is named, never dropped without a word.
+    std::string missing;
+    for (const auto& e : d.elements) {
+        if (e->type != 3 || std::find(drawn.begin(), drawn.end(), e.get()) != drawn.end())
+            continue;
+        const auto* f = static_cast<const PCutFixture*>(e.get());
+        std::string title =
+            f->partDef && f->partDef->propertyLines.size() > 2 ? f->partDef->propertyLines[2] : "";
+        title = title.empty() || title == f->name ? f->name : title + " (" + f->name + ")";
+        missing +=
+            "\n" + withArguments(moduleText(textMisplacedOnFloor, "%s: %s"), "%s", {f->floorName, title});
+    }
+    if (!missing.empty())
+        messageBox(withDetail(moduleText(textFixturesNotDrawn), "%s", missing),
+                   plat::MB_OK | plat::MB_ICONWARNING);
     if (notes)
         plat::freeModule(notes);
     return whole;

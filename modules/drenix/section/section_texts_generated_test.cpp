@@ -14,6 +14,7 @@
 #include "modules/drenix/section/riser_pipeline.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/text/cp1250.h"
+#include "tests/support/row_sample.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -262,8 +263,10 @@ TEST_F(GeneratedTitles, EveryTitleInItsStoreyBesideItsFixtureOrTiedAndNoWarning)
 // finds no place beside its fixture nor a clear leader (crowded storeys),
 // the warning names its floor and its fixture.
 TEST_F(GeneratedTitles, EveryMisplacedTitleNamedByFloorAndFixture) {
-    const Tally t = drawPlans(119, 1, 24, true);
-    EXPECT_GE(t.drawn, 80);
+    // A plan takes about a second here: forty in a test run, all with VX_FAULT_MATRIX=all.
+    const unsigned seeds = vxtest::wholeTables() ? 119 : 40;
+    const Tally t = drawPlans(seeds, 1, 24, true);
+    EXPECT_GE(t.drawn, int(seeds * 2 / 3));
     EXPECT_EQ(t.failed, 0) << t.failed << " of " << t.drawn << " plans left a misplaced title unnamed ("
                            << t.misplaced << " misplaced in all); the first:\n"
                            << t.report;

@@ -28,6 +28,7 @@
 #include <map>
 #include <random>
 #include <sstream>
+#include <utility>
 
 namespace drenix {
 namespace {
@@ -400,31 +401,61 @@ TEST_F(ReviewTitles, GeneratedAnyDirectionShortStoreys) {
 
 // Every fixture of the plan is drawn in the section or said. Branches to a
 // washbasin and a shower leaving the collector at one point on either side
-// meet it as two straight pairs of ends, which the pipe graph reads as two
-// runs crossing: it joins the pairs, the basin and the shower end up on a run
-// of their own with no stand, and the section draws only the WCs (2 fixtures
-// of 6), with no message. So also when the collector is drawn as two lines
-// ending there. Offsetting one branch by 50 mm draws all six.
-TEST_F(ReviewTitles, DISABLED_BranchesAtOnePointOnEitherSideAreDrawnOrSaid) {
-    for (const bool collectorSplit : {false, true}) {
-        SCOPED_TRACE(collectorSplit ? "collector drawn as two lines" : "collector drawn as one line");
+// are a junction: the section draws all six fixtures, the collector drawn as
+// one line or as two lines ending there. (They were read as two runs
+// crossing, joined, and the basin and the shower dropped without a word.)
+// Then generated plans of the kind: one to three floors, the point anywhere
+// along the collector, branches of any length, the basin up or down, the
+// collector as one line or two, every line drawn either way.
+TEST_F(ReviewTitles, BranchesAtOnePointOnEitherSideAreDrawnOrSaid) {
+    struct Variant {
+        std::string name;
+        int floors = 2;
+        double joint = 1400, up = 700, down = 700;
+        bool collectorSplit = false, basinUp = true;
+        unsigned reversed = 0; // bit i: line i drawn from its far end
+    };
+    std::vector<Variant> variants{{"collector drawn as one line"},
+                                  {"collector drawn as two lines", 2, 1400, 700, 700, true}};
+    std::mt19937 random(93);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    for (int i = 0; i < 10; ++i) {
+        Variant v{"generated " + std::to_string(i),
+                  pick(1, 3),
+                  100.0 * pick(9, 19),
+                  100.0 * pick(5, 9),
+                  100.0 * pick(5, 9),
+                  pick(0, 1) == 1,
+                  pick(0, 1) == 1,
+                  static_cast<unsigned>(pick(0, 15))};
+        variants.push_back(v);
+    }
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(v.name);
         Plan plan;
-        for (int f = 0; f < 2; ++f) {
+        for (int f = 0; f < v.floors; ++f) {
             const std::string floor = std::to_string(f + 1) + ".NP";
             const P o = base(f);
             plan.stand(o, floor);
-            plan.fixture({o.x + 1400, o.y + 700}, 1, floor);
-            plan.fixture({o.x + 1400, o.y - 700}, 2, floor);
-            plan.fixture({o.x + 2500, o.y}, 0, floor);
-            const P joint{o.x + 1400, o.y}, wc{o.x + 2500, o.y};
-            if (collectorSplit) {
-                plan.line(o, joint);
-                plan.line(joint, wc);
+            const P joint{o.x + v.joint, o.y}, wc{o.x + 2500, o.y};
+            const P top{joint.x, joint.y + v.up}, bottom{joint.x, joint.y - v.down};
+            plan.fixture(top, v.basinUp ? 1 : 2, floor);
+            plan.fixture(bottom, v.basinUp ? 2 : 1, floor);
+            plan.fixture(wc, 0, floor);
+            int n = 0;
+            auto line = [&](P a, P b) {
+                if (v.reversed & (1u << n++))
+                    std::swap(a, b);
+                plan.line(a, b);
+            };
+            if (v.collectorSplit) {
+                line(o, joint);
+                line(joint, wc);
             } else {
-                plan.line(o, wc);
+                line(o, wc);
             }
-            plan.line(joint, {joint.x, joint.y + 700});
-            plan.line(joint, {joint.x, joint.y - 700});
+            line(joint, top);
+            line(joint, bottom);
         }
         RiserSectionInput input;
         input.basePoint = {400000, 0};
@@ -438,8 +469,9 @@ TEST_F(ReviewTitles, DISABLED_BranchesAtOnePointOnEitherSideAreDrawnOrSaid) {
             std::string code;
             const resbuf_16* pairs = textOf(l, 0) == "INSERT" ? findTzbData(l, &code) : nullptr;
             const char* kind = pairs ? tzbDataValue("_TYPE", pairs) : nullptr;
+            // The section writes a fixture's code with an "i" for its eighth character.
             if (kind && std::string(kind) == "129" && pointOf(l, 10).x > 300000)
-                ++drawn[code];
+                ++drawn[code.substr(0, 7)];
         }
         std::string said;
         const std::vector<plat::MessageBoxRecord> records = plat::readMessageBoxRecords();
@@ -453,8 +485,9 @@ TEST_F(ReviewTitles, DISABLED_BranchesAtOnePointOnEitherSideAreDrawnOrSaid) {
         for (const auto& [code, name] : fixtures) {
             const bool named = said.find(code) != std::string::npos ||
                                said.find(plat::text::cp1250ToUtf8(name)) != std::string::npos;
-            if (drawn[code] != 2) {
-                EXPECT_TRUE(named) << code << " drawn " << drawn[code] << " of 2, not said";
+            if (drawn[std::string(code).substr(0, 7)] != v.floors) {
+                EXPECT_TRUE(named) << code << " drawn " << drawn[std::string(code).substr(0, 7)] << " of "
+                                   << v.floors << ", not said";
             }
         }
     }

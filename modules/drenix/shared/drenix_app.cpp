@@ -646,4 +646,13 @@ int messageBox(const std::string& text, unsigned type) {
     return plat::messageBox(window ? window() : 0, text.c_str(), QueryAppTitle().c_str(), type);
 }
 
+void forgetSelection() {
+    groupsAround = GroupsAround::unseen;
+    pickedHandles.clear();
+    pickedContent.clear();
+    keptExport.clear();
+    keptCopy.clear();
+    offeredToUser.clear();
+}
+
 } // namespace drenix

@@ -144,4 +144,10 @@ class CDrenixApp {
 };
 CDrenixApp& theApp();
 
+// Forgets what the last pick left for its give-back (the undo groups seen,
+// the picked objects, the kept export's and copy's names; no file is
+// deleted), as the next pick would: for tests, whose host stands in for the
+// pick.
+void forgetSelection();
+
 } // namespace drenix

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace drenix {
@@ -563,7 +564,9 @@ bool wordListedWithStorey(const std::vector<std::string>& t) {
 
 } // namespace
 
-std::optional<FloorStorey> floorStorey(const char* name) {
+namespace {
+
+std::optional<FloorStorey> readFloorStorey(const char* name) {
     const std::vector<std::string> t = readTokens(name);
     const bool mezzanine = std::any_of(t.begin(), t.end(), isMezzanineWord);
     std::string mark;
@@ -588,7 +591,7 @@ std::optional<FloorStorey> floorStorey(const char* name) {
         for (const std::string& w : t)
             if (isDigit(w[0]) || w == levelToken || isBasementWord(w) || atticRank(w) >= 0)
                 return std::nullopt;
-        return FloorStorey{0, rankMezzanine, false, {}};
+        return FloorStorey{0, rankMezzanine, false, {}, true};
     }
     // A place over or under a storey ("Strojovna nad 5.NP", "Suterén pod
     // 1.NP") is not that storey: a basement word under the ground floor and
@@ -637,6 +640,20 @@ std::optional<FloorStorey> floorStorey(const char* name) {
         place = here;
     }
     return place;
+}
+
+} // namespace
+
+std::optional<FloorStorey> floorStorey(const char* name) {
+    // The rule reads a name again at every compare of the floors, of every
+    // pipe's floor among them: remembered, per thread, by the name's bytes.
+    thread_local std::unordered_map<std::string, std::optional<FloorStorey>> read;
+    const std::string key = name ? name : "";
+    if (const auto it = read.find(key); it != read.end())
+        return it->second;
+    if (read.size() > 4096)
+        read.clear();
+    return read.emplace(key, readFloorStorey(name)).first->second;
 }
 
 int compareStoreys(const char* a, const char* b) {

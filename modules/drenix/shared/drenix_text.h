@@ -36,29 +36,25 @@ int compareDn(const char* a, const char* b);
 // "n. podlaží" and "Podlaží n" (as "n. nadzemní podlaží"), "Přízemí" (0),
 // "n. patro" (n storeys above the ground floor); "Mezipatro" (also written
 // "Mezi patro", "Mezi-patro") and "Mezanin" just above the storey the name gives besides
-// (above the one below for "pod 2.NP"), else above the ground floor (rank 1
-// of that storey); the words for basements ("Suterén", "Sklep", "Podzemí")
-// just under the ground floor and those for attics and roofs ("Podkroví", "Mansarda", then "Půda", then
-// "Střecha") above every numbered storey, `rank` ordering the places within
-// a storey. Case, diacritics, blanks (the non-breaking one too) and leading
-// zeros aside; a bare "v" beside NP, PP, "podlaží" or "patro" is the Czech
-// "in", not the fifth ("Garáže v PP", "Podlaží v přístavbě"), unless nothing
-// follows it in a list ("NP I a V"). A level mark (a sign, then metres with
-// a comma or a point and three decimals: "+6,300", "-3,000", "±0,000") is no
-// number of the rule's ("NP 2 +6,300" is 2.NP, "Střecha +12,600" the roof),
-// nor a place: a mezzanine word or a name with only a level says none.
-// Points between the letters are the word ("2.N.P."); a number with a point
-// inside, before a dash, is a flat's ("Byt 3.2 - 3.NP" is 3.NP). "Podlaží
+// (above the one below for "pod 2.NP"); alone, the rule guesses it above
+// the ground floor (rank 1 of that storey, `guess` set); the words for basements ("Suterén", "Sklep",
+// "Podzemí") just under the ground floor and those for attics and roofs ("Podkroví", "Mansarda", then "Půda",
+// then "Střecha") above every numbered storey, `rank` ordering the places within a storey. Case, diacritics,
+// blanks (the non-breaking one too) and leading zeros aside; a bare "v" beside NP, PP, "podlaží" or "patro"
+// is the Czech "in", not the fifth ("Garáže v PP", "Podlaží v přístavbě"), unless nothing follows it in a
+// list ("NP I a V"). A level mark (a sign, then metres with a comma or a point and three decimals: "+6,300",
+// "-3,000", "±0,000") is no number of the rule's ("NP 2 +6,300" is 2.NP, "Střecha +12,600" the roof), nor a
+// place: a mezzanine word or a name with only a level says none. Points between the letters are the word
+// ("2.N.P."); a number with a point inside, before a dash, is a flat's ("Byt 3.2 - 3.NP" is 3.NP). "Podlaží
 // +1" says none: a signed count may count from the ground floor as 0.
 // Nothing for a name that says none or two storeys ("2.NP/3.NP", "NP I a
 // V", "4.NP + podkroví"), nor for a mezzanine, basement or attic word
 // beside a number or word the rule cannot read ("2. suterén").
 //
 // Where the names leave the order open: a basement word may name the first
-// basement (1.PP) or any place up to its own; an attic word of rank 0
-// ("Podkroví", "Mansarda") may name the top numbered storey above the ground
-// floor; a storey written two ways ("1.NP" and "Přízemí") is two floors
-// whose names give one storey.
+// basement (1.PP) or any place up to its own; a storey written two ways
+// ("1.NP" and "Přízemí") is two floors whose names give one storey. An
+// attic word is above every numbered storey: its name fixes that.
 constexpr int rankBasementWord = 2, storeyAttic = INT_MAX;
 struct FloorStorey {
     int storey = 0, rank = 0;
@@ -66,6 +62,10 @@ struct FloorStorey {
     // How a numbered name writes its storey: names of one storey written
     // alike are one floor (wings of the storey), written two ways two.
     std::string mark;
+    // The rule's place is its guess, no place the name gives: a mezzanine
+    // word with no storey beside it ("Mezipatro") sorts just above 1.NP, but
+    // may be a mezzanine over any storey.
+    bool guess = false;
 };
 std::optional<FloorStorey> floorStorey(const char* name);
 // A floor name as the document tells floors apart: lower case, no

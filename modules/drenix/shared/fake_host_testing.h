@@ -5,6 +5,7 @@
 // category 'Z'. `Installed` also loads Drenix.vxr from the build tree.
 
 #include "common/export2d.h"
+#include "common/tzb_database_path.h"
 #include "modules/drenix/shared/drenix_app.h"
 #include "modules/drenix/shared/tzb_element.h"
 #include "platform/fs/path.h"
@@ -12,8 +13,10 @@
 #include "tests/support/temp_root.h"
 #include "varnadb/tzb_database.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -148,11 +151,23 @@ inline void recordSteps() {
     setSlot<slotSendCommand>(table.slots, recorded::sendCommand);
 }
 
-// The fake host for one test with the module bound to it.
+// The fake host for one test with the module bound to it, and no pick of
+// an earlier test left for the give-back (the host stands in for the pick).
 struct Installed : vxtest::fake_host::Installed {
     explicit Installed(tzbDatabase::Database* db = nullptr) {
+        forgetSelection();
         catalogue = db;
         export2d::setSlot<export2d::slotGetDatabase>(table.slots, getDatabase);
+        // The database the host gives lies where the profile says: the commands
+        // look for its file before they ask (tests of a damaged one replace it).
+        if (std::getenv("VORNEX_ROOT")) {
+            const std::filesystem::path file = plat::fs::resolve(tzbDatabasePath(profile, 'Z'));
+            std::error_code ec;
+            if (!std::filesystem::exists(file, ec)) {
+                std::filesystem::create_directories(file.parent_path(), ec);
+                std::ofstream{file};
+            }
+        }
         releaseCategorySlots();
         plat::loadResourceModule(vxtest::buildDir() / "bin" / resourceModuleName);
         bindHost();

@@ -1,8 +1,9 @@
-// The floor page's level cells under texts and edit orders the cell editor
-// lets through only by paste or by its filter, and what the next run makes
-// of the floors the page saved: a level the page took places its floor
-// there again, and no two floors come closer than 1.5 m nor a storey
-// taller than 20 m by the round trip.
+// The floor page's level, slab and soffit cells and its top height under
+// texts and edit orders the cell editor lets through only by paste or by
+// its filter, and what the next run makes of the floors the page saved: a
+// level the page took places its floor there again, and every floor keeps
+// the floor rule by the round trip (no storey under 1.5 m or over 20 m, no
+// slab or soffit under 0, slab and soffit under their storey).
 #include "modules/drenix/riser/pcut_document.h"
 #include "modules/drenix/shared/drenix_text.h"
 #include "modules/drenix/shared/fake_host_testing.h"
@@ -100,17 +101,23 @@ std::map<std::string, Level> levels(const PCutDocument& doc) {
     return out;
 }
 
-// No two floors closer than 1.5 m, no storey between two floors over 20 m.
+// The floor rule over the floors bottom up: each storey (to the next
+// floor's level, the top floor's own height) 1.5 to 20 m, its slab and
+// soffit not negative and together under it.
 void expectChecked(const PCutDocument& doc, const char* which) {
     std::vector<const PCutFloor*> byLevel;
     for (const PCutFloor& f : doc.floors)
         byLevel.push_back(&f);
     std::sort(byLevel.begin(), byLevel.end(),
               [](const PCutFloor* a, const PCutFloor* b) { return a->level < b->level; });
-    for (size_t i = 1; i < byLevel.size(); ++i) {
-        const double storey = byLevel[i]->level - byLevel[i - 1]->level;
-        EXPECT_GE(storey, 1500) << which << ": " << byLevel[i - 1]->name << " to " << byLevel[i]->name;
-        EXPECT_LE(storey, 20000) << which << ": " << byLevel[i - 1]->name << " to " << byLevel[i]->name;
+    for (size_t i = 0; i < byLevel.size(); ++i) {
+        const PCutFloor& f = *byLevel[i];
+        const double storey = i + 1 < byLevel.size() ? byLevel[i + 1]->level - f.level : f.height;
+        EXPECT_GE(storey, 1500) << which << ": " << f.name;
+        EXPECT_LE(storey, 20000) << which << ": " << f.name;
+        EXPECT_GE(f.ceiling, 0) << which << ": " << f.name;
+        EXPECT_GE(f.soffit, 0) << which << ": " << f.name;
+        EXPECT_LT(f.ceiling + f.soffit, storey) << which << ": " << f.name;
     }
 }
 
@@ -314,30 +321,57 @@ TEST_F(FloorLevelsEdges, StornoSavesNoLevel) {
     }
 }
 
-// Generated edit sequences over five floors, an emptied cell anywhere in
-// them and the top floor's height changed now and then: whatever the page
-// took, the floors are checked after OK and the next run reads each floor
-// back where this one left it. (The levels drawn cross the others' order
-// often: a ruled floor's place depends on the floors under it.)
+// Generated edit sequences over five floors, of every cell kind: levels
+// (an emptied cell anywhere in them), slabs and soffits (negative, letters,
+// decimals, as large as a storey) and the top floor's height (out of the
+// storey's limits now and then). Whatever the page took, the floors keep the
+// floor rule after OK and the next run reads each floor back where this one
+// left it, nothing set aside; a top height out of the limits or no number
+// keeps the page, so OK ends nothing. (The levels drawn cross the others'
+// order often: a ruled floor's place depends on the floors under it.)
 TEST_F(FloorLevelsEdges, GeneratedEditsSurviveTheNextRun) {
     std::mt19937 random(20261215);
     auto draw = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
     const std::vector<std::string> five{"2.NP", "1.PP", "3.NP", "1.NP", "4.NP"};
+    // The columns' x for the slab and the soffit (the level's is editLevel's).
+    auto editCell = [](int row, int x, const std::string& step) {
+        const std::string click =
+            "click 1038 " + std::to_string(x) + " " + std::to_string(30 + 15 * row) + "\n";
+        return "focus 1106\n" + click + click + step + "\nkey Return focus\n";
+    };
+    int ended = 0, kept = 0;
     for (int sequence = 0; sequence < 40; ++sequence) {
-        std::string steps;
-        for (int e = draw(1, 6); e > 0; --e) {
+        std::string steps, top; // top: the last text set into the top-height combo
+        for (int e = draw(1, 8); e > 0; --e) {
             const int row = draw(0, 4);
-            switch (draw(0, 5)) {
+            switch (draw(0, 9)) {
             case 0:
                 steps += editLevel(row, "set focus \"\"");
                 break;
-            case 1:
-                steps += "set 1106 \"" + std::to_string(draw(2000, 30000)) + "\"\n";
+            case 1: {
+                const int kind = draw(0, 5);
+                top = kind == 0   ? "abc"
+                      : kind == 1 ? "0"
+                      : kind == 2 ? "1499,5"
+                                  : std::to_string(draw(2000, 30000));
+                steps += "set 1106 \"" + top + "\"\n";
                 break;
+            }
             case 2: // on a floor's level, up to 2 m off
                 steps += editLevel(row, "type focus \"" +
                                             std::to_string(3600 * draw(-1, 5) + draw(-2000, 2000)) + "\"");
                 break;
+            case 3:
+            case 4: { // a slab or a soffit: negative, letters, a decimal, up to a storey
+                const int kind = draw(0, 4);
+                const std::string text = kind == 0   ? "-" + std::to_string(draw(1, 5000))
+                                         : kind == 1 ? "x1"
+                                         : kind == 2 ? std::to_string(draw(0, 999)) + ",5"
+                                                     : std::to_string(draw(0, 3600));
+                steps += editCell(row, draw(0, 1) ? 350 : 500,
+                                  (kind == 1 ? "set focus \"" : "type focus \"") + text + "\"");
+                break;
+            }
             default: // anywhere within the building and a storey round it
                 steps += editLevel(row, "type focus \"" + std::to_string(draw(-20000, 34000)) + "\"");
                 break;
@@ -347,17 +381,38 @@ TEST_F(FloorLevelsEdges, GeneratedEditsSurviveTheNextRun) {
         store({});
         script(steps, "drenix_floor_edges_generated.png");
         auto doc = document(five);
-        ASSERT_EQ(run(*doc), 1);
+        // A top height that is no number or breaks the storey's limits (the
+        // slabs and soffits drawn leave 2 m storeys room) keeps the page.
+        const std::optional<double> height = plat::text::parseNumber(top);
+        const bool refusedTop = !top.empty() && (!height || *height < 1500 || *height > 20000);
+        const int result = run(*doc);
+        if (refusedTop) {
+            EXPECT_EQ(result, 2);
+            ++kept;
+            continue;
+        }
+        ASSERT_EQ(result, 1);
+        ++ended;
         expectChecked(*doc, "this run");
         doc->saveFloors();
         auto next = document(five);
+        EXPECT_EQ(next->setAsideValues, std::vector<std::string>{});
         expectChecked(*next, "next run");
         const auto taken = levels(*doc), again = levels(*next);
         for (const auto& [name, was] : taken) {
             EXPECT_NEAR(again.at(name).level, was.level, 0.5) << name << " in the next run";
             EXPECT_EQ(again.at(name).typed, was.typed) << name << " in the next run";
         }
+        for (const PCutFloor& f : doc->floors) {
+            const PCutFloor* g = next->findFloor(f.name.c_str());
+            ASSERT_TRUE(g);
+            EXPECT_EQ(g->ceiling, f.ceiling) << f.name;
+            EXPECT_EQ(g->soffit, f.soffit) << f.name;
+        }
     }
+    // Both ends drawn.
+    EXPECT_GT(ended, 10);
+    EXPECT_GT(kept, 3);
 }
 
 // A storey two wings name keeps both names on its row when a level moves
@@ -402,12 +457,13 @@ TEST_F(FloorLevelsEdges, EveryNameOfAStoreyAfterTheRowsMove) {
     }
 }
 
-// Levels stored by hand far out of any building, which the load takes
-// whole (finite, heights finite), shown and saved unchanged: OK gives each
+// Levels stored by hand far out of any building make storeys no building
+// has: the load sets them aside (named), and the floors stand where the
+// rule puts them. What it takes is shown and saved unchanged: OK gives each
 // floor back the numbers it was shown with, not what its cell's text reads
-// as (a list may keep a cell to 259 characters, -1e300 reading as about
-// -1e257; whole millimetres drop a stored tenth).
+// as, decimals kept (a stored tenth of a millimetre too).
 TEST_F(FloorLevelsEdges, HandStoredFarLevelsSaveUnchanged) {
+    const size_t setAside[] = {2, 1, 1, 0};
     const Stored cases[] = {
         {{"1.PP_LEVEL", "-1e300"},
          {"1.PP_LEVEL_TYPED", "1"},
@@ -430,6 +486,8 @@ TEST_F(FloorLevelsEdges, HandStoredFarLevelsSaveUnchanged) {
         script("", "drenix_floor_edges_far.png");
         auto doc = document(fourFloors);
         ASSERT_EQ(doc->refusedValues, std::vector<std::string>{});
+        EXPECT_EQ(doc->setAsideValues.size(), setAside[i]) << ::testing::PrintToString(doc->setAsideValues);
+        expectChecked(*doc, "as loaded");
         const std::vector<PCutFloor> loaded = doc->floors;
         ASSERT_EQ(run(*doc), 1);
         // Nothing edited: every number as it was loaded.

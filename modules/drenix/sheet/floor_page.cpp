@@ -1,3 +1,4 @@
+#include "modules/drenix/riser/floor_rule.h"
 #include "modules/drenix/riser/pcut_document.h"
 #include "modules/drenix/shared/drenix_app.h"
 #include "modules/drenix/shared/drenix_text.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace drenix {
@@ -19,17 +21,22 @@ namespace {
 constexpr UINT floorDialog = 103, floorPicture = 105;
 constexpr int floorList = 1038, heightCombo = 1106, drawHeights = 1119, heightNotes = 1120,
               levelMessage = 1123;
-// Why a typed level was not taken: the head (floor, kept level), then the reason.
-constexpr int textLevelRefused = 600, textLevelNoNumber = 601, textLevelsNear = 602, textStoreyTall = 603,
-              textLevelByRule = 604;
-// Two floors closer than this are one floor typed twice; a storey taller than
-// this is a slip of a digit (no building storey reaches it).
-constexpr double leastFloorGapMm = 1500, tallestStoreyMm = 20000;
+// Why a typed value was not taken: the head (floor, kept value), then the
+// reason (the floor rule's, or the text's that is no number).
+constexpr int textLevelRefused = 600, textNoNumber = 601, textLevelByRule = 604, textSlabRefused = 605,
+              textSoffitRefused = 606, textTopHeightRefused = 607;
 
 // The one cell editor that exists at a time: its previous procedure and the pin.
 WNDPROC editorPrevious;
 bool editorProcSaved = false;
 int editorPinned = 0;
+
+std::string trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return "";
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
 
 // A cell's number: millimetres as typed, a sign and a decimal comma allowed.
 double cellUnits(const std::string& text) {
@@ -76,8 +83,10 @@ BOOL FloorPage::OnInitDialog() {
 }
 
 std::string FloorPage::rowName(const PCutFloor& f) const {
-    // A floor whose place neither its name nor a typed level fixes says its order is a guess.
-    return f.placedByName ? storeyNames(f) + " (pořadí odhadnuto)" : storeyNames(f);
+    // A floor whose place neither its name nor a typed level fixes says its
+    // order is a guess; one whose typed level stands against the names' order says that.
+    return storeyNames(f) + (f.placedByName ? " (pořadí odhadnuto)" : "") +
+           (f.levelAgainstNames ? " (úroveň proti názvu)" : "");
 }
 
 std::string FloorPage::storeyNames(const PCutFloor& f) const {
@@ -99,7 +108,7 @@ std::string FloorPage::storeyNames(const PCutFloor& f) const {
 
 void FloorPage::ShowNumber(int row, int column, double units) {
     const auto* f = reinterpret_cast<const PCutFloor*>(list.GetItemData(row));
-    list.SetItemText(row, column, millimetresText(units).c_str());
+    list.SetItemText(row, column, floor_rule::keptText(units, ',').c_str());
     // The text as the list keeps it: a far level's digits run past what a cell holds.
     if (f)
         shown[{f, column}] = {list.GetItemText(row, column), units};
@@ -134,10 +143,11 @@ void FloorPage::LoadFloors() {
         return;
     const PCutFloor& top = *rows.back();
     heightCombo.ResetContent();
+    // Only heights the top floor may take (the load named any other stored one).
     for (double h : settings().heights)
-        if (h > top.ceiling + top.soffit)
-            heightCombo.AddString(millimetresText(h).c_str());
-    const std::string topHeight = millimetresText(top.height);
+        if (floor_rule::storeyRefusal(top.name, h, top.ceiling, top.soffit).empty())
+            heightCombo.AddString(floor_rule::keptText(h, ',').c_str());
+    const std::string topHeight = floor_rule::keptText(top.height, ',');
     int i = heightCombo.FindStringExact(-1, topHeight.c_str());
     if (i < 0)
         i = heightCombo.AddString(topHeight.c_str());
@@ -169,10 +179,29 @@ void FloorPage::SortRowsByLevel() {
     FitNameColumn();
 }
 
+void FloorPage::MarkLevelsAgainstNames() {
+    std::vector<PCutFloor> rows;
+    std::vector<PCutFloor*> records;
+    for (int row = 0; row < list.GetItemCount(); ++row)
+        if (auto* f = reinterpret_cast<PCutFloor*>(list.GetItemData(row))) {
+            rows.push_back(*f);
+            rows.back().level = CellNumber(row, 1);
+            records.push_back(f);
+        }
+    markLevelsAgainstNames(rows);
+    for (size_t i = 0; i < rows.size(); ++i)
+        records[i]->levelAgainstNames = rows[i].levelAgainstNames;
+    for (int row = 0; row < list.GetItemCount(); ++row)
+        if (const auto* f = reinterpret_cast<const PCutFloor*>(list.GetItemData(row)))
+            list.SetItemText(row, 0, rowName(*f).c_str());
+    FitNameColumn();
+}
+
 void FloorPage::FitNameColumn() {
     // A fifth of the list, wider where a storey's names need it (the list
-    // draws a cell's text 4 pixels in and stops 2 short of its edge). The
-    // order rule's note may be cut: the names are what tells the rows apart.
+    // draws a cell's text 4 pixels in and stops 2 short of its edge). A
+    // note after the names may be cut: the list ends a cut text with "...",
+    // for which the names leave room, so that they are never cut.
     RECT c;
     list.GetClientRect(&c);
     int width = (c.right - c.left) / 5;
@@ -180,16 +209,48 @@ void FloorPage::FitNameColumn() {
     if (const CFont* font = list.GetFont())
         dc.SelectObject(*font);
     for (int row = 0; row < list.GetItemCount(); ++row)
-        if (const auto* f = reinterpret_cast<const PCutFloor*>(list.GetItemData(row)))
-            width = std::max<int>(width, static_cast<int>(dc.GetTextExtent(storeyNames(*f)).cx) + 8);
+        if (const auto* f = reinterpret_cast<const PCutFloor*>(list.GetItemData(row))) {
+            const bool noted = rowName(*f) != storeyNames(*f);
+            width = std::max<int>(
+                width, static_cast<int>(dc.GetTextExtent(storeyNames(*f) + (noted ? " ..." : "")).cx) + 8);
+        }
     list.SetColumnWidth(0, width);
 }
 
-void FloorPage::StoreFloors() {
+bool FloorPage::StoreFloors() {
+    // The top height first: a height the rule refuses keeps the page, and
+    // nothing of it is stored.
+    std::vector<PCutFloor*> rows;
+    for (int row = 0; row < list.GetItemCount(); ++row)
+        if (auto* f = reinterpret_cast<PCutFloor*>(list.GetItemData(row)))
+            rows.push_back(f);
+    CString typed;
+    heightCombo.GetWindowText(typed);
+    const std::string height = trimmed(typed);
+    double topHeight = 0;
+    if (!rows.empty() && !height.empty()) {
+        // The rows stand bottom up by level.
+        const int topRow = list.GetItemCount() - 1;
+        const auto* top = reinterpret_cast<const PCutFloor*>(list.GetItemData(topRow));
+        const std::optional<double> mm = plat::text::parseNumber(height);
+        std::string why;
+        if (!mm || !std::isfinite(millimetresToUnits(*mm)))
+            why = withArgument(moduleText(textNoNumber), "%s", height);
+        else if (top)
+            why = floor_rule::storeyRefusal(top->name, topHeight = millimetresToUnits(*mm),
+                                            CellNumber(topRow, 2), CellNumber(topRow, 3));
+        if (!why.empty()) {
+            SetDlgItemText(levelMessage, (withArguments(moduleText(textTopHeightRefused), "%s",
+                                                        {top ? top->name : "",
+                                                         floor_rule::keptText(top ? top->height : 0, ',')}) +
+                                          " " + why)
+                                             .c_str());
+            return false;
+        }
+    }
     // Bottom up by level (as the rows stand), each floor's height reaches
     // the next floor's level. Two floors typed at one level keep their heights: a
     // height is never negative, nor nothing.
-    std::vector<PCutFloor*> rows;
     for (int row = 0; row < list.GetItemCount(); ++row) {
         auto* f = reinterpret_cast<PCutFloor*>(list.GetItemData(row));
         if (!f)
@@ -197,41 +258,28 @@ void FloorPage::StoreFloors() {
         f->level = CellNumber(row, 1);
         f->ceiling = CellNumber(row, 2);
         f->soffit = CellNumber(row, 3);
-        rows.push_back(f);
     }
     std::stable_sort(rows.begin(), rows.end(),
                      [](const PCutFloor* a, const PCutFloor* b) { return a->level < b->level; });
     for (size_t i = 1; i < rows.size(); ++i)
         if (const double h = rows[i]->level - rows[i - 1]->level; h > 0)
             rows[i - 1]->height = h;
-    CString typed;
-    heightCombo.GetWindowText(typed);
-    if (rows.empty() || typed.empty())
-        return;
+    if (rows.empty() || height.empty())
+        return true;
     PCutFloor& top = *rows.back();
-    const double least = top.ceiling + top.soffit;
-    if (double h = millimetresTextToUnits(typed.c_str()); h > least)
-        top.height = h;
+    top.height = topHeight;
     auto& heights = settings().heights;
     heights.clear();
     for (int i = 0; i < heightCombo.GetCount(); ++i) {
         CString entry;
         heightCombo.GetLBText(i, entry);
-        if (double h = millimetresTextToUnits(entry.c_str()); h > least)
-            heights.push_back(h);
+        if (const std::optional<double> mm = plat::text::parseNumber(entry.c_str());
+            mm &&
+            floor_rule::storeyRefusal(top.name, millimetresToUnits(*mm), top.ceiling, top.soffit).empty())
+            heights.push_back(millimetresToUnits(*mm));
     }
+    return true;
 }
-
-namespace {
-
-std::string trimmed(const std::string& text) {
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return "";
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-} // namespace
 
 double FloorPage::RuleLevel(const PCutFloor& floor, bool& placedByName) const {
     // The rows as they stand, the floor given back to the rule, placed as the
@@ -257,18 +305,18 @@ double FloorPage::RuleLevel(const PCutFloor& floor, bool& placedByName) const {
 std::string FloorPage::LevelRefusal(int editedRow, const PCutFloor& floor, double level) const {
     struct Row {
         const PCutFloor* floor;
-        double level;
+        double level, slab, soffit;
     };
     std::vector<Row> before, after;
     for (int row = 0; row < list.GetItemCount(); ++row) {
         const auto* f = reinterpret_cast<const PCutFloor*>(list.GetItemData(row));
         const double cell = CellNumber(row, 1);
-        before.push_back({f, cell});
-        after.push_back({f, row == editedRow ? level : cell});
-        if (row != editedRow && std::fabs(cell - level) < millimetresToUnits(leastFloorGapMm))
-            return withArguments(moduleText(textLevelsNear), "%s",
-                                 {floor.name, f ? f->name : "", millimetresText(std::fabs(cell - level)),
-                                  formatNumber("%.0f", leastFloorGapMm)});
+        const Row r{f, cell, CellNumber(row, 2), CellNumber(row, 3)};
+        before.push_back(r);
+        after.push_back(r);
+        after.back().level = row == editedRow ? level : cell;
+        if (row != editedRow && std::fabs(cell - level) < millimetresToUnits(floor_rule::leastStoreyMm))
+            return floor_rule::levelsRefusal(floor.name, f ? f->name : "", cell - level);
     }
     auto byLevel = [](const Row& a, const Row& b) { return a.level < b.level; };
     std::stable_sort(before.begin(), before.end(), byLevel);
@@ -276,17 +324,18 @@ std::string FloorPage::LevelRefusal(int editedRow, const PCutFloor& floor, doubl
     // Only a storey the edit makes is judged: one stored too tall before
     // must not lock every other cell.
     for (size_t i = 1; i < after.size(); ++i) {
-        const double height = after[i].level - after[i - 1].level;
-        if (!(height > millimetresToUnits(tallestStoreyMm)))
-            continue;
+        const Row &low = after[i - 1], &up = after[i];
+        const double height = up.level - low.level;
         bool stood = false;
         for (size_t j = 1; j < before.size() && !stood; ++j)
-            stood = before[j - 1].floor == after[i - 1].floor && before[j].floor == after[i].floor &&
+            stood = before[j - 1].floor == low.floor && before[j].floor == up.floor &&
                     before[j].level - before[j - 1].level == height;
-        if (!stood)
-            return withArguments(moduleText(textStoreyTall), "%s",
-                                 {after[i - 1].floor ? after[i - 1].floor->name : "", millimetresText(height),
-                                  formatNumber("%.0f", tallestStoreyMm)});
+        if (stood)
+            continue;
+        if (std::string why =
+                floor_rule::storeyRefusal(low.floor ? low.floor->name : "", height, low.slab, low.soffit);
+            !why.empty())
+            return why;
     }
     return "";
 }
@@ -294,8 +343,11 @@ std::string FloorPage::LevelRefusal(int editedRow, const PCutFloor& floor, doubl
 bool FloorPage::TakeLevel(int row, PCutFloor& floor, const char* text) {
     const std::string old = list.GetItemText(row, 1);
     std::string typed = trimmed(text);
-    // Unchanged (or only refused keys pressed): nothing was typed.
-    if (typed == old)
+    // Unchanged (or only refused keys pressed): nothing was typed. Nor is
+    // the same number written another way ("-0" for 0, "3600,0").
+    const std::optional<double> mm = plat::text::parseNumber(typed);
+    if (typed == old ||
+        (mm && std::isfinite(millimetresToUnits(*mm)) && millimetresToUnits(*mm) == CellNumber(row, 1)))
         return false;
     const bool byRule = typed.empty();
     bool placedByName = false;
@@ -305,14 +357,14 @@ bool FloorPage::TakeLevel(int row, PCutFloor& floor, const char* text) {
         // An emptied cell gives the floor back to the rule.
         level = RuleLevel(floor, placedByName);
         if (why = LevelRefusal(row, floor, level); !why.empty())
-            why = withArgument(moduleText(textLevelByRule), "%s", millimetresText(level)) + " " + why;
-    } else if (const std::optional<double> mm = plat::text::parseNumber(typed);
-               !mm || !std::isfinite(millimetresToUnits(*mm))) {
-        why = withArgument(moduleText(textLevelNoNumber), "%s", typed);
+            why =
+                withArgument(moduleText(textLevelByRule), "%s", floor_rule::keptText(level, ',')) + " " + why;
+    } else if (!mm || !std::isfinite(millimetresToUnits(*mm))) {
+        why = withArgument(moduleText(textNoNumber), "%s", typed);
     } else {
         level = millimetresToUnits(*mm);
         if (level == 0)
-            level = 0, typed = "0"; // "-0" is the level 0
+            level = 0, typed = "0"; // "-0" typed for another floor is the level 0
         why = LevelRefusal(row, floor, level);
     }
     if (!why.empty()) {
@@ -331,6 +383,50 @@ bool FloorPage::TakeLevel(int row, PCutFloor& floor, const char* text) {
     // A typed level places its floor: now, among the rows, and in later runs.
     floor.levelTyped = !byRule;
     floor.placedByName = byRule && placedByName;
+    return true;
+}
+
+bool FloorPage::TakeThickness(int row, int column, PCutFloor& floor, const char* text) {
+    const std::string old = list.GetItemText(row, column);
+    const std::string typed = trimmed(text);
+    if (typed == old)
+        return false;
+    const std::optional<double> mm = plat::text::parseNumber(typed);
+    std::string why;
+    if (!mm || !std::isfinite(millimetresToUnits(*mm))) {
+        why = withArgument(moduleText(textNoNumber), "%s", typed);
+    } else if (why = floor_rule::thicknessRefusal(typed, millimetresToUnits(*mm)); why.empty()) {
+        // Its storey: up to the next row's level (the rows stand bottom up),
+        // at the top the height the combo holds, else the floor's own.
+        double storey = floor.height;
+        if (row + 1 < list.GetItemCount()) {
+            storey = CellNumber(row + 1, 1) - CellNumber(row, 1);
+        } else {
+            CString top;
+            heightCombo.GetWindowText(top);
+            if (const std::optional<double> h = plat::text::parseNumber(trimmed(top));
+                h && std::isfinite(millimetresToUnits(*h)))
+                storey = millimetresToUnits(*h);
+        }
+        const double slab = column == 2 ? millimetresToUnits(*mm) : CellNumber(row, 2);
+        const double soffit = column == 3 ? millimetresToUnits(*mm) : CellNumber(row, 3);
+        // Only the slab's and soffit's part of the rule is this cell's to
+        // judge: a storey that breaks it itself (two rows on one level, one
+        // stored too tall) is the levels' matter.
+        if (floor_rule::storeyRefusal(floor.name, storey, 0, 0).empty())
+            why = floor_rule::storeyRefusal(floor.name, storey, slab, soffit);
+    }
+    if (!why.empty()) {
+        SetDlgItemText(levelMessage,
+                       (withArguments(moduleText(column == 2 ? textSlabRefused : textSoffitRefused), "%s",
+                                      {floor.name, old}) +
+                        " " + why)
+                           .c_str());
+        return false;
+    }
+    SetDlgItemText(levelMessage, "");
+    list.SetItemText(row, column, typed.c_str());
+    shown.erase({&floor, column});
     return true;
 }
 
@@ -405,10 +501,8 @@ BOOL FloorPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
                 auto* f = reinterpret_cast<PCutFloor*>(list.GetItemData(editRow));
                 if (f && editColumn == 1)
                     levelTyped = TakeLevel(editRow, *f, info->pszText);
-                else if (f && trimmed(info->pszText) != list.GetItemText(editRow, editColumn)) {
-                    list.SetItemText(editRow, editColumn, info->pszText);
-                    shown.erase({f, editColumn});
-                }
+                else if (f)
+                    TakeThickness(editRow, editColumn, *f, info->pszText);
             }
             if (CEdit* editor = list.GetEditControl(); editor && editorProcSaved)
                 setWindowProc(editor->m_hWnd, editorPrevious);
@@ -417,8 +511,10 @@ BOOL FloorPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
             editorPinned = 0;
             editRow = -1;
             editColumn = 0;
-            if (levelTyped)
+            if (levelTyped) {
                 SortRowsByLevel();
+                MarkLevelsAgainstNames();
+            }
         }
         *result = 0;
         return TRUE;

@@ -14,8 +14,9 @@
 // Mended here: the computation page keeps a stored "waste and rain" (both
 // set) when it opens; the description page stores TEXT_BEHIND_COLOR with
 // its other values; the floor table's cell editor takes a sign and a decimal
-// comma, read with atofLocale; a level typed there is checked before it is
-// taken, and an emptied level cell gives its floor back to the rule.
+// comma, read with atofLocale; a level, slab or soffit typed there and the
+// top height are checked by the floor rule before they are taken, and an
+// emptied level cell gives its floor back to the rule.
 //
 // Main thread only; the module's resources must be current.
 
@@ -86,21 +87,29 @@ class FloorPage : public PCutPage {
     plat::BOOL OnInitDialog() override;
     plat::BOOL OnCommand(plat::WPARAM wParam, plat::LPARAM lParam) override;
     plat::BOOL OnNotify(plat::WPARAM wParam, plat::LPARAM lParam, plat::LRESULT* result) override;
-    bool Store() override { return StoreFloors(), true; }
+    bool Store() override { return StoreFloors(); }
     void LoadFloors();
-    void StoreFloors();
+    // False, saying why on the page and storing nothing, when the top
+    // floor's height breaks the floor rule.
+    bool StoreFloors();
     // The rows bottom up by the levels in their cells.
     void SortRowsByLevel();
+    // Marks the rows whose typed levels stand against their names' order.
+    void MarkLevelsAgainstNames();
     // The name column wide enough for every row's names.
     void FitNameColumn();
     // A row's name: every name of the floor's storey, and the order rule's note.
     std::string rowName(const PCutFloor& f) const;
     std::string storeyNames(const PCutFloor& f) const;
-    // An edited level cell: unchanged text is no edit; an empty one gives the
-    // floor back to the rule; a number is taken when it keeps every floor
-    // 1.5 m from the others and no storey it makes is over 20 m. A refused
-    // text keeps the cell and says why on the page. True when the level was taken.
+    // An edited level cell: unchanged text (or the same number written
+    // another way) is no edit; an empty one gives the floor back to the
+    // rule; a number is taken when every storey it makes keeps the floor
+    // rule (floor_rule.h). A refused text keeps the cell and says why on
+    // the page. True when the level was taken.
     bool TakeLevel(int row, PCutFloor& floor, const char* text);
+    // An edited slab (column 2) or soffit (3) cell: a number, not negative,
+    // the two together under the row's storey; else refused as a level is.
+    bool TakeThickness(int row, int column, PCutFloor& floor, const char* text);
     // The level the rule gives the floor among the rows as they stand.
     double RuleLevel(const PCutFloor& floor, bool& placedByName) const;
     // Why the floor of `row` cannot stand at `level` ("" when it can).

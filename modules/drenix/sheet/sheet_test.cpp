@@ -443,6 +443,16 @@ TEST_F(Sheet, FloorPageTakesOnlyCheckedLevels) {
         {"exactly 1.5 m over the floor below", {}, 2, "type focus \"5100\"", 5100, true, nullptr},
         {"a storey of exactly 20 m", {}, 2, "type focus \"23600\"", 23600, true, nullptr},
         {"minus zero is the ground floor's level", {}, 2, "type focus \"-0\"", 7200, false, "nejméně"},
+        {"minus zero on the ground floor types nothing", {}, 0, "type focus \"-0\"", 0, false, nullptr},
+        {"the same number written another way types nothing",
+         {},
+         2,
+         "type focus \"7200,0\"",
+         7200,
+         false,
+         nullptr},
+        {"a decimal level kept as typed", {}, 2, "type focus \"9000,5\"", 9000.5, true, nullptr},
+        {"half a millimetre short said as typed", {}, 2, "type focus \"5099,5\"", 7200, false, "1499,5"},
         {"another floor's level", {}, 2, "type focus \"3600\"", 7200, false, "nejméně"},
         {"near another floor", {}, 2, "type focus \"4500\"", 7200, false, "nejméně"},
         {"1e9 with the e refused is 19 mm", {}, 2, "type focus \"1e9\"", 7200, false, "nejméně"},
@@ -477,13 +487,101 @@ TEST_F(Sheet, FloorPageTakesOnlyCheckedLevels) {
         EXPECT_EQ(edited.levelTyped, c.typed);
         doc->saveFloors();
         const std::string key = edited.name;
-        EXPECT_EQ(ini::readValue(dat, "FLOOR_INFO", key + "_LEVEL").value_or(""),
-                  formatNumber("%.0f", c.level));
+        EXPECT_EQ(plat::text::parseNumber(ini::readValue(dat, "FLOOR_INFO", key + "_LEVEL").value_or("")),
+                  c.level);
         EXPECT_EQ(ini::readValue(dat, "FLOOR_INFO", key + "_LEVEL_TYPED").value_or(""), c.typed ? "1" : "");
         // The page says why, or says nothing.
         const plat::CBitmap page = shown::load(vxtest::buildDir() / "pictures" / picture);
         const std::vector<std::string> words{"přijata", c.reason ? c.reason : "přijata"};
         EXPECT_EQ(shown::missingTexts(page, words).size(), c.reason ? 0u : 2u);
+    }
+}
+
+// The slab and soffit cells and the top floor's height hold to the floor
+// rule as the levels do: a number, not negative, slab and soffit together
+// under their storey, the top storey 1.5 to 20 m. A refused cell keeps its
+// text and the page says why with the value as typed; a refused top height
+// keeps the page (leaving it or OK does not end it) and stores nothing.
+// What is taken is stored with its decimals.
+TEST_F(Sheet, FloorPageTakesOnlyCheckedSlabsSoffitsAndTopHeight) {
+    struct Case {
+        const char* what;
+        std::string steps;
+        int result;                // 1 the sheet ended with OK, 2 OK did not end it
+        int row;                   // the floor judged: 0 1.PP, 1 1.NP, 2 2.NP (the top)
+        double slab, soffit, high; // its slab, soffit and (at the top) height after the run, mm
+        const char* reason;        // words of the reason the page shows, or none
+    };
+    // Rows 15 pixels apart from row 0 at 30; the slab column about x 350, the soffit's about 500.
+    auto edit = [](int row, int x, const std::string& step) {
+        const std::string click =
+            "click 1038 " + std::to_string(x) + " " + std::to_string(30 + 15 * row) + "\n";
+        return "focus 1106\n" + click + click + step + "\nkey Return focus\n";
+    };
+    const int slab = 350, soffit = 500;
+    // Leaving the page stores it: a refused top height keeps it, saying why.
+    const std::string leave = "choose 12320 2\n";
+    const Case cases[] = {
+        {"a slab 5 m above its storey", edit(2, slab, "type focus \"-5000\""), 1, 2, 150, 500, 3600,
+         "záporné"},
+        {"a slab of letters", edit(2, slab, "set focus \"abc\""), 1, 2, 150, 500, 3600, "číslo"},
+        {"an emptied slab", edit(1, slab, "set focus \"\""), 1, 1, 150, 500, 0, "číslo"},
+        {"no slab", edit(2, slab, "type focus \"0\""), 1, 2, 0, 500, 3600, nullptr},
+        {"a soffit with a decimal", edit(1, soffit, "type focus \"320,5\""), 1, 1, 150, 320.5, 0, nullptr},
+        {"slab and soffit filling the storey", edit(1, slab, "type focus \"3100\""), 1, 1, 150, 500, 0,
+         "nižší"},
+        {"slab and soffit just under the storey", edit(1, slab, "type focus \"3099,5\""), 1, 1, 3099.5, 500,
+         0, nullptr},
+        {"a top height of 25 m", "set 1106 \"25000\"\n" + leave, 2, 2, 150, 500, 3600, "20000"},
+        {"a top height of nothing", "set 1106 \"0\"\n" + leave, 2, 2, 150, 500, 3600, "nejméně"},
+        {"a top height half a millimetre short", "set 1106 \"1499,5\"\n" + leave, 2, 2, 150, 500, 3600,
+         "1499,5"},
+        {"a top height of letters", "set 1106 \"abc\"\n" + leave, 2, 2, 150, 500, 3600, "číslo"},
+        {"a top height of 20 m", "set 1106 \"20000\"\n" + leave, 1, 2, 150, 500, 20000, nullptr},
+        {"a top height with a decimal", "set 1106 \"3000,5\"\n" + leave, 1, 2, 150, 500, 3000.5, nullptr},
+        {"a top height under the top's slab and soffit",
+         edit(2, slab, "type focus \"1400\"") + "set 1106 \"1800\"\n" + leave, 2, 2, 150, 500, 3600, "1900"},
+    };
+    namespace shown = vxtest::pictures;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(plat::fs::resolve(dat));
+        // The first case's picture is the refused slab the README shows.
+        const std::string picture = i == 0 ? std::string("drenix_sheet_floor_slab_refused.png")
+                                           : "drenix_sheet_floor_slab_" + std::to_string(i) + ".png";
+        std::filesystem::remove(vxtest::buildDir() / "pictures" / picture);
+        script(sheetBlock + "choose 12320 1\n" + c.steps + "picture \"" + picture + "\"\nok\n");
+        auto doc = document();
+        ASSERT_EQ(doc->floors.size(), 3u);
+        const int result = run(*doc);
+        EXPECT_EQ(result, c.result);
+        if (result != c.result)
+            continue;
+        const PCutFloor& f = doc->floors[static_cast<size_t>(c.row)];
+        EXPECT_DOUBLE_EQ(f.ceiling, c.slab);
+        EXPECT_DOUBLE_EQ(f.soffit, c.soffit);
+        if (c.high > 0) {
+            EXPECT_DOUBLE_EQ(f.height, c.high);
+        }
+        const plat::CBitmap page = shown::load(vxtest::buildDir() / "pictures" / picture);
+        // The head ("... nebyla přijata" for a slab or the top height, "nebyl
+        // přijat" for a soffit) with the reason, or neither.
+        const bool head =
+            shown::missingTexts(page, {"přijata"}).empty() || shown::missingTexts(page, {"přijat"}).empty();
+        EXPECT_EQ(head, c.reason != nullptr);
+        if (c.reason) {
+            EXPECT_EQ(shown::missingTexts(page, {c.reason}), std::vector<std::string>{});
+        }
+        if (c.result != 1)
+            continue;
+        doc->saveFloors();
+        for (auto [suffix, value] : {std::pair{"_CEILING", f.ceiling}, std::pair{"_SOFFIT", f.soffit},
+                                     std::pair{"_HEIGHT", f.height}})
+            EXPECT_EQ(
+                plat::text::parseNumber(ini::readValue(dat, "FLOOR_INFO", f.name + suffix).value_or("")),
+                value)
+                << suffix;
     }
 }
 
@@ -595,6 +693,9 @@ TEST_F(Sheet, FloorPageLevelEditsKeepTheFloorsChecked) {
                 continue;
             }
             const double level = *read;
+            // The same number written another way ("-0" for 0) types nothing.
+            if (level == f.level)
+                continue;
             bool near = false;
             std::vector<double> levels{level};
             for (const Floor& g : rows)
@@ -611,8 +712,8 @@ TEST_F(Sheet, FloorPageLevelEditsKeepTheFloorsChecked) {
                 continue;
             }
             said = Said::nothing;
-            f.level = level == 0 ? 0 : level;
-            f.cell = level == 0 ? "0" : text;
+            f.level = level;
+            f.cell = text;
             f.typed = true;
             std::stable_sort(rows.begin(), rows.end(),
                              [](const Floor& a, const Floor& b) { return a.level < b.level; });
@@ -644,7 +745,8 @@ TEST_F(Sheet, FloorPageLevelEditsKeepTheFloorsChecked) {
             ASSERT_TRUE(f) << m.name;
             const std::string stored = ini::readValue(dat, "FLOOR_INFO", m.name + "_LEVEL").value_or("");
             const std::string mark = ini::readValue(dat, "FLOOR_INFO", m.name + "_LEVEL_TYPED").value_or("");
-            EXPECT_EQ(stored, formatNumber("%.0f", f->level)) << m.name;
+            // Decimals as typed.
+            EXPECT_EQ(plat::text::parseNumber(stored), f->level) << m.name << " stored as " << stored;
             EXPECT_EQ(mark, f->levelTyped ? "1" : "") << m.name;
             if (static_cast<int>(r) == emptiedRow) {
                 const bool refused = shown::missingTexts(page, {"pravidlu"}).empty();
@@ -745,8 +847,8 @@ TEST_F(Sheet, DescriptionPageFallsBackUntilItStoresAndRefusesABadLayer) {
     EXPECT_STREQ(text, "POPISY");
 }
 
-// Remembered heights not above the top floor's slab and soffit drop out;
-// Escape in a cell leaves it; a typed K with a Czech decimal comma reads as such.
+// Remembered heights no storey may have drop out, named; Escape in a cell
+// leaves it; a typed K with a Czech decimal comma reads as such.
 TEST_F(Sheet, FloorHeightsEscapeAndCommaInK) {
     ini::writeString(dat, "FLOOR_PAGE", "HEIGHT_NUM", "2");
     ini::writeString(dat, "FLOOR_PAGE", "HEIGHT_0", "2000");
@@ -755,7 +857,9 @@ TEST_F(Sheet, FloorHeightsEscapeAndCommaInK) {
                         "key Escape focus\nset 1106 \"3300\"\nchoose 12320 2\nset 1062 \"0,8\"\nfocus 1063\n"
                         "picture \"drenix_sheet_computation_k.png\"\nok\n");
     auto doc = document();
-    ASSERT_EQ(doc->settings->heights.size(), 2u);
+    ASSERT_EQ(doc->settings->heights, std::vector<double>{2000});
+    ASSERT_EQ(doc->setAsideValues.size(), 1u);
+    EXPECT_EQ(doc->setAsideValues[0].rfind("FLOOR_PAGE HEIGHT_1 = 100: ", 0), 0u) << doc->setAsideValues[0];
     const double level = doc->floors[0].level;
     ASSERT_EQ(run(*doc), 1);
     EXPECT_DOUBLE_EQ(doc->floors[0].level, level);

@@ -514,8 +514,13 @@ bool ConduitBranch::numberSections(const char* floorLabel, int first) {
                 break;
             std::vector<NodePath> side;
             for (BranchNode* c : b->children())
-                if (c->number() == 0 || c->number() == marker)
+                if (c->number() == 0 || c->number() == marker) {
+                    // An outlet right at the junction (on a vertex the pipe goes on
+                    // past) is a side path of its own.
+                    if (c->asItem() && c->isLeaf())
+                        side.push_back({c});
                     c->collectItemPaths(side, {}, {});
+                }
             std::erase_if(side, [](const NodePath& p) { return !p.back()->isLeaf(); });
             std::vector<double> lengths;
             for (const NodePath& p : side)

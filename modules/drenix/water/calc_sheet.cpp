@@ -37,16 +37,20 @@ const char* const waterHelpTopic = "::/zdroje\\vv.htm";
 
 AuditPageMaker auditPageMaker = nullptr;
 
-// The size write-back gives the node's element: that of the element's first node.
+// The size write-back gives the node's element: that of the element's
+// largest flow (for a pipe, of its drawn entity's).
 std::string writtenSize(const BranchNode* node) {
-    return node->element() ? node->element()->firstNodeDimension() : node->dimension();
+    return node->element() ? node->element()->writtenDimension() : node->dimension();
 }
 
 // A section cut where the written size changes. A node whose element is written
 // from a node of another section (a heater on its cold and hot sides) is shown
-// there, unless no node of this section is written from here.
+// there, unless no node of this section is written from here. Every pipe shows
+// its own length, with the size of its drawn entity.
 void splitByWrittenSize(const NodePath& section, std::deque<NodePath>& out) {
-    auto ownsSize = [](const BranchNode* n) { return !n->element() || n->element()->nodes().front() == n; };
+    auto ownsSize = [](const BranchNode* n) {
+        return !n->element() || n->asPipe() || n->element()->sizingNode() == n;
+    };
     const bool any = std::any_of(section.begin(), section.end(), ownsSize);
     std::optional<std::string> shown;
     for (BranchNode* n : section) {

@@ -156,8 +156,10 @@ struct SectionRow {
     const char* floor;
     int length;
 };
-const SectionRow houseSections[] = {{"S1", "1.NP", 1000},        {"S2", "1.NP", 3000 - 1000},
-                                    {"S3", "1.NP", 1000},        {"S4", "2.NP", 3000 - 1000},
+// S1 is the supply alone (its pipes leave it two ways), S2 its feed to the
+// heater, S3 the main to the ground floor's riser and on to its tap.
+const SectionRow houseSections[] = {{"S1", "1.NP", 0},           {"S2", "1.NP", 1000},
+                                    {"S3", "1.NP", 1000 + 2000}, {"S4", "2.NP", 3000 - 1000},
                                     {"S5", "3.NP", 3000 - 1000}, {"T1", "1.NP", 800 + 1300},
                                     {"T2", "1.NP", 3000 - 1300}, {"T3", "2.NP", 3000 - 1300},
                                     {"T4", "3.NP", 1200 + 500},  {"C1", "1.NP", 2100 + 1350 + 500},

@@ -263,13 +263,15 @@ TEST_F(CalcSheet, RoutePageRecalculatesOnEveryChange) {
         for (const auto& t : texts)
             EXPECT_NE(t.find("kladn"), std::string::npos) << t;
     }
-    // The first run's picture: section S1 dimensioned by the sum of squares, in its row under "Dimenze".
+    // The first run's picture: section S1 (the supply, feeding the three taps
+    // and the heater's three sinks) dimensioned by the sum of squares, in its
+    // row under "Dimenze".
     {
         const plat::CBitmap route = pictures::load(vxtest::buildDir() / "pictures" / "drenix_calc_route.png");
         const plat::POINT s1 = pictures::firstPlace(route, "S1"),
                           column = pictures::firstPlace(route, "Dimenze");
         EXPECT_EQ(
-            pictures::findText(route, "25x3.5", {column.x - 4, s1.y - 4, column.x + 60, s1.y + 14}).size(),
+            pictures::findText(route, "32x4.4", {column.x - 4, s1.y - 4, column.x + 60, s1.y + 14}).size(),
             1u);
         // The end-item list heads its names with its own text, not another module's name.
         pictures::textOnce(route, "Zařizovací předmět");
@@ -288,7 +290,9 @@ TEST_F(CalcSheet, RoutePageRecalculatesOnEveryChange) {
 TEST_F(CalcSheet, PickedSectionIsHighlightedAndEscapeClearsIt) {
     load();
     const size_t before = plat::readMessageBoxRecords().size();
-    script("choose 1149 0\nwait 300\npicture \"drenix_calc_route_section.png\"\nkey Escape\nok\n");
+    // S3, the main from the supply to the ground floor's tap (S1 is the supply
+    // alone, its pipes leave it two ways; S2 feeds the heater).
+    script("choose 1149 2\nwait 300\npicture \"drenix_calc_route_section.png\"\nkey Escape\nok\n");
     CUseDrenixRes res;
     {
         CompletePreviewSheet sheet(&calc);
@@ -298,8 +302,11 @@ TEST_F(CalcSheet, PickedSectionIsHighlightedAndEscapeClearsIt) {
     // The row shows selected, the others not, and the preview draws the section in its highlight.
     const plat::CBitmap picked =
         pictures::load(vxtest::buildDir() / "pictures" / "drenix_calc_route_section.png");
-    EXPECT_EQ(pictures::textOnce(picked, "S1").ground, plat::RGB(0, 0, 128));
-    EXPECT_EQ(pictures::textOnce(picked, "S2").ground, plat::RGB(255, 255, 255));
+    // Its first row is the one picked (a second row lists its floor pipe's size).
+    const std::vector<pictures::TextSeen> s3 = pictures::findText(picked, "S3");
+    ASSERT_EQ(s3.size(), 2u);
+    EXPECT_EQ(s3[0].ground, plat::RGB(0, 0, 128));
+    EXPECT_EQ(pictures::textOnce(picked, "S1").ground, plat::RGB(255, 255, 255));
     EXPECT_GT(pictures::shareOf(picked, {280, 68, 520, 463}, plat::RGB(255, 255, 170)), 0.002);
     script("choose 1149 0\nwait 300\nkey Escape\nkey Escape\n", "YES\n");
     EXPECT_EQ(showCalcSheet(calc), plat::IDCANCEL);
@@ -994,8 +1001,8 @@ TEST_F(AuditSheet, TreeGroupsProblemsByElementAndZoomsOnlyWhenAsked) {
             EXPECT_TRUE(WatchedAuditPage::highlighted.empty());
         else if (c.steps == treePick)
             EXPECT_EQ(WatchedAuditPage::highlighted, std::vector<std::int64_t>{riserA->kindCode()});
-        else // the dead-end run: its supply and its two pipes
-            EXPECT_EQ(WatchedAuditPage::highlighted.size(), 3u);
+        else // the dead-end run: its two pipes
+            EXPECT_EQ(WatchedAuditPage::highlighted.size(), 2u);
         windows.push_back(WatchedAuditPage::window);
     }
     const auto width = [](const GDI::extents& e) { return e.max.x - e.min.x; };

@@ -120,14 +120,16 @@ TEST_F(Audit, DeadEndIsOneBranchRootedAtItsFirstPipe) {
     ASSERT_EQ(scheme.audit.branchProblems().size(), 1u);
     const ConduitBranch* dead = scheme.audit.branchProblems()[0]->branch();
     ASSERT_NE(dead->root(), nullptr);
-    // The supply's second tree: no item below it, so it cannot be numbered.
-    EXPECT_EQ(dead->root()->element(), itemWith(mainSupplyItemId));
-    ASSERT_EQ(dead->root()->children().size(), 1u);
-    const ConduitPipe* first = dead->root()->children()[0]->asPipe();
+    // The supply's tree holds both its pipes; the run to no item cannot be
+    // numbered and goes to the audit from its first pipe.
+    const ConduitPipe* first = dead->root()->asPipe();
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->startPoint().isEqualTo({0, 0}));
-    EXPECT_EQ(dead->root()->children()[0]->children().size(), 1u);
+    EXPECT_TRUE(first->endPoint().isEqualTo({0, 500}));
+    ASSERT_EQ(dead->root()->children().size(), 1u);
+    EXPECT_EQ(dead->root()->children()[0]->children().size(), 0u);
     EXPECT_EQ(scheme.branches[0][0]->contains(dead->root()), nullptr);
+    EXPECT_EQ(scheme.branches[0][0]->root()->element(), itemWith(mainSupplyItemId));
     EXPECT_EQ(moduleText(306), scheme.audit.branchProblems()[0]->message());
 }
 

@@ -1,6 +1,7 @@
 #include "modules/drenix/water/conduit_calc.h"
 
 #include "common/tzb_database_path.h"
+#include "modules/drenix/shared/database_failure.h"
 #include "modules/drenix/shared/drenix_app.h"
 #include "modules/drenix/shared/drenix_text.h"
 #include "modules/drenix/water/branch_node.h"
@@ -22,22 +23,8 @@ namespace {
 constexpr int textConduitSelectPrompt = 200;
 constexpr int textCalcFailed = 301;
 constexpr int textNoSizeLargeEnough = 319;
-// The building-services database as the load finds it: missing, a folder, a
-// file that is no water database (damaged, without its items, or of another
-// category), held by another program, left mid-write, not to be read, in a
-// folder not to be entered, without items, with no folder set, or sound again
-// after the host failed to open it. The settings file that cannot be written.
-constexpr int textDatabaseMissing = 370;
-constexpr int textDatabaseFolder = 371;
-constexpr int textDatabaseUnusable = 372;
+// The settings file that cannot be written.
 constexpr int textSettingsUnsaved = 373;
-constexpr int textDatabaseInUse = 800;
-constexpr int textDatabaseUnfinishedWrite = 801;
-constexpr int textDatabaseReadDenied = 802;
-constexpr int textDatabaseFolderDenied = 803;
-constexpr int textDatabaseNoItems = 804;
-constexpr int textDatabaseFolderSettingEmpty = 805;
-constexpr int textDatabaseSoundAgain = 806;
 
 // The route page's starting values.
 constexpr int startSummation = sumSquares;
@@ -78,13 +65,13 @@ bool& member(ConduitCalc& calc, const Switch& s) {
 CalcSheetRunner sheetRunner = nullptr;
 
 // Whether the node's size is what its element is written with: any node of a
-// pipe, the first node of an item (a riser, a tap, a heater); a circulation
-// input is never written.
+// pipe (the drawn pipe then takes the largest of them), the node of an item's
+// largest flow (a riser, a tap, a heater); a circulation input is never written.
 bool writesSizeOf(const BranchNode* n) {
     if (n->asPipe())
         return true;
     const ConduitItem* item = n->asItem();
-    return item && item->itemType() != itemCirculationInput && item->nodes().front() == n;
+    return item && item->itemType() != itemCirculationInput && item->sizingNode() == n;
 }
 
 } // namespace
@@ -124,10 +111,14 @@ bool ConduitCalc::load() {
         profileFolder[n - 1] = '\0';
     settingsPath = std::string(profileFolder) + "\\DAT\\TzbPlumbingCalc.DAT";
     readSettings();
-    auto getDatabase = service<export2d::slotGetDatabase>();
-    tzbDatabase::Database* database = getDatabase ? getDatabase('Z') : nullptr;
-    // The host gives none for a file it cannot read as a database: the user is told which file and why.
+    // The host gives none for a file it cannot read as a database: the user is
+    // told which file and why, once. A file it cannot open it is not asked for:
+    // it would name the file in a box of its own.
     databaseLocation = tzbDatabaseLocation(profileFolder, 'Z');
+    auto getDatabase = service<export2d::slotGetDatabase>();
+    tzbDatabase::Database* database = nullptr;
+    if (getDatabase && tzbDatabaseFileFault(databaseLocation) == TzbDatabaseFault::none)
+        database = getDatabase('Z');
     databaseUnread = !database;
     return scheme.init(database);
 }
@@ -172,38 +163,7 @@ std::string ConduitCalc::loadFailureText() const {
     // A database without items leaves every selection without water elements: the database is the cause.
     if (!databaseUnread && fault != TzbDatabaseFault::noItems)
         return schemeFailureText();
-    int text = textDatabaseSoundAgain;
-    switch (fault) {
-    case TzbDatabaseFault::folderSettingEmpty:
-        return withArgument(moduleText(textDatabaseFolderSettingEmpty), "%s", databaseLocation.settingsFile);
-    case TzbDatabaseFault::folderDenied:
-        text = textDatabaseFolderDenied;
-        break;
-    case TzbDatabaseFault::missing:
-        text = textDatabaseMissing;
-        break;
-    case TzbDatabaseFault::isFolder:
-        text = textDatabaseFolder;
-        break;
-    case TzbDatabaseFault::readDenied:
-        text = textDatabaseReadDenied;
-        break;
-    case TzbDatabaseFault::inUse:
-        text = textDatabaseInUse;
-        break;
-    case TzbDatabaseFault::unfinishedWrite:
-        text = textDatabaseUnfinishedWrite;
-        break;
-    case TzbDatabaseFault::unusable:
-        text = textDatabaseUnusable;
-        break;
-    case TzbDatabaseFault::noItems:
-        text = textDatabaseNoItems;
-        break;
-    case TzbDatabaseFault::none:
-        break;
-    }
-    return withArgument(moduleText(text), "%s", databaseLocation.path);
+    return databaseFailureText(DatabaseUser::waterCalculation, fault, databaseLocation, databaseUnread);
 }
 
 bool ConduitCalc::writeSettings() {

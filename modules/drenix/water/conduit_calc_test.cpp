@@ -173,9 +173,10 @@ TEST_F(Calc, DimensionsEverySectionOfTheHouse) {
     ConduitCalc calc;
     ASSERT_TRUE(calc.load() && calc.readNetwork() && calc.buildBranches());
     ASSERT_TRUE(calc.dimension(sumSquares, 3, 1.5));
-    // The supply's first section carries all three taps of 0.2 l/s: Q = 0.346, d = 17.16.
+    // The supply carries all three taps of 0.2 l/s and, through the heater,
+    // the three sinks of 0.1 l/s: Q = 0.387, d = 18.14.
     BranchNode* root = calc.scheme.branches[0][0]->root();
-    EXPECT_NEAR(root->diameter(), 35.7 * std::sqrt(std::sqrt(3 * 0.04) / 1.5), 1e-9);
+    EXPECT_NEAR(root->diameter(), 35.7 * std::sqrt(std::sqrt(3 * 0.04 + 3 * 0.01) / 1.5), 1e-9);
     EXPECT_EQ(root->dimension(), "20");
     // The top floor's cold pipe: one tap, d = 13.04.
     ConduitRiser* c3 = riserOn("3.NP", 0, &calc.scheme);
@@ -193,10 +194,10 @@ TEST_F(Calc, DimensionsEverySectionOfTheHouse) {
     ASSERT_NE(input, nullptr);
     const BranchNode* inputNode = input->nodes().front();
     EXPECT_DOUBLE_EQ(inputNode->parent()->diameter(), 0.5 * input->pipes()[0]->nodes().front()->diameter());
-    // Method 3: flow times factor times count, Q = 0.3, d = 15.97.
+    // Method 3: flow times factor times count, Q = 0.3 + 0.15, d = 19.55.
     ASSERT_TRUE(calc.dimension(sumFactor, 3, 1.5));
-    EXPECT_NEAR(root->diameter(), 35.7 * std::sqrt(0.3 / 1.5), 1e-9);
-    EXPECT_EQ(root->dimension(), "16");
+    EXPECT_NEAR(root->diameter(), 35.7 * std::sqrt(0.45 / 1.5), 1e-9);
+    EXPECT_EQ(root->dimension(), "20");
 }
 
 // A cold and a hot pipe 100 mm apart are sized together when the pass is on.
@@ -325,12 +326,12 @@ TEST_F(Command, ConfirmedRunWritesSizeAndMaterialIntoEveryPipe) {
     EXPECT_EQ(fake_host::eofs, std::vector<int>{1});
     // The material the drawing's first pipe names.
     const std::string plastic = ConduitCalc().materials[3].name;
-    int pipes = 0, unchanged = 0;
+    int lines = 0, polylines = 0, unchanged = 0;
     for (const resbuf_16* l : fake_host::made) {
         const std::string type = findGroup(l, 0)->value.text;
         std::string code;
-        if (type == "LWPOLYLINE" && readPipeCode(l, &code, nullptr) == 0) {
-            ++pipes;
+        if ((type == "LWPOLYLINE" || type == "LINE") && readPipeCode(l, &code, nullptr) == 0) {
+            ++(type == "LINE" ? lines : polylines);
             std::vector<std::string> texts;
             for (const resbuf_16* n = findTzbGroup(const_cast<resbuf_16*>(l)); n; n = n->next)
                 if (n->code == 1000)
@@ -359,9 +360,10 @@ TEST_F(Command, ConfirmedRunWritesSizeAndMaterialIntoEveryPipe) {
         }
     }
     EXPECT_EQ(unchanged, 1);
-    // 16 drawn pipe segments; the collinear cold pair joined, then split at the
-    // riser; the top floor's hot pipe split where the circulation meets it.
-    EXPECT_EQ(pipes, 17);
+    // Every pipe once, as it was drawn: seven LINEs and four polylines, though
+    // the calculation cut the top floor's hot pipe where the circulation meets it.
+    EXPECT_EQ(lines, 7);
+    EXPECT_EQ(polylines, 4);
 }
 
 // The TZB_DATA texts of a made entity, in order.

@@ -88,8 +88,25 @@ bool ConduitElement::isUnnumbered() const {
     return std::all_of(nodes_.begin(), nodes_.end(), [](const BranchNode* n) { return n->number() == 0; });
 }
 
-std::string ConduitElement::firstNodeDimension() const {
-    return nodes_.empty() ? std::string() : nodes_.front()->dimension();
+namespace {
+
+// Of the nodes, the one with the largest diameter (the first of equals).
+template <class Nodes> const BranchNode* largestOf(const Nodes& nodes, const BranchNode* best) {
+    for (const BranchNode* n : nodes)
+        if (!best || n->diameter() > best->diameter())
+            best = n;
+    return best;
+}
+
+} // namespace
+
+const BranchNode* ConduitElement::sizingNode() const {
+    return largestOf(nodes_, nullptr);
+}
+
+std::string ConduitElement::writtenDimension() const {
+    const BranchNode* n = sizingNode();
+    return n ? n->dimension() : std::string();
 }
 
 int ConduitElement::floorNumber() const {
@@ -119,9 +136,25 @@ void ConduitElement::replaceOutput(resbuf_16* list) {
 
 ConduitPipe::ConduitPipe(ConduitScheme* scheme, int index) : ConduitElement(scheme, index) {}
 
+// A copy joins no chain: the one who cut it links it (linkPiece).
 ConduitPipe::ConduitPipe(const ConduitPipe& other)
     : ConduitElement(other), curve_(other.curve_), bulge_(other.bulge_), segments_(other.segments_),
       kind_(other.kind_), parallelPipes_(other.parallelPipes_) {}
+
+void ConduitPipe::linkPiece(ConduitPipe* piece) {
+    if (!piece || piece == this)
+        return;
+    piece->firstPiece_ = firstPiece();
+    piece->nextPiece_ = nextPiece_;
+    nextPiece_ = piece;
+}
+
+const BranchNode* ConduitPipe::sizingNode() const {
+    const BranchNode* best = nullptr;
+    for (const ConduitPipe* piece = firstPiece(); piece; piece = piece->nextPiece_)
+        best = largestOf(piece->nodes(), best);
+    return best;
+}
 
 void ConduitPipe::setCurve(GcGeLineSeg2d* curve) {
     if (curve)
@@ -194,26 +227,19 @@ void ConduitPipe::setKindFromCode(const char* code) {
 
 const resbuf_16* ConduitPipe::writeBack() {
     replaceOutput(nullptr);
-    if (!curve_)
-        return nullptr;
     const resbuf_16* source = entity_.get();
-    entBuilder2D builder;
-    builder.readCommon(source);
-    GcGeVoidPointerArray pieces;
-    if (bulge_ != 0)
-        pieces.append(new GcGeCircArc2d(curve_->startPoint(), curve_->endPoint(), bulge_));
-    else
-        pieces.append(new GcGeLineSeg2d(*curve_));
-    GcGeCompositeCurve2d composite(pieces);
-    resbuf_16* list = builder.polyline(composite, GcGeMatrix2d::kIdentity, source, 0, 0, 0);
-    if (list && !nodes_.empty()) {
+    if (!source)
+        return nullptr;
+    // The user's LINE stays a LINE and a polyline keeps its vertices: the
+    // calculation sets the values of the drawn pipe, never its geometry.
+    resbuf_16* list = copyResbufList(source);
+    if (const BranchNode* sized = sizingNode())
         if (resbuf_16* group = findTzbGroup(list)) {
             const std::string& material = scheme_ ? scheme_->materialText : std::string();
-            setTzbValue(group, keyDimension, firstNodeDimension().c_str());
+            setTzbValue(group, keyDimension, sized->dimension().c_str());
             setTzbValue(group, keyMaterial, material.c_str());
             setTzbValue(group, keyUnit, material.c_str());
         }
-    }
     replaceOutput(list);
     return output_;
 }
@@ -395,7 +421,7 @@ const resbuf_16* ConduitItem::writeBack() {
 
 void ConduitItem::writeItemValues(resbuf_16* group) {
     setTzbValue(group, "PD", floorLabel_.c_str());
-    setTzbValue(group, keyDimension, firstNodeDimension().c_str());
+    setTzbValue(group, keyDimension, writtenDimension().c_str());
     // As read (or as fixed): a rounded value would be another flow on the next run.
     if (qa_ != 0 && !badQa_)
         setTzbValue(group, "Qa", qaText_.c_str());

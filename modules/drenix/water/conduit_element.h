@@ -1,11 +1,13 @@
 #pragma once
-// The elements of a water-supply calculation: one ConduitPipe per straight
-// segment of a pipe drawn as LINE or LWPOLYLINE, one ConduitItem per
+// The elements of a water-supply calculation: one ConduitPipe per segment
+// (straight or an arc) of a pipe drawn as LINE or LWPOLYLINE, cut further
+// where another pipe or a riser meets its middle, one ConduitItem per
 // building-services INSERT (ConduitRiser, ConduitFitting), and the
 // circulation inputs the branch builder adds where a circulation pipe meets
 // the hot-water pipes. The scheme owns and connects them; the branch nodes
 // refer to them; write-back puts the calculated dimension and the material
-// into each element's TZB_DATA.
+// into each element's TZB_DATA: a drawn pipe goes back once, as it was drawn,
+// with the size of the largest flow any of its pipes carries.
 //
 // Pipe kinds: 0 cold ("S"), 1 hot ("T"), 2 circulation ("C"), -1 none.
 
@@ -72,8 +74,12 @@ class ConduitElement : public ArenaObject {
     void addNode(BranchNode* node);
     void removeNode(BranchNode* node);
     bool isUnnumbered() const;
-    // The dimension text of the first node; empty without nodes.
-    std::string firstNodeDimension() const;
+    // The node whose size the element is written with: of its nodes (for a
+    // pipe, of every pipe of its drawn entity) the one with the largest
+    // diameter, the first of equals; null without nodes.
+    virtual const BranchNode* sizingNode() const;
+    // That node's dimension text; empty without nodes.
+    std::string writtenDimension() const;
 
     const std::string& floorLabel() const { return floorLabel_; }
     int floorNumber() const;
@@ -106,7 +112,16 @@ class ConduitPipe : public ConduitElement {
     ConduitPipe(const ConduitPipe& other);
 
     int kindCode() const override;
+    const BranchNode* sizingNode() const override;
+    // The drawn entity as it was, with the size, material and unit of its pipes.
     const resbuf_16* writeBack() override;
+
+    // The pipes of one drawn entity (its segments and the pieces they were cut
+    // into) are a chain from the first: a pipe made alone is a chain of its own.
+    ConduitPipe* firstPiece() const { return firstPiece_ ? firstPiece_ : const_cast<ConduitPipe*>(this); }
+    ConduitPipe* nextPiece() const { return nextPiece_; }
+    // Puts `piece` (a pipe of no other chain) into this pipe's chain, right after it.
+    void linkPiece(ConduitPipe* piece);
 
     // The chord from start to end: an arc pipe is connected by its ends.
     const GcGeLineSeg2d* curve() const { return curve_ ? &*curve_ : nullptr; }
@@ -140,6 +155,8 @@ class ConduitPipe : public ConduitElement {
     std::span<const GcGeCurve2d* const> segments_;
     int kind_ = -1;
     std::vector<ConduitPipe*> parallelPipes_;
+    ConduitPipe* firstPiece_ = nullptr; // null: this pipe is the first
+    ConduitPipe* nextPiece_ = nullptr;
 };
 
 class ConduitItem : public ConduitElement {

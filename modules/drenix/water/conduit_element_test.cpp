@@ -116,8 +116,8 @@ TEST(WaterPipeCode, MirroredPolylineIsNotChangedByTheTest) {
     }
 }
 
-// ...while a pipe drawn along -Z is written back in drawing coordinates.
-TEST(WaterPipeWriteBack, MirroredPipeComesBackInDrawingCoordinates) {
+// ...and a pipe drawn along -Z is written back as it was drawn.
+TEST(WaterPipeWriteBack, MirroredPipeComesBackAsDrawn) {
     ConduitScheme scheme;
     OwnedList l{polylineList({{5, 1, 0}, {20, 1, 0}}, "ZPS000000001", -1)};
     GcGeCompositeCurve2d c;
@@ -128,8 +128,8 @@ TEST(WaterPipeWriteBack, MirroredPipeComesBackInDrawingCoordinates) {
     pipe->setCurve(new GcGeLineSeg2d(seg(c, 0).startPoint(), seg(c, 0).endPoint()));
     const resbuf_16* out = pipe->writeBack();
     ASSERT_NE(out, nullptr);
-    EXPECT_EQ(vertices(out), (std::vector<Point>{{-5, 1, 0}, {-20, 1, 0}}));
-    EXPECT_GT(findGroup(out, 210)->value.point[2], 0);
+    EXPECT_EQ(vertices(out), (std::vector<Point>{{5, 1, 0}, {20, 1, 0}}));
+    EXPECT_LT(findGroup(out, 210)->value.point[2], 0);
 }
 
 TEST(WaterTzbValue, ReplacesKeepsOrInsertsInFrontOfTheNextGroup) {
@@ -161,8 +161,10 @@ TEST(WaterTzbValue, ReplacesKeepsOrInsertsInFrontOfTheNextGroup) {
     EXPECT_EQ(xdataTexts(last.list), (std::vector<std::string>{"TZB_DATA", "ZPS000000001", "Dimenze", "32"}));
 }
 
-// A scheme with pipes made from one three-segment polyline, numbered through a node.
-TEST(WaterPipeWriteBack, EverySegmentComesBackAsAPolylineOfItsOwn) {
+// A scheme with pipes made from one three-segment polyline, two of them
+// sized: the polyline comes back whole, as drawn, with the size its largest
+// flow needs; one that no branch reached comes back unchanged.
+TEST(WaterPipeWriteBack, APolylineComesBackWholeWithItsLargestSize) {
     ConduitScheme scheme;
     scheme.materialText = "PPR";
     OwnedList l{polylineList({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {20, 10, 0}}, "ZPT000000001", 1,
@@ -174,24 +176,34 @@ TEST(WaterPipeWriteBack, EverySegmentComesBackAsAPolylineOfItsOwn) {
         auto* p = new ConduitPipe(&scheme, i);
         p->setCurve(new GcGeLineSeg2d(seg(c, i).startPoint(), seg(c, i).endPoint()));
         p->setEntity(shared);
+        if (i > 0)
+            scheme.pipes.back()->linkPiece(p);
         scheme.pipes.push_back(p);
     }
-    EXPECT_EQ(shared.use_count(), 4);
-    BranchNode node(nullptr, nullptr, scheme.pipes[1], {10, 0});
-    node.setDimension("DN 20");
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         const resbuf_16* out = scheme.pipes[i]->writeBack();
         ASSERT_NE(out, nullptr);
-        std::vector<Point> v = vertices(out);
-        ASSERT_EQ(v.size(), 2u);
-        EXPECT_EQ(v[0][0], seg(c, i).startPoint().x);
-        EXPECT_EQ(v[1][1], seg(c, i).endPoint().y);
+        EXPECT_EQ(vertices(out), vertices(l.list));
+        EXPECT_EQ(tzbValue(out, "Dimenze"), "<absent>");
+        EXPECT_EQ(tzbValue(out, material), "Cu");
+    }
+    BranchNode upstream(nullptr, nullptr, scheme.pipes[1], {10, 0});
+    upstream.setDiameter(21);
+    upstream.setDimension("DN 25");
+    BranchNode downstream(nullptr, nullptr, scheme.pipes[2], {10, 10});
+    downstream.setDiameter(14);
+    downstream.setDimension("DN 15");
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const resbuf_16* out = scheme.pipes[i]->writeBack();
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(vertices(out), vertices(l.list));
+        EXPECT_STREQ(findGroup(out, 0)->value.text, "LWPOLYLINE");
         EXPECT_STREQ(findGroup(out, 8)->value.text, "VODA");
-        // Only a pipe that belongs to a branch gets the calculated values.
-        EXPECT_EQ(tzbValue(out, "Dimenze"), i == 1 ? "DN 20" : "<absent>");
-        EXPECT_EQ(tzbValue(out, material), i == 1 ? "PPR" : "Cu");
-        EXPECT_EQ(tzbValue(out, "_MJ"), i == 1 ? "PPR" : "<absent>");
+        EXPECT_EQ(tzbValue(out, "Dimenze"), "DN 25");
+        EXPECT_EQ(tzbValue(out, material), "PPR");
+        EXPECT_EQ(tzbValue(out, "_MJ"), "PPR");
     }
 }
 
@@ -417,7 +429,7 @@ TEST(WaterElements, CopyDoesNotClaimTheOriginalsNodes) {
     delete node;
     EXPECT_TRUE(piece.nodes().empty());
     EXPECT_TRUE(piece.isUnnumbered());
-    EXPECT_EQ(piece.firstNodeDimension(), "");
+    EXPECT_EQ(piece.writtenDimension(), "");
 }
 
 TEST(WaterRegistry, LiveObjectsAreRegisteredAndAStrangerIsReportedOnce) {

@@ -323,6 +323,8 @@ ConduitPipe* ConduitScheme::addPipe(const resbuf_16* list, const std::string& co
         pipes.push_back(pipe);
         if (!last)
             firstPipes_.insert(startOf(segments.front()), pipe);
+        else
+            last->linkPiece(pipe);
         last = pipe;
     }
     return last;
@@ -394,6 +396,7 @@ bool ConduitScheme::splitPipe(size_t index, const GcGePoint2d& at, const GcGeTol
     auto* piece = new (&arena_) ConduitPipe(*pipe);
     piece->setCurve(cut, b);
     pipe->setCurve(a, cut);
+    pipe->linkPiece(piece);
     pipes.push_back(piece);
     return true;
 }
@@ -425,49 +428,12 @@ bool ConduitScheme::connect() {
     if (items.empty() || pipes.empty())
         return false;
     const double cell = gridCell();
+    // Pipes that go on one from another stay apart: a point where they meet
+    // may hold a tap, and what the user drew goes back as drawn.
     for (size_t i = 0; i < pipes.size(); ++i)
         pipes[i]->setIndex(static_cast<int>(i));
-    // Joins: a pipe that goes on where another ends, the same way. A chain
-    // ends up in its first pipe, whatever order the pipes come in.
-    {
-        SpatialGrid<size_t> starts(cell);
-        for (size_t j = 0; j < pipes.size(); ++j)
-            if (pipes[j]->curve() && !pipes[j]->isArc())
-                starts.insert(pipes[j]->startPoint(), j);
-        std::vector<bool> gone(pipes.size(), false);
-        for (size_t i = 0; i < pipes.size(); ++i) {
-            ConduitPipe* p = pipes[i];
-            if (gone[i] || !p->curve() || p->isArc())
-                continue;
-            for (;;) {
-                size_t next = pipes.size();
-                starts.query(p->endPoint(), exactTol.equalPoint(), [&](size_t j) {
-                    if (j == i || gone[j] || j >= next)
-                        return;
-                    const ConduitPipe* q = pipes[j];
-                    if (q->startPoint().isEqualTo(p->endPoint(), exactTol) &&
-                        codirectional(p->curve()->direction(), q->curve()->direction(), exactTol))
-                        next = j;
-                });
-                if (next == pipes.size())
-                    break;
-                p->setCurve(p->startPoint(), pipes[next]->endPoint());
-                gone[next] = true;
-            }
-        }
-        size_t kept = 0;
-        for (size_t j = 0; j < pipes.size(); ++j) {
-            if (gone[j]) {
-                delete pipes[j];
-                continue;
-            }
-            pipes[kept] = pipes[j];
-            pipes[kept]->setIndex(static_cast<int>(kept));
-            ++kept;
-        }
-        pipes.resize(kept);
-    }
-    // T-junctions: a pipe ending on the middle of another splits it.
+    // T-junctions: a pipe ending on the middle of another cuts it in two (for
+    // the calculation only: the drawn pipe goes back whole).
     SpatialGrid<ConduitPipe*> ends(cell);
     for (ConduitPipe* p : pipes)
         if (p->curve())
@@ -737,12 +703,16 @@ bool ConduitScheme::buildBranches() {
                 }
             };
             if (item->itemType() == itemRiser && item->connectedPipes().empty()) {
-                take(buildBranch(record, nullptr, kind != 2, newStarts));
+                take(buildBranch(record, {}, kind != 2, newStarts));
             } else {
-                const std::vector<ConduitPipe*> connected = item->connectedPipes();
-                for (ConduitPipe* p : connected)
-                    if (!isTaken(p))
-                        take(buildBranch(record, p, kind != 2, newStarts));
+                // A start is one junction: a riser mark with floor pipes either way
+                // supplies them all, so one tree holds them.
+                std::vector<ConduitPipe*> free;
+                for (ConduitPipe* p : item->connectedPipes())
+                    if (!isTaken(p) && std::find(free.begin(), free.end(), p) == free.end())
+                        free.push_back(p);
+                if (!free.empty())
+                    take(buildBranch(record, free, kind != 2, newStarts));
             }
             for (const BranchFloorConnection& s : newStarts)
                 ++tickets[s.item];
@@ -776,26 +746,31 @@ std::vector<ConduitPipe*> ConduitScheme::pipesAtPoint(const GcGePoint2d& p) cons
     return inOrder(std::move(out));
 }
 
-ConduitItem* ConduitScheme::itemAtPoint(const std::unordered_set<const ConduitItem*>& visited,
-                                        const GcGePoint2d& p) const {
-    ConduitItem* found = nullptr;
+void ConduitScheme::itemsAtPoint(const std::unordered_set<const ConduitItem*>& visited, const GcGePoint2d& p,
+                                 std::vector<ConduitItem*>& found) const {
+    found.clear();
     const double reach = std::max(contactTol.equalPoint(), GcGeContext::gTol.equalPoint());
     itemReach_->query(p, reach, [&](ConduitItem* item) {
-        if ((!found || item->index() < found->index()) && !visited.count(item) && item->touches(p))
-            found = item;
+        if (!visited.count(item) && item->touches(p))
+            found.push_back(item);
     });
-    return found;
+    if (found.size() < 2)
+        return;
+    std::sort(found.begin(), found.end(),
+              [](const ConduitItem* a, const ConduitItem* b) { return a->index() < b->index(); });
+    found.erase(std::unique(found.begin(), found.end()), found.end());
 }
 
-ConduitBranch* ConduitScheme::buildBranch(const BranchFloorConnection& record, ConduitPipe* firstPipe,
-                                          bool forward, std::vector<BranchFloorConnection>& newStarts) {
+ConduitBranch* ConduitScheme::buildBranch(const BranchFloorConnection& record,
+                                          const std::vector<ConduitPipe*>& firstPipes, bool forward,
+                                          std::vector<BranchFloorConnection>& newStarts) {
     ConduitItem* item = record.item;
     if (!item)
         return nullptr;
     auto* startRiser = item->itemType() == itemRiser ? dynamic_cast<ConduitRiser*>(item) : nullptr;
     auto isFree = [](const ConduitRiser* r) { return r && r->isUnnumbered(); };
 
-    if (!firstPipe) {
+    if (firstPipes.empty()) {
         if (!startRiser || !startRiser->nodes().empty() || !startRiser->riserAbove() ||
             !startRiser->riserBelow() || startRiser->pipeKind() == -1)
             return nullptr;
@@ -815,7 +790,8 @@ ConduitBranch* ConduitScheme::buildBranch(const BranchFloorConnection& record, C
     }
 
     std::unordered_set<const ConduitItem*> visited{item};
-    auto* branch = new (&arena_) ConduitBranch(firstPipe->kind(), nullptr);
+    const int kind = firstPipes.front()->kind();
+    auto* branch = new (&arena_) ConduitBranch(kind, nullptr);
     auto* root = new (&arena_) BranchNode(branch, nullptr, item, item->position());
     branch->setRoot(root);
     root->setCrossLink(record.node);
@@ -827,45 +803,58 @@ ConduitBranch* ConduitScheme::buildBranch(const BranchFloorConnection& record, C
     if (startRiser)
         addRiserStarts(startRiser, root);
 
-    if (forward ? !item->touches(firstPipe->startPoint()) : !item->touches(firstPipe->endPoint()))
-        firstPipe->reverse();
-    BranchNode* first =
-        root->addChild(firstPipe, forward ? firstPipe->startPoint() : firstPipe->endPoint(), forward);
-    takePipe(firstPipe);
-
     struct Reach {
         GcGePoint2d point;
         BranchNode* node;
     };
-    std::vector<Reach> level{{farEnd(firstPipe, forward), first}};
+    std::vector<Reach> level;
+    for (ConduitPipe* first : firstPipes) {
+        if (isTaken(first))
+            continue;
+        if (forward ? !item->touches(first->startPoint()) : !item->touches(first->endPoint()))
+            first->reverse();
+        BranchNode* child = root->addChild(first, forward ? first->startPoint() : first->endPoint(), forward);
+        takePipe(first);
+        level.push_back({farEnd(first, forward), child});
+    }
+    std::vector<ConduitItem*> reached;
     while (!level.empty()) {
         std::vector<Reach> next;
         for (const Reach& r : level) {
-            if (ConduitItem* reached = itemAtPoint(visited, r.point)) {
-                BranchNode* child = r.node->addChild(reached, r.point, forward);
-                visited.insert(reached);
-                if (reached->itemType() == itemRiser) {
-                    if (!reached->connectionPoints().empty())
-                        next.push_back({reached->connectionPoints().front(), child});
-                    if (auto* riser = dynamic_cast<ConduitRiser*>(reached))
+            // Everything that meets here is fed from here: the items the point
+            // touches (an outlet on a vertex the pipe goes on past) and the pipes
+            // that end here, except where a riser reached here goes on from the
+            // point itself (its floor pipes are its own).
+            bool riserGoesOn = false;
+            itemsAtPoint(visited, r.point, reached);
+            for (ConduitItem* at : reached) {
+                BranchNode* child = r.node->addChild(at, r.point, forward);
+                visited.insert(at);
+                if (at->itemType() == itemRiser) {
+                    if (!at->connectionPoints().empty()) {
+                        next.push_back({at->connectionPoints().front(), child});
+                        riserGoesOn =
+                            riserGoesOn || at->connectionPoints().front().isEqualTo(r.point, contactTol);
+                    }
+                    if (auto* riser = dynamic_cast<ConduitRiser*>(at))
                         addRiserStarts(riser, child);
                 } else {
-                    for (const GcGePoint2d& c : reached->connectionPoints())
+                    for (const GcGePoint2d& c : at->connectionPoints())
                         if (!c.isEqualTo(r.point, contactTol))
                             next.push_back({c, child});
                 }
-                continue;
             }
+            if (riserGoesOn)
+                continue;
             const std::vector<ConduitPipe*> found = pipesAtPoint(r.point);
-            if (!found.empty()) {
-                for (ConduitPipe* p : found) {
-                    BranchNode* child = r.node->addChild(p, r.point, forward);
-                    takePipe(p);
-                    next.push_back({farEnd(p, forward), child});
-                }
-                continue;
+            for (ConduitPipe* p : found) {
+                BranchNode* child = r.node->addChild(p, r.point, forward);
+                takePipe(p);
+                next.push_back({farEnd(p, forward), child});
             }
-            if (firstPipe->kind() == 2) {
+            if (!found.empty() || !reached.empty())
+                continue;
+            if (kind == 2) {
                 // Where the circulation ends at the hot-water pipes it returns from.
                 std::vector<ConduitPipe*> hot;
                 pipeEnds_->query(r.point, contactTol.equalPoint(), [&](ConduitPipe* p) {
@@ -1127,9 +1116,11 @@ bool ConduitScheme::writeBack() {
             for (const sharedResbuf& e : run->second)
                 make(e.get());
     }
+    // Each drawn pipe once, by the first of its pipes.
     for (ConduitPipe* pipe : pipes)
-        if (const resbuf_16* list = pipe->writeBack())
-            make(list);
+        if (pipe->firstPiece() == pipe)
+            if (const resbuf_16* list = pipe->writeBack())
+                make(list);
     return true;
 }
 
@@ -1227,10 +1218,12 @@ bool ConduitScheme::paintElement(previewView& view, const CalcPreviewSettings& s
             }
             if (!pipe->nodes().empty() && (settings.showDimension || settings.showSection)) {
                 const BranchNode* node = pipe->nodes().front();
+                // The size the drawn pipe is written with.
+                const BranchNode* sized = pipe->sizingNode();
                 std::string text;
                 if (settings.showDimension)
-                    text = settings.showCalculatedDim ? formatNumber("%.f", node->diameter())
-                                                      : node->dimension();
+                    text = settings.showCalculatedDim ? formatNumber("%.f", sized->diameter())
+                                                      : sized->dimension();
                 if (settings.showSection)
                     text += " [" + node->sectionLabel() + "]";
                 GcGePoint2d at = mid;

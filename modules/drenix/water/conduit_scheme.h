@@ -2,11 +2,13 @@
 // The water-supply network of one calculation run. It reads the picked
 // entities (pipes drawn as LINEs and LWPOLYLINEs, building-services items
 // inserted from the catalogue, and everything else, kept to go back
-// unchanged), joins collinear continuations, splits pipes at T-junctions and
-// at riser points, attaches the pipes to the items they touch, grows one
-// branch tree per start item and pipe kind, collects parallel pipes and the
-// end items below every node, fills the audit, paints itself into a preview
-// view and, when the user confirms, makes every picked entity anew.
+// unchanged), cuts its pipes where another pipe or a riser meets their
+// middle, attaches the pipes to the items they touch, grows one branch tree
+// per start item and pipe kind (everything that meets at a point is a
+// junction there: pipe ends, items, a riser mark, a polyline's vertex),
+// collects parallel pipes and the end items below every node, fills the
+// audit, paints itself into a preview view and, when the user confirms, makes
+// every picked entity anew, each drawn pipe once and as it was drawn.
 //
 // Pipe kinds: 0 cold ("S"), 1 hot ("T"), 2 circulation ("C"), -1 none.
 // Main thread only; the tolerances are the scheme's own (set by init).
@@ -121,13 +123,15 @@ class ConduitScheme {
     ConduitItem* addItem(ConduitItem* item, TzbElement& element, ltInsert2D& insert);
     bool isDuplicate(const ConduitPipe* p, std::span<const GcGeCurve2d* const> segments) const;
     bool collectStarts(int kind, std::vector<BranchFloorConnection>& starts);
-    ConduitBranch* buildBranch(const BranchFloorConnection& record, ConduitPipe* firstPipe, bool forward,
+    // One tree from the start item through all its pipes not taken yet (none: a riser passing a floor).
+    ConduitBranch* buildBranch(const BranchFloorConnection& record,
+                               const std::vector<ConduitPipe*>& firstPipes, bool forward,
                                std::vector<BranchFloorConnection>& newStarts);
     // The pipes of the kind being built that no tree has taken yet, with an end at p, in order.
     std::vector<ConduitPipe*> pipesAtPoint(const GcGePoint2d& p) const;
-    // The first item (in order) that touches p and the branch has not reached yet.
-    ConduitItem* itemAtPoint(const std::unordered_set<const ConduitItem*>& visited,
-                             const GcGePoint2d& p) const;
+    // The items (in order) that touch p and the branch has not reached yet, into `out`.
+    void itemsAtPoint(const std::unordered_set<const ConduitItem*>& visited, const GcGePoint2d& p,
+                      std::vector<ConduitItem*>& out) const;
     bool isTaken(const ConduitPipe* p) const;
     void takePipe(const ConduitPipe* p);
     // The side of the lookup grids' cells.

@@ -1,11 +1,13 @@
-// The water-supply network: reading the picked entities, joining and
-// splitting pipes, attaching them to items, the branch trees of a house,
-// parallel pipes (the limit in millimetres, whatever the drawing's units),
-// riser links made anew on every build, the write-back (attributes after
-// their INSERT, nothing without a source) and the preview blocks.
+// The water-supply network: reading the picked entities, cutting pipes,
+// attaching them to items, the branch trees of a house, parallel pipes (the
+// limit in millimetres, whatever the drawing's units), riser links made anew
+// on every build, the write-back (every drawn pipe once and as drawn,
+// attributes after their INSERT, nothing without a source) and the preview
+// blocks.
 #include "modules/drenix/preview/preview_view.h"
 #include "modules/drenix/water/water_testing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -31,62 +33,63 @@ std::vector<std::string> pipeTexts(const ConduitScheme& s) {
 
 using Scheme = WaterNet;
 
-// Reading and connecting: what pipes the drawing gives and how many
-// entities of each type go back to it.
-TEST_F(Scheme, ReadingJoinsSplitsAndDropsDuplicates) {
+// Reading and connecting: what pipes the drawing gives, and what goes back
+// to the drawing: every drawn pipe once, as drawn (a LINE as a LINE, a
+// polyline whole), whatever the calculation cut it into.
+TEST_F(Scheme, ReadingSplitsAndDropsDuplicates) {
     struct Case {
         const char* name;
         std::function<void(Drawing&)> draw;
         std::vector<std::string> pipes;
-        int polylines, inserts, others;
+        int lines, polylines, inserts;
     };
     const Case cases[] = {
-        {"two collinear lines, the second going on where the first ends, become one pipe",
+        {"two collinear lines, the second going on where the first ends, stay two pipes",
          [](Drawing& d) {
              d.line({0, 0}, {1000, 0});
              d.line({1000, 0}, {2000, 0});
          },
-         {"(0,0)-(2000,0) 0"},
-         1,
+         {"(0,0)-(1000,0) 0", "(1000,0)-(2000,0) 0"},
          2,
-         0},
-        {"a line ending within 1 mm on the middle of another splits it",
+         0,
+         2},
+        {"a line ending within 1 mm on the middle of another cuts it",
          [](Drawing& d) {
              d.line({0, 0}, {2000, 0});
              d.line({1000, 0.5}, {1000, 800});
              d.tap({1000, 800}, "1.NP");
          },
          {"(0,0)-(1000,0) 0", "(1000,0.5)-(1000,800) 0", "(1000,0)-(2000,0) 0"},
-         3,
-         3,
-         0},
-        {"a riser's point on the middle of a pipe splits it",
+         2,
+         0,
+         3},
+        {"a riser's point on the middle of a pipe cuts it",
          [](Drawing& d) {
              d.line({0, 0}, {2000, 0}, 'T');
              d.riser({700, 0}, "1", "1.NP", 1);
          },
          {"(0,0)-(700,0) 1", "(700,0)-(2000,0) 1"},
-         2,
-         3,
-         0},
+         1,
+         0,
+         3},
         {"a second polyline within 0.1 mm of the first is dropped",
          [](Drawing& d) {
              d.polyline({{0, 0}, {1000, 0}, {1000, 500}});
              d.polyline({{0.05, 0}, {1000, 0.05}, {1000, 500}});
          },
          {"(0,0)-(1000,0) 0", "(1000,0)-(1000,500) 0"},
-         2,
-         2,
-         0},
+         0,
+         1,
+         2},
         {"0.2 mm apart both stay",
          [](Drawing& d) {
              d.polyline({{0, 0}, {1000, 0}});
              d.polyline({{0, 0.2}, {1000, 0.2}});
          },
          {"(0,0)-(1000,0) 0", "(0,0.2)-(1000,0.2) 0"},
+         0,
          2,
-         2,
-         0},
+         2},
         {"a polyline of three straight segments gives three pipes; a LINE takes its kind from its code",
          [](Drawing& d) {
              d.polyline({{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}}, 'C');
@@ -94,9 +97,9 @@ TEST_F(Scheme, ReadingJoinsSplitsAndDropsDuplicates) {
              d.other({5, 5}, {50, 5});
          },
          {"(0,0)-(1000,0) 2", "(1000,0)-(1000,1000) 2", "(1000,1000)-(0,1000) 2", "(0,0)-(0,-500) 1"},
-         4,
          2,
-         1},
+         1,
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -115,14 +118,14 @@ TEST_F(Scheme, ReadingJoinsSplitsAndDropsDuplicates) {
         ASSERT_TRUE(s.attachPipesToItems());
         fake_host::clearMade();
         ASSERT_TRUE(s.writeBack());
-        int polylines = 0, inserts = 0, others = 0;
+        int lines = 0, polylines = 0, inserts = 0;
         for (const resbuf_16* l : fake_host::made) {
             const std::string type = findGroup(l, 0)->value.text;
-            (type == "LWPOLYLINE" ? polylines : type == "INSERT" ? inserts : others)++;
+            ++(type == "LWPOLYLINE" ? polylines : type == "INSERT" ? inserts : lines);
         }
+        EXPECT_EQ(lines, c.lines);
         EXPECT_EQ(polylines, c.polylines);
         EXPECT_EQ(inserts, c.inserts);
-        EXPECT_EQ(others, c.others);
     }
 }
 
@@ -196,18 +199,21 @@ TEST_F(Scheme, HouseGrowsTreesFromTheSupplyAndTheRisers) {
             const BranchNode* r = b->root();
             roots += r && r->asItem() ? r->asItem()->elementId() + "@" + r->floorLabel() + " " : "? ";
         }
-        // The supply starts two cold trees: one up the risers, one to the heater.
-        EXPECT_EQ(scheme.branches[kind].size(), kind == 0 ? 4u : 3u) << "kind " << kind << ": " << roots;
+        // A start is one junction: the supply's one cold tree goes up the risers and to the heater.
+        EXPECT_EQ(scheme.branches[kind].size(), 3u) << "kind " << kind << ": " << roots;
     }
 
-    // Kind 0 starts at the main supply; the root of its first tree supplies
-    // every cold tap, that of the second the heater.
+    // Kind 0 starts at the main supply; the root of its tree supplies every
+    // cold tap and the heater, through its two pipes.
     BranchNode* supplyRoot = scheme.branches[0][0]->root();
     ASSERT_EQ(supplyRoot->element(), itemWith(mainSupplyItemId));
-    EXPECT_EQ(supplyRoot->endItems().size(), 3u);
-    ASSERT_EQ(scheme.branches[0][1]->root()->element(), itemWith(mainSupplyItemId));
-    ASSERT_EQ(scheme.branches[0][1]->root()->endItems().size(), 1u);
-    EXPECT_EQ(scheme.branches[0][1]->root()->endItems()[0]->element(), itemWith(passThroughItemId));
+    EXPECT_EQ(supplyRoot->children().size(), 2u);
+    EXPECT_EQ(supplyRoot->endItems().size(), 4u);
+    EXPECT_EQ(itemWith(mainSupplyItemId)->nodes().size(), 1u);
+    const bool heaterFed =
+        std::any_of(supplyRoot->endItems().begin(), supplyRoot->endItems().end(),
+                    [&](const BranchNode* n) { return n->element() == itemWith(passThroughItemId); });
+    EXPECT_TRUE(heaterFed);
     // The risers above take their floor's taps; the upper floors pass through the lower.
     ConduitRiser* c1 = riserOn("1.NP", 0);
     ConduitRiser* c2 = riserOn("2.NP", 0);
@@ -239,7 +245,7 @@ TEST_F(Scheme, HouseGrowsTreesFromTheSupplyAndTheRisers) {
     ASSERT_TRUE(scheme.rebuildBranches());
     EXPECT_EQ(scheme.items.size(), itemCount + 1) << "a new input for the new circulation tree";
     for (int kind = 0; kind < 3; ++kind)
-        EXPECT_EQ(scheme.branches[kind].size(), kind == 0 ? 4u : 3u);
+        EXPECT_EQ(scheme.branches[kind].size(), 3u);
     EXPECT_TRUE(scheme.audit.isEmpty());
 }
 

@@ -135,7 +135,7 @@ TEST_F(WaterSizing, FloorPipeUnderARiserIsSizedForItsFloorThroughTheCalculation)
         for (ConduitPipe* p : calc.scheme.pipes)
             if ((p->startPoint().isEqualTo(a) && p->endPoint().isEqualTo(b)) ||
                 (p->startPoint().isEqualTo(b) && p->endPoint().isEqualTo(a)))
-                return p->firstNodeDimension();
+                return p->writtenDimension();
         return std::string("<none>");
     };
     // One tap, method 2, 1.0 m/s: d 15.97, bore of 18x1 is 16.
@@ -268,7 +268,7 @@ P arcMiddle(P a, P b, double bulge) {
 // The hot pipe leaves the heater in a half circle instead of a straight line,
 // drawn with the flow (from the heater, bulge 1) or against it (towards the
 // heater, bulge -1): the same arc either way, sized along its length and
-// written back as that arc, bowing to the same side.
+// written back as drawn, bowing to the same side.
 TEST_F(WaterSizing, ArcPipeIsCalculatedAlongItsLengthAndWrittenBackAsAnArc) {
     const P heaterOutlet{500, -1000}, corner{1300, -1000}, riser{1300, 300};
     const P middle = arcMiddle(heaterOutlet, corner, 1.0);
@@ -315,21 +315,21 @@ TEST_F(WaterSizing, ArcPipeIsCalculatedAlongItsLengthAndWrittenBackAsAnArc) {
                     expectedDiameter({kSink, kSink, kSink}, 1, 1.5), 1e-9);
         const resbuf_16* out = arc->writeBack();
         ASSERT_NE(out, nullptr);
+        // The polyline comes back whole, its vertices and its arc as drawn.
         std::vector<P> points;
         std::vector<double> bulges;
-        for (const resbuf_16* g = out; g; g = g->next) {
+        for (const resbuf_16* g = out; g && g->code < 1000; g = g->next) {
             if (g->code == 10)
-                points.emplace_back(g->value.point[0], g->value.point[1]);
-            if (g->code == 42)
-                bulges.push_back(g->value.real);
+                points.emplace_back(g->value.point[0], g->value.point[1]), bulges.push_back(0);
+            if (g->code == 42 && !bulges.empty())
+                bulges.back() = g->value.real;
         }
-        ASSERT_EQ(points.size(), 2u);
-        ASSERT_FALSE(bulges.empty());
-        const bool sameEnds = (points[0].isEqualTo(heaterOutlet) && points[1].isEqualTo(corner)) ||
-                              (points[0].isEqualTo(corner) && points[1].isEqualTo(heaterOutlet));
-        EXPECT_TRUE(sameEnds);
-        EXPECT_NEAR(std::fabs(bulges[0]), 1.0, 1e-9);
-        const P got = arcMiddle(points[0], points[1], bulges[0]);
+        ASSERT_EQ(points.size(), 3u);
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_TRUE(points[i].isEqualTo(drawn[i])) << i;
+        const size_t at = againstFlow ? 1 : 0; // the segment between the heater's outlet and the corner
+        EXPECT_NEAR(std::fabs(bulges[at]), 1.0, 1e-9);
+        const P got = arcMiddle(points[at], points[at + 1], bulges[at]);
         EXPECT_NEAR(got.x, middle.x, 1e-6);
         EXPECT_NEAR(got.y, middle.y, 1e-6);
         EXPECT_NE(tzbDataValue("Dimenze", findTzbData(out, nullptr)), nullptr);

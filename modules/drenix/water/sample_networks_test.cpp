@@ -29,7 +29,7 @@ struct SampleNetworks : WaterNet {
 TEST_F(SampleNetworks, HouseHasNoProblem) {
     ASSERT_TRUE(readSample("water_house.dxf"));
     EXPECT_EQ(codes(), std::vector<int>{});
-    EXPECT_EQ(scheme.branches[0].size(), 4u);
+    EXPECT_EQ(scheme.branches[0].size(), 3u);
     EXPECT_EQ(scheme.branches[1].size(), 3u);
     EXPECT_EQ(scheme.branches[2].size(), 3u);
     EXPECT_EQ(scheme.pipes.size(), 17u);

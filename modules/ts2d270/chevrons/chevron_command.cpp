@@ -60,20 +60,18 @@ struct Curves {
     ~Curves() { deleteCurves(list); }
 };
 
-// Boundary objects: selected by the user, loaded as the picked objects, read
-// as curves. False when the selection picked could not be handed over (the
+// Boundary objects: selected by the user, loaded as the picked objects
+// (nothing leaves the drawing), read as curves. Nothing picked (Esc or Enter)
+// adds none. False when the selection picked could not be handed over (the
 // user is told): chevrons drawn past boundaries the user picked would be wrong.
 bool addPickedObjects(Curves& curves) {
-    auto select = service<export2d::slotSelectObjects>();
     auto next = service<export2d::slotAltEntNext>();
-    if (!select || !next)
+    if (!service<export2d::slotSelectObjects>() || !next)
         return true;
-    int r = select(moduleText(promptObjects).c_str(), 2, 0, nullptr);
-    if (r == resultOk)
-        r = select(nullptr, 0, 3, nullptr);
-    if (r == resultCancel)
-        return true; // nothing picked
-    if (r != resultOk) {
+    const UsersPick picked = loadUsersPick(moduleText(promptObjects).c_str(), 3);
+    if (picked == UsersPick::none)
+        return true;
+    if (picked == UsersPick::failed) {
         char text[1024];
         std::snprintf(text, sizeof text, moduleText(textBoundaryNotHandedOver).c_str(), "DXFIN.DXF");
         messageBox(text, MB_OK | MB_ICONERROR);

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 
 namespace ts2d270 {
@@ -140,6 +141,41 @@ TEST_F(ChevronCommand, BoundariesFromObjectsAndFromAPointChain) {
     for (const Line& l : lines) {
         EXPECT_NEAR(l.y1, 1000 + (l.x1 + 100) / 10200 * 1000, 1e-6);
         EXPECT_NEAR(l.y2, 4000, 1e-6);
+    }
+}
+
+// The boundary objects' pick answered with Esc (the host's failed pause) or
+// an Enter without a pick (its export came empty): nothing picked, the
+// dialog comes back and its OK draws; a pick whose export did not come is
+// told and draws nothing.
+TEST_F(ChevronCommand, NothingPickedAsBoundaryGoesOn) {
+    using Answer = fake_host::selection::Answer;
+    struct Case {
+        const char* name;
+        std::deque<Answer> answers;
+        int result;
+        std::size_t sessions;
+        std::vector<std::string> boxes;
+    };
+    char unloaded[1024];
+    std::snprintf(unloaded, sizeof unloaded, moduleText(149).c_str(), "DXFIN.DXF");
+    const Case cases[] = {
+        {"Esc", {{resultError}}, 1, 1, {}},
+        {"Enter", {{}, {resultFailed, Answer::cameEmpty}}, 1, 1, {}},
+        {"not come", {{}, {resultFailed, Answer::dropped}}, -1, 0, {unloaded}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake_host::clear();
+        fake_host::selection::install();
+        std::filesystem::remove(messageBoxLogPath());
+        fake_host::selection::answers = c.answers;
+        bandPicks();
+        EXPECT_EQ(run("dialog 148\nset 1019 \"SIPKY\"\nfocus 1009\nset 1009 \"3\"\nfocus 1011\nclick 207\n"
+                      "dialog 148\nok\n"),
+                  c.result);
+        EXPECT_EQ(fake_host::sessions.size(), c.sessions);
+        EXPECT_EQ(boxTexts(), c.boxes);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/resbuf.h"
 #include "modules/ts2d270/descriptions/desc_give_back.h"
+#include "modules/ts2d270/descriptions/desc_hand_over.h"
 #include "modules/ts2d270/descriptions/desc_helpers.h"
 #include "modules/ts2d270/descriptions/desc_layouts.h"
 #include "modules/ts2d270/descriptions/desc_objects.h"
@@ -49,15 +50,19 @@ bool bubbleAttachedOnce(TsBubble1& bubble) {
     return true;
 }
 
-// The line just drawn leaves the drawing for the host's input database,
-// when the user can see it; false when the command was given back instead.
-bool takeLineIntoInput(DescContext& c, const GcGePoint2d& p1, const GcGePoint2d& p2) {
+// The line drawn for the picks leaves the drawing when the user can see it
+// (it is the command's own); false when it could not be taken out: the
+// command was given back instead (told).
+bool takeLineOut(DescContext& c, const GcGePoint2d& p1, const GcGePoint2d& p2) {
     if (!geViewCorners(api(), {AcGePoint3d(p1.x, p1.y, 0), AcGePoint3d(p2.x, p2.y, 0)}))
         return true;
-    // The line as drawn: the take must hand over that and nothing else.
+    // The line as drawn: the last object must be that and nothing else.
     const std::unique_ptr<resbuf_16, void (*)(resbuf_16*)> line(makeLine(EntityStyle{}, p1, p2),
                                                                 freeResbufList);
-    return line && selectIntoInput(c, "", 4, 4, line.get()) == resultOk;
+    if (eraseLastIf(line.get()))
+        return true;
+    giveBackLineNotTaken(c);
+    return false;
 }
 
 bool bubbleOnLineOnce(DescContext& c) {
@@ -77,26 +82,26 @@ bool bubbleOnLineOnce(DescContext& c) {
     bool haveLast = lastPoint(last);
     PickedPoint p3, p4;
     if (!pickPoint(promptCrossingStart, nullptr, p3))
-        return takeLineIntoInput(c, p1.wcs, p2.wcs), false;
+        return takeLineOut(c, p1.wcs, p2.wcs), false;
     const GcGeLineSeg2d base(p1.wcs, p2.wcs);
     bool haveCentre = false, crossing = false;
     GcGePoint2d centre;
     if (haveLast && sameUcsPoint(p3.ucs, last)) {
         haveLast = lastPoint(last);
         if (!pickPoint(promptBubblePlaceOnLine, nullptr, p4))
-            return takeLineIntoInput(c, p1.wcs, p2.wcs), false;
+            return takeLineOut(c, p1.wcs, p2.wcs), false;
         centre = haveLast && sameUcsPoint(p4.ucs, last)
                      ? GcGePoint2d(0.5 * (p1.wcs.x + p2.wcs.x), 0.5 * (p1.wcs.y + p2.wcs.y))
                      : base.closestPointTo(p4.wcs);
         haveCentre = true;
     } else {
         if (!pickPoint(promptCrossingEnd, p3.ucs, p4))
-            return takeLineIntoInput(c, p1.wcs, p2.wcs), false;
+            return takeLineOut(c, p1.wcs, p2.wcs), false;
         if (!p3.wcs.isEqualTo(p4.wcs) && base.intersectWith(GcGeLineSeg2d(p3.wcs, p4.wcs), centre))
             haveCentre = crossing = true;
     }
     // Nothing is drawn on an erase not seen: the command was given back.
-    if (!takeLineIntoInput(c, p1.wcs, p2.wcs) || !haveCentre)
+    if (!takeLineOut(c, p1.wcs, p2.wcs) || !haveCentre)
         return false;
     TsBubble1 bubble(c);
     if (readFlag(c.style.ALONG_REFLINE))

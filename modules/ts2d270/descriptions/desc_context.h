@@ -126,13 +126,23 @@ class DescContext {
     int USE_CUR_LAYER = 0;
     DescStyle style;
     std::vector<std::string> rows;
-    // The command's work was taken back after objects it took out of the
-    // drawing could not be seen erased: it draws nothing more and ends.
+    // The command's work was taken back by the CAD's undo (a part of a
+    // description not inserted, the bubble's line not taken): it draws
+    // nothing more and ends.
     bool givenBack = false;
     // The command's undo group is the only one open (seen at its start): a U takes back the command alone.
     bool groupAlone = false;
-    // Texts taken out of the drawing into the rows that no description has drawn since.
-    bool takenUndrawn = false;
+    // The rows the picks of texts made: "Texty z výkresu" replaces them,
+    // each "Přidat texty" appends to them.
+    std::vector<std::string> pickedRows;
+    // TEXTs "Přidat texty" took into the rows: they stay in the drawing
+    // until a description draws their texts (desc_hand_over.h).
+    struct TakenText {
+        std::string handle; // upper case
+        std::string text;
+        double at[3] = {}; // the insertion point (world)
+    };
+    std::vector<TakenText> takenTexts;
 
     int MaskIndex() const;
     void SetMaskIndex(int index);
@@ -173,8 +183,13 @@ class DescContext {
     int PickCurrentTextStyle();
     // Height, width factor, style, rotation and colour of the first selected TEXT.
     int MatchText();
-    // The rows from the texts of selected TEXT entities (replacing, or
-    // appending to, what the input database held).
+    // The rows from the texts of selected TEXT entities, read without
+    // erasing them: the rows become `pickedRows`, which "Texty z výkresu"
+    // replaces (forgetting the TEXTs taken before) and "Přidat texty"
+    // appends the texts of the TEXTs it has not taken yet to, keeping them
+    // in `takenTexts` (objects on locked layers left out). Nothing picked:
+    // resultCancel; the pick not loaded: resultFailed (told); the rows stay
+    // then.
     int TakeTextRows();
     int AddTextRows();
     // Runs the pick that belongs to a style dialog's end code; false for another code.

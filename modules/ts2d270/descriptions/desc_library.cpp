@@ -2,6 +2,7 @@
 
 #include "Library16/text/vxfstream.h"
 #include "modules/ts2d270/descriptions/desc_helpers.h"
+#include "modules/ts2d270/descriptions/desc_library_file.h"
 #include "modules/ts2d270/descriptions/desc_library_read.h"
 #include "modules/ts2d270/shared/ts2d270_app.h"
 #include "platform/fs/files.h"
@@ -9,26 +10,31 @@
 #include "platform/ini/profile.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/os/os.h"
-#include "platform/runtime/runtime.h"
 #include "platform/text/number.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <optional>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <unordered_map>
 
 namespace ts2d270 {
 
+using library_file::LibraryLock;
+using library_file::reach;
+
 namespace {
 
+using library_file::hasCutSaveRecord;
+using library_file::replaceLibrary;
+using library_file::restoreCutSave;
+using library_file::userMayWrite;
+using library_file::writeTarget;
+
 constexpr std::streamoff firstItemOffset = 109;
-constexpr int textMergeWriteFailed = 89;
 // A read takes a name or a row with a buffer of 260.
 constexpr std::size_t readLimit = 259;
 constexpr std::string_view bom = "\xEF\xBB\xBF";
@@ -140,6 +146,7 @@ using RawIni = plat::ini::Text;
 // The first section of each name (letter case aside), by folded name.
 std::unordered_map<std::string, std::size_t> firstSections(const RawIni& ini) {
     std::unordered_map<std::string, std::size_t> first;
+    first.reserve(ini.sections.size());
     for (std::size_t i = 0; i < ini.sections.size(); ++i)
         first.emplace(plat::fs::foldCase(ini.sections[i].header.name), i);
     return first;
@@ -147,16 +154,16 @@ std::unordered_map<std::string, std::size_t> firstSections(const RawIni& ini) {
 
 // Whether a section's name reads as an item's to a user: "ITEM" and more,
 // not the header. Such a section that is not read as an item is told.
-bool looksLikeItem(const std::string& name) {
-    return name.size() > 4 && plat::fs::equalsNoCase(std::string_view(name).substr(0, 4), "ITEM") &&
+bool looksLikeItem(std::string_view name) {
+    return name.size() > 4 && plat::fs::equalsNoCase(name.substr(0, 4), "ITEM") &&
            !plat::fs::equalsNoCase(name, "ITEM_HEADER");
 }
 
 // Whether an item section's key is one a read takes into its item (a
 // second one of them, or a row beyond the count, is not taken).
-bool isItemKey(const std::string& name) {
+bool isItemKey(std::string_view name) {
     return plat::fs::equalsNoCase(name, "NAME") || plat::fs::equalsNoCase(name, "TYPE") ||
-           (name.size() > 8 && plat::fs::equalsNoCase(std::string_view(name).substr(0, 8), "TEXTROW_"));
+           (name.size() > 8 && plat::fs::equalsNoCase(name.substr(0, 8), "TEXTROW_"));
 }
 
 // Which lines of an item section a read takes into an item of `rows` rows:
@@ -168,7 +175,7 @@ std::vector<bool> takenLines(const RawSection& section, std::size_t rows,
     std::vector<std::string> takenKeys = {"NAME", "TYPE", "TEXTROW_NUM"};
     for (std::size_t j = 0; j < rows; ++j)
         takenKeys.push_back(textRowKey(static_cast<int>(j)));
-    const std::string where = "[" + section.header.name + "] ";
+    const std::string where = "[" + std::string(section.header.name) + "] ";
     std::vector<bool> taken(section.body.size(), false);
     for (std::size_t k = 0; k < section.body.size(); ++k) {
         const RawLine& line = section.body[k];
@@ -179,11 +186,11 @@ std::vector<bool> takenLines(const RawSection& section, std::size_t rows,
                 : takenKeys.end();
         if (at == takenKeys.end()) {
             if (notTaken && key && isItemKey(line.name))
-                notTaken->push_back(where + line.name);
+                notTaken->push_back(where + std::string(line.name));
             continue;
         }
         if (notTaken && *at != "TYPE" && *at != "TEXTROW_NUM" && line.value.size() > readLimit)
-            notTaken->push_back(where + line.name);
+            notTaken->push_back(where + std::string(line.name));
         taken[k] = true;
         // Later lines of the same key are not read; a cleared entry would
         // take a key line without a name ("=x") for one that is.
@@ -192,54 +199,60 @@ std::vector<bool> takenLines(const RawSection& section, std::size_t rows,
     return taken;
 }
 
-// The source of an item read from `section`: its name and lines as they stood.
-std::shared_ptr<const LibItemSource> itemSource(const RawSection& section, const LibItem& item,
-                                                std::vector<std::string>& notTaken) {
-    auto source = std::make_shared<LibItemSource>();
-    source->TYPE = item.TYPE;
-    source->NAME = item.NAME;
-    source->rows = item.rows;
-    source->section = section.header.name;
-    for (const RawLine& line : section.body)
-        source->lines.push_back(line.text);
-    takenLines(section, item.rows.size(), &notTaken);
-    return source;
-}
-
-// The items of the INI form. The file's bytes are read once more for what
-// the profile functions do not tell: its lines, and whether every one is
-// accounted for.
 std::optional<std::string_view> firstValue(const RawSection& section, std::string_view key);
 int iniInt(std::optional<std::string_view> value);
 
 // A value as the INI reader's string reader gives it into a buffer of 260:
 // at most 259 bytes, up to a NUL byte.
-std::string iniString(std::optional<std::string_view> value) {
+std::string_view iniString(std::optional<std::string_view> value) {
     if (!value)
-        return std::string();
+        return {};
     const std::string_view v = value->substr(0, value->find('\0'));
-    return std::string(v.substr(0, 259));
+    return v.substr(0, 259);
 }
 
 // The rows a read takes from an item section: the first key of each
 // "TEXTROW_<j>" below its count, and no more rows than it has row keys.
-std::vector<std::string> sectionRows(const RawSection& section) {
+std::vector<std::string_view> sectionRows(const RawSection& section) {
     int rowKeys = 0;
     for (const RawLine& line : section.body)
         rowKeys += line.kind == RawLine::Kind::key && line.name.size() > 8 &&
-                   plat::fs::equalsNoCase(std::string_view(line.name).substr(0, 8), "TEXTROW_") &&
+                   plat::fs::equalsNoCase(line.name.substr(0, 8), "TEXTROW_") &&
                    !plat::fs::equalsNoCase(line.name, "TEXTROW_NUM");
-    std::vector<std::string> rows;
+    std::vector<std::string_view> rows;
     const int count = std::min(iniInt(firstValue(section, "TEXTROW_NUM")), rowKeys);
     for (int j = 0; j < count; ++j)
         rows.push_back(iniString(firstValue(section, textRowKey(j))));
     return rows;
 }
 
+bool sameRows(const std::vector<std::string>& rows, const std::vector<std::string_view>& read) {
+    return std::equal(rows.begin(), rows.end(), read.begin(), read.end());
+}
+
+// The source of an item read from `section` of `file`: its values and lines
+// as they stood, as views into the bytes read, which it keeps.
+std::shared_ptr<const LibItemSource> itemSource(const RawSection& section, int type, std::string_view name,
+                                                std::vector<std::string_view> rows,
+                                                const std::shared_ptr<const std::string>& file,
+                                                std::vector<std::string>& notTaken) {
+    auto source = std::make_shared<LibItemSource>();
+    source->TYPE = type;
+    source->NAME = name;
+    source->rows = std::move(rows);
+    source->section = section.header.name;
+    source->lines.reserve(section.body.size());
+    for (const RawLine& line : section.body)
+        source->lines.push_back(line.text);
+    source->file = file;
+    takenLines(section, source->rows.size(), &notTaken);
+    return source;
+}
+
 // An item section a read takes an item from, with the item's name and type.
 struct ItemSection {
     const RawSection* section = nullptr;
-    std::string name;
+    std::string_view name;
     int type = 0;
 };
 
@@ -252,34 +265,34 @@ std::vector<ItemSection> readableItemSections(const RawIni& raw,
                                               const std::unordered_map<std::string, std::size_t>& first) {
     std::vector<int> indices;
     for (const RawSection& section : raw.sections) {
-        const std::string& name = section.header.name;
+        const std::string_view name = section.header.name;
         if (name.size() <= 5)
             continue;
         // The name made back from the number must be the section's: no sign, no leading zero.
-        const auto i = plat::text::parseInteger(std::string_view(name).substr(5), 0, INT32_MAX);
+        const auto i = plat::text::parseInteger(name.substr(5), 0, INT32_MAX);
         if (i && plat::fs::equalsNoCase(name, itemSectionName(static_cast<int>(*i))))
             indices.push_back(static_cast<int>(*i));
     }
     std::sort(indices.begin(), indices.end());
     indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
     std::vector<ItemSection> out;
+    out.reserve(indices.size());
     for (const int i : indices) {
         const RawSection& section = raw.sections[first.at(plat::fs::foldCase(itemSectionName(i)))];
         ItemSection s{&section, iniString(firstValue(section, "NAME")), iniInt(firstValue(section, "TYPE"))};
         if (!s.name.empty() && s.type >= 0 && s.type <= 8)
-            out.push_back(std::move(s));
+            out.push_back(s);
     }
     return out;
 }
 
-LibraryRead readIniItems(const std::string& path, LibItems& list, LibraryReport& report) {
-    const auto text = plat::fs::readFile(path);
-    if (!text && plat::fs::exists(path)) {
-        report.read = LibraryRead::unreadable;
-        return report.read;
-    }
+// The items of the INI form, from the file's bytes (none: no file). The
+// parse accounts for every line, which the profile functions do not tell.
+LibraryRead readIniItems(const std::optional<std::string>& text, LibItems& list, LibraryReport& report) {
     report.missing = !text;
-    const RawIni raw = plat::ini::parseText(text ? std::string_view(*text) : std::string_view());
+    // The items' sources are views into these bytes.
+    const auto file = std::make_shared<const std::string>(text ? *text : std::string());
+    const RawIni raw = plat::ini::parseText(*file);
     const auto first = firstSections(raw);
     std::vector<bool> read(raw.sections.size(), false);
     // Every item section is read, not only those below "ITEM_NUM": a count
@@ -287,24 +300,23 @@ LibraryRead readIniItems(const std::string& path, LibItems& list, LibraryReport&
     // otherwise leave items out, and the next save, written from the list,
     // would delete them.
     std::size_t taken = 0;
-    for (auto& [section, name, type] : readableItemSections(raw, first)) {
+    for (const auto& [section, name, type] : readableItemSections(raw, first)) {
         if (taken == libraryItemLimit)
             return report.read = LibraryRead::overfull;
         auto item = std::make_unique<LibItem>();
-        item->NAME = std::move(name);
+        std::vector<std::string_view> rows = sectionRows(*section);
+        item->NAME = std::string(name);
         item->TYPE = type;
-        item->rows = sectionRows(*section);
-        const std::size_t at = static_cast<std::size_t>(section - raw.sections.data());
-        item->source = itemSource(*section, *item, report.notTaken);
-        read[at] = true;
+        item->rows.assign(rows.begin(), rows.end());
+        item->source = itemSource(*section, type, name, std::move(rows), file, report.notTaken);
+        read[static_cast<std::size_t>(section - raw.sections.data())] = true;
         list.push_back(std::move(item));
         ++taken;
     }
     for (std::size_t i = 0; i < raw.sections.size(); ++i)
         if (!read[i] && looksLikeItem(raw.sections[i].header.name))
-            report.notTaken.push_back("[" + raw.sections[i].header.name + "]");
-    if (text)
-        report.line = firstUnaccountedLine(*text);
+            report.notTaken.push_back("[" + std::string(raw.sections[i].header.name) + "]");
+    report.line = firstUnaccountedLine(raw);
     report.read = report.line               ? LibraryRead::damaged
                   : report.notTaken.empty() ? LibraryRead::whole
                                             : LibraryRead::skipped;
@@ -318,7 +330,7 @@ bool isBinaryLibrary(std::string_view bytes) {
 // Whether an item is as it was read from its section.
 bool asRead(const LibItem& item) {
     return item.source && item.NAME == item.source->NAME && item.TYPE == item.source->TYPE &&
-           item.rows == item.source->rows;
+           sameRows(item.rows, item.source->rows);
 }
 
 // The value of a section's first key of that name, as the INI reader gives it.
@@ -353,10 +365,10 @@ std::vector<std::size_t> readItemSections(const RawIni& raw,
                                           const std::unordered_map<std::string, std::size_t>& first) {
     std::vector<std::size_t> out;
     for (std::size_t i = 0; i < raw.sections.size(); ++i) {
-        const std::string& section = raw.sections[i].header.name;
+        const std::string_view section = raw.sections[i].header.name;
         if (section.size() <= 5 || first.at(plat::fs::foldCase(section)) != i)
             continue;
-        const auto n = plat::text::parseInteger(std::string_view(section).substr(5), 0, INT32_MAX);
+        const auto n = plat::text::parseInteger(section.substr(5), 0, INT32_MAX);
         if (!n || !plat::fs::equalsNoCase(section, itemSectionName(static_cast<int>(*n))))
             continue;
         const auto name = firstValue(raw.sections[i], "NAME");
@@ -424,10 +436,10 @@ std::optional<Places> placeSections(const RawIni& raw, std::string_view file) {
 }
 
 // The number of a section spelled "ITEM_<i>" (letter case aside), as a read takes it.
-std::optional<int> itemNumber(const std::string& name) {
+std::optional<int> itemNumber(std::string_view name) {
     if (name.size() <= 5)
         return std::nullopt;
-    const auto n = plat::text::parseInteger(std::string_view(name).substr(5), 0, INT32_MAX);
+    const auto n = plat::text::parseInteger(name.substr(5), 0, INT32_MAX);
     if (!n || !plat::fs::equalsNoCase(name, itemSectionName(static_cast<int>(*n))))
         return std::nullopt;
     return static_cast<int>(*n);
@@ -446,7 +458,7 @@ std::string itemBody(const LibItem& item, const RawSection* now, std::string_vie
     // Back as it was read (rows longer than a read takes stay whole): another
     // changed the section since.
     if (asRead(item)) {
-        for (const std::string& l : item.source->lines)
+        for (const std::string_view l : item.source->lines)
             line(l);
         return out;
     }
@@ -583,7 +595,7 @@ std::optional<std::string> libraryText(const LibItems& list, std::string_view fi
         // An item as the section reads now stays as it stands.
         if (!item ||
             (item->NAME == iniString(firstValue(section, "NAME")) &&
-             item->TYPE == iniInt(firstValue(section, "TYPE")) && item->rows == sectionRows(section)))
+             item->TYPE == iniInt(firstValue(section, "TYPE")) && sameRows(item->rows, sectionRows(section))))
             continue;
         splices.push_back({place.body, place.end,
                            itemBody(*item, &section, place.eol.empty() ? nl : place.eol, file, place.body)});
@@ -637,210 +649,50 @@ std::string completeLibraryPath(const std::string& path) {
     return trimSeparators(path) + "\\CC270.LIB";
 }
 
-// The file a save of `path` replaces: the file a link names (a chain of
-// links followed to its end), so that the link stays and its file is
-// written. None for a link that names no file.
-std::optional<std::filesystem::path> writeTarget(const std::string& path) {
-    std::filesystem::path native = plat::fs::resolve(path);
-    std::error_code ec;
-    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(native, ec)))
-        return native;
-    auto target = std::filesystem::canonical(native, ec);
-    if (ec)
-        return std::nullopt;
-    return target;
-}
-
-bool inGroup(gid_t gid) {
-    if (gid == ::getegid())
-        return true;
-    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(0, ::getgroups(0, nullptr))));
-    const int n = ::getgroups(static_cast<int>(groups.size()), groups.data());
-    return std::find(groups.begin(), groups.begin() + std::max(0, n), gid) != groups.begin() + std::max(0, n);
-}
-
-// Whether the user may write the file by its owner and mode, as for any
-// user: an administrator's power over every file does not make another's
-// library his to replace. A rename in a folder he may write would replace
-// it all the same, and the file would become his.
-bool userMayWrite(const struct stat& st) {
-    if (st.st_uid == ::geteuid())
-        return (st.st_mode & S_IWUSR) != 0;
-    if (inGroup(st.st_gid))
-        return (st.st_mode & S_IWGRP) != 0;
-    return (st.st_mode & S_IWOTH) != 0;
-}
-
-// Gives a replaced library back its owner and group: the rename made it
-// the writer's. Only an administrator may give a file to another user; the
-// group at least stays where the user is in it.
-bool giveBack(const std::filesystem::path& target, const struct stat& before) {
-    struct stat now;
-    if (::stat(target.c_str(), &now) != 0 || (now.st_uid == before.st_uid && now.st_gid == before.st_gid))
-        return true;
-    return ::chown(target.c_str(), before.st_uid, before.st_gid) == 0 ||
-           ::chown(target.c_str(), static_cast<uid_t>(-1), before.st_gid) == 0;
-}
-
-// A file of more than one name (hard links) is saved in place, so that every
-// name reads the new library. Such a save holds a lock on the file itself
-// (its device and inode: saves through other names hold another lock of
-// the path) and first keeps a record of the library as it stood and as it
-// will stand, found by the file's identity through any of its names. A save
-// cut short (a killed writer) leaves the file with the new bytes up to some
-// point and the old ones after it; the next read or save puts the old
-// library back from the record when the file is such a mix, and drops the
-// record otherwise (it does not belong to the file as it now stands).
-std::string fileKey(const struct stat& st) {
-    char key[48];
-    std::snprintf(key, sizeof key, "%llx-%llx", static_cast<unsigned long long>(st.st_dev),
-                  static_cast<unsigned long long>(st.st_ino));
-    return key;
-}
-
-std::filesystem::path inPlaceRecord(const struct stat& st) {
-    return plat::runtimeDir("library/kept") / fileKey(st);
-}
-
-plat::os::FileLock fileLock(const struct stat& st, plat::os::FileLock::Kind kind) {
-    plat::os::FileLock lock;
-    lock.open(plat::runtimeDir("locks/library") / (fileKey(st) + ".lock"), kind);
-    return lock;
-}
-
-// Writes `text` into the file itself.
-bool writeInPlace(const std::filesystem::path& target, std::string_view text) {
-    const int fd = plat::os::openFile(target, O_WRONLY);
-    if (fd < 0)
-        return false;
-    bool ok = plat::os::pwriteAll(fd, text, 0) &&
-              plat::os::retry([&] { return ::ftruncate(fd, static_cast<off_t>(text.size())); }) == 0 &&
-              plat::os::retry([&] { return ::fsync(fd); }) == 0;
-    ok = ::close(fd) == 0 && ok;
-    return ok;
-}
-
-// Removes a record for good: the removal reaches the disk before the save
-// counts as done, or a crash could bring the old library back.
-bool dropRecord(const std::filesystem::path& record) {
-    std::error_code ec;
-    std::filesystem::remove(record, ec);
-    if (ec)
-        return false;
-    const int dir = plat::os::openFile(record.parent_path(), O_RDONLY | O_DIRECTORY);
-    if (dir < 0)
-        return false;
-    const bool synced = plat::os::retry([&] { return ::fsync(dir); }) == 0;
-    ::close(dir);
-    return synced;
-}
-
-// A record: the old library's size in 20 digits, the old bytes, the new bytes.
-std::string recordText(std::string_view old, std::string_view text) {
-    char size[24];
-    std::snprintf(size, sizeof size, "%020llu", static_cast<unsigned long long>(old.size()));
-    return std::string(size) + std::string(old) + std::string(text);
-}
-
-// Whether `file` is what writes in place cut short leave: a save of `text`
-// over `old` (the new bytes up to some point, the old ones after it, to the
-// old end) and the undo of that cut short too (the old bytes again from the
-// start up to some point). A file is cut to the written length only after a
-// whole write, so it never ends before the old end.
-bool midWrite(std::string_view file, std::string_view old, std::string_view text) {
-    if (file.size() < old.size())
-        return false;
-    std::size_t at = 0;
-    // The old bytes an undo wrote, the new ones the save wrote, the old ones it did not reach.
-    while (at < file.size() && at < old.size() && file[at] == old[at])
-        ++at;
-    while (at < file.size() && at < text.size() && file[at] == text[at])
-        ++at;
-    while (at < file.size() && at < old.size() && file[at] == old[at])
-        ++at;
-    return at == file.size();
-}
-
-// Puts back the library as it stood before a save in place of it that was
-// cut short; true when no record of the file is left. The caller holds the
-// file's lock.
-bool restoreCutSave(const std::filesystem::path& target, const struct stat& st) {
-    const auto record = inPlaceRecord(st);
-    std::error_code ec;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(record, ec)))
-        return true;
-    const auto kept = plat::fs::readNativeFile(record);
-    const auto file = plat::fs::readNativeFile(target);
-    if (!kept || !file)
-        return false;
-    const auto oldSize = kept->size() >= 20
-                             ? plat::text::parseInteger(std::string_view(*kept).substr(0, 20), 0,
-                                                        static_cast<long long>(kept->size()) - 20)
-                             : std::nullopt;
-    if (oldSize) {
-        const std::string_view old = std::string_view(*kept).substr(20, static_cast<std::size_t>(*oldSize));
-        const std::string_view text = std::string_view(*kept).substr(20 + old.size());
-        // The new library whole stays: only its record was left.
-        if (*file != text && midWrite(*file, old, text) && !writeInPlace(target, old))
-            return false;
-    }
-    return dropRecord(record);
-}
-
-// Replaces the library `old` with `text` (a new file when `before` is null):
-// a temporary file beside it renamed over it, with the file's mode, owner and
-// group. The temporary copies that killed saves of it left go with it. A
-// file of more than one name is written in place (above).
-bool replaceLibrary(const std::filesystem::path& target, std::string_view old, std::string_view text,
-                    const struct stat* before) {
-    if (before && before->st_nlink > 1) {
-        const auto record = inPlaceRecord(*before);
-        if (!plat::fs::writeNativeFileAtomic(record, recordText(old, text)))
-            return false;
-        if (!writeInPlace(target, text)) {
-            restoreCutSave(target, *before);
-            return false;
-        }
-        return dropRecord(record);
-    }
-    if (!plat::fs::writeNativeFileAtomic(target, text))
-        return false;
-    if (before)
-        giveBack(target, *before);
-    return true;
-}
-
-// The save of a library under its write lock: the file as it stands is read
+// The save of a library under its lock: the file as it stands is read
 // (none when missing) and `make` gives the text to write from it, or why
 // nothing is written.
 template <class Make> LibrarySave saveUnderLock(const std::string& path, Make make) {
     const auto target = writeTarget(path);
     if (!target)
         return LibrarySave::failed;
-    plat::os::FileLock lock = plat::ini::lockForWrite(*target);
-    if (!lock.held())
-        return LibrarySave::failed;
-    struct stat st;
-    const bool exists = ::stat(target->c_str(), &st) == 0;
-    if (exists && (!S_ISREG(st.st_mode) || !userMayWrite(st)))
-        return LibrarySave::failed;
-    plat::os::FileLock own;
-    if (exists) {
-        own = fileLock(st, plat::os::FileLock::Kind::exclusive);
-        if (!own.held() || !restoreCutSave(*target, st))
-            return LibrarySave::failed;
+    reach(LibraryStep::beforeLock);
+    LibraryLock lock;
+    switch (lock.take(*target, plat::os::FileLock::Kind::exclusive, true)) {
+    case LibraryLock::Taken::held:
+        break;
+    case LibraryLock::Taken::folderRefused:
+        return LibrarySave::folderRefused;
+    case LibraryLock::Taken::missing: {
+        // Neither the library nor its folder: what the save would have made
+        // cannot be made, but why is the change's to say (the library gone).
+        std::string text;
+        const LibrarySave why = make(std::optional<std::string>(), text);
+        return why == LibrarySave::saved ? LibrarySave::folderRefused : why;
     }
-    const auto file = plat::fs::readNativeFile(*target);
-    // A library that is there but cannot be read would lose all it holds.
-    if (!file && exists)
+    case LibraryLock::Taken::notFile:
+        return LibrarySave::unreadable;
+    default:
         return LibrarySave::failed;
+    }
+    reach(LibraryStep::afterLock);
+    if ((!lock.created() && !userMayWrite(lock.st())) || !restoreCutSave(lock))
+        return LibrarySave::failed;
+    std::optional<std::string> file;
+    if (!lock.created()) {
+        // A library that is there but cannot be read would lose all it holds.
+        file = lock.read();
+        if (!file)
+            return LibrarySave::unreadable;
+    }
+    reach(LibraryStep::afterRead);
     std::string text;
-    if (const LibrarySave made = make(file, text); made != LibrarySave::saved)
-        return made;
-    return replaceLibrary(*target, file ? std::string_view(*file) : std::string_view(), text,
-                          exists ? &st : nullptr)
-               ? LibrarySave::saved
-               : LibrarySave::failed;
+    LibrarySave saved = make(file, text);
+    if (saved == LibrarySave::saved)
+        saved = replaceLibrary(*target, file ? std::string_view(*file) : std::string_view(), text, lock);
+    if (saved != LibrarySave::saved)
+        lock.dropCreated(*target);
+    return saved;
 }
 
 bool writableList(const LibItems& list) {
@@ -914,27 +766,41 @@ LibrarySave applyChanges(LibItems& now, const std::vector<LibraryChange>& change
 
 namespace {
 
+LibraryReport unreadableReport(const std::string& path) {
+    LibraryReport report;
+    report.read = LibraryRead::unreadable;
+    report.file = path;
+    return report;
+}
+
 // A read; unless the caller holds the file's lock (`locked`), under a
-// shared lock of the file itself, after a save in place of it that was cut
-// short is undone.
-LibraryReport readLibrary(LibItems& list, const std::string& path, bool locked) {
-    plat::os::FileLock own;
+// shared lock of the file itself where a save in place may be half way
+// (a file of more than one name), after one cut short is undone. `bytes`:
+// the file as the caller read it under the lock (none: missing).
+LibraryReport readLibrary(LibItems& list, const std::string& path, bool locked,
+                          const std::optional<std::string>* bytes = nullptr) {
+    LibraryLock own;
     struct stat st;
-    if (const auto target = writeTarget(path);
-        !locked && target && ::stat(target->c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-        (st.st_nlink > 1 || std::filesystem::exists(inPlaceRecord(st)))) {
-        own = fileLock(st, plat::os::FileLock::Kind::shared);
+    if (const auto target = writeTarget(path); !locked && target && ::stat(target->c_str(), &st) == 0 &&
+                                               S_ISREG(st.st_mode) &&
+                                               (st.st_nlink > 1 || hasCutSaveRecord(st))) {
+        own.take(*target, plat::os::FileLock::Kind::shared, false);
         // Looked for under the lock: a writer this read waited for may have
-        // been killed half way, leaving its record.
-        if (std::filesystem::exists(inPlaceRecord(st))) {
-            own.release();
-            own = fileLock(st, plat::os::FileLock::Kind::exclusive);
-            if (own.held())
-                restoreCutSave(*target, st);
+        // been killed half way, leaving its record. Undone by one who may
+        // write the file; to others the file reads as damaged.
+        if (own.fd() >= 0 && hasCutSaveRecord(own.st())) {
+            if (own.take(*target, plat::os::FileLock::Kind::exclusive, false) == LibraryLock::Taken::held)
+                restoreCutSave(own);
+            else
+                own.take(*target, plat::os::FileLock::Kind::shared, false);
         }
     }
     LibraryReport report;
     report.file = path;
+    if (bytes && !(*bytes && isBinaryLibrary(**bytes))) {
+        readIniItems(*bytes, list, report);
+        return report;
+    }
     // Only a file is opened as a stream: the open of a FIFO would wait for a
     // writer. Anything else is found unreadable below.
     if (plat::fs::isFile(path)) {
@@ -948,7 +814,12 @@ LibraryReport readLibrary(LibItems& list, const std::string& path, bool locked) 
             return report;
         }
     }
-    readIniItems(path, list, report);
+    const auto text = plat::fs::readFile(path);
+    if (!text && plat::fs::exists(path)) {
+        report.read = LibraryRead::unreadable;
+        return report;
+    }
+    readIniItems(text, list, report);
     return report;
 }
 
@@ -982,19 +853,35 @@ LibraryReport ReadLibraryForChangeReported(LibItems& list, const std::string& pa
                                            LibrarySnapshot& snapshot) {
     snapshot = {};
     const auto target = writeTarget(path);
-    // Under the lock: no save of ours is half way between the bytes and the items.
-    plat::os::FileLock lock, own;
-    struct stat st;
+    // What killed saves of it left beside it goes when it is opened.
     if (target)
-        lock = plat::ini::lockForWrite(*target);
-    if (target && lock.held() && ::stat(target->c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        own = fileLock(st, plat::os::FileLock::Kind::exclusive);
-        if (own.held())
-            restoreCutSave(*target, st);
+        plat::fs::removeAbandonedTemporaries(*target);
+    // Under the lock: no save is half way between the bytes and the items.
+    // Shared for a user who may not write the file (he saves nothing).
+    reach(LibraryStep::beforeLock);
+    LibraryLock lock;
+    LibraryLock::Taken taken = LibraryLock::Taken::failed;
+    if (target) {
+        taken = lock.take(*target, plat::os::FileLock::Kind::exclusive, false);
+        if (taken == LibraryLock::Taken::notWritable)
+            taken = lock.take(*target, plat::os::FileLock::Kind::shared, false);
     }
-    snapshot.bytes = target ? plat::fs::readNativeFile(*target) : std::nullopt;
-    const LibraryReport report = readLibrary(list, path, own.held());
+    reach(LibraryStep::afterLock);
+    LibraryReport report;
+    if (taken == LibraryLock::Taken::held || taken == LibraryLock::Taken::missing) {
+        if (taken == LibraryLock::Taken::held) {
+            restoreCutSave(lock);
+            snapshot.bytes = lock.read();
+        }
+        if (taken == LibraryLock::Taken::missing || snapshot.bytes)
+            report = readLibrary(list, path, true, &snapshot.bytes);
+        else
+            report = unreadableReport(path);
+    } else {
+        report = readLibrary(list, path, true);
+    }
     snapshot.read = report.read;
+    reach(LibraryStep::afterRead);
     return report;
 }
 
@@ -1008,10 +895,14 @@ LibrarySave SaveLibraryChanges(const LibItems& list, const std::vector<LibraryCh
     return saveUnderLock(path, [&](const std::optional<std::string>& file, std::string& text) {
         if (file == snapshot.bytes)
             return writeLibraryText(list, file, text);
+        // The library the dialog read is gone (an empty one lost nothing):
+        // its change is not made into a new library of its own.
+        if (!file && snapshot.bytes && !snapshot.bytes->empty())
+            return LibrarySave::removedMeanwhile;
         // Changed since the dialog read it: its one change goes into the file as it now stands.
         // The one place a save asks whether the file as it now stands was read whole.
         LibItems now;
-        if (!LibraryWritable(readLibrary(now, path, true).read))
+        if (!LibraryWritable(readLibrary(now, path, true, &file).read))
             return LibrarySave::notWhole;
         if (const LibrarySave applied = applyChanges(now, changes); applied != LibrarySave::saved)
             return applied;
@@ -1097,7 +988,11 @@ int MergeLibraryFiles(const char* source, const char* target) {
     const std::string sourceFile = completeLibraryPath(source);
     const std::string targetFile = completeLibraryPath(targetPath);
     LibItems from, to;
-    const LibraryReport sourceRead = ReadLibraryReported(from, sourceFile);
+    LibraryReport sourceRead = ReadLibraryReported(from, sourceFile);
+    // A source that is not there at all is named as the user gave it, not as
+    // the library file looked for in a folder of that name.
+    if (sourceRead.missing && !plat::fs::exists(source))
+        sourceRead.file = source;
     auto tell = [](const std::string& text) { messageBox(text, MB_OK | MB_ICONEXCLAMATION); };
     // A source item that could not be written so as to read back equal is
     // left out and named; the rest are merged.
@@ -1114,7 +1009,7 @@ int MergeLibraryFiles(const char* source, const char* target) {
     const LibrarySave saved =
         saveUnderLock(targetFile, [&](const std::optional<std::string>& file, std::string& text) {
             to.clear();
-            const LibraryReport targetRead = readLibrary(to, targetFile, true);
+            const LibraryReport targetRead = readLibrary(to, targetFile, true, &file);
             if (!LibraryWritable(targetRead.read)) {
                 refusal = LibraryNotWritableText(targetRead, true);
                 return LibrarySave::notWhole;
@@ -1142,10 +1037,12 @@ int MergeLibraryFiles(const char* source, const char* target) {
         tell(refusal);
         return -3;
     }
+    if (saved == LibrarySave::unreadable) {
+        tell(LibraryNotWritableText(unreadableReport(targetFile), true));
+        return -3;
+    }
     if (saved != LibrarySave::saved) {
-        char text[1024];
-        std::snprintf(text, sizeof text, moduleText(textMergeWriteFailed).c_str(), targetFile.c_str());
-        tell(text);
+        tell(LibrarySaveText(saved, targetFile));
         return -3;
     }
     if (sourceRead.missing || sourceRead.read != LibraryRead::whole || !notTaken.empty())

@@ -21,9 +21,11 @@
 // holds more items than a read takes is not written by its callers at all.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ts2d270 {
@@ -40,12 +42,14 @@ struct LibItem {
     std::shared_ptr<const LibItemSource> source = nullptr;
 };
 
+// Views into the bytes read, which it keeps.
 struct LibItemSource {
     int TYPE = 0; // the item as read
-    std::string NAME;
-    std::vector<std::string> rows;
-    std::string section;            // the section's name, as its header gives it
-    std::vector<std::string> lines; // the section's lines below its header
+    std::string_view NAME;
+    std::vector<std::string_view> rows;
+    std::string_view section;            // the section's name, as its header gives it
+    std::vector<std::string_view> lines; // the section's lines below its header
+    std::shared_ptr<const std::string> file;
 };
 using LibItems = std::vector<std::unique_ptr<LibItem>>;
 
@@ -86,13 +90,14 @@ LibraryRead ReadLibrary(LibItems& list, const std::string& path);
 // the list is beyond the limit or a value cannot be written so
 // (LibraryValueFaultText). A link is written through to the file it names; a
 // file that is not this user's to write (by its owner and mode) is refused.
-// Under the library's write lock, which every save and merge holds from its
-// read of the file as it stands to the replace. The file is replaced whole
-// (a new file renamed over it); a file of more than one name (hard links) is
-// written in place so that every name reads the new library, under a lock
-// of the file itself and after a record of it (in the runtime root) from
-// which the next read or save undoes a write that a killed writer cut short.
-// Either way a killed save leaves the old library or the new one.
+// Under the library's lock, a lock of the file itself that every save and
+// merge holds from its read of the file as it stands to the replace, whoever
+// runs it (desc_library_file.h). The file is replaced whole (a new file
+// beside it renamed over it); a file of more than one name (hard links) is
+// written in place so that every name reads the new library, after a record
+// of it (in the runtime root) from which the next read or save undoes a
+// write that a killed writer cut short. Either way a killed save leaves the
+// old library or the new one.
 bool WriteLibrary(const LibItems& list, const std::string& path);
 // What a dialog's read of a library saw, kept for its save: the file's bytes
 // then (none: there was no file) and what the read gave.
@@ -121,17 +126,32 @@ enum class LibrarySave {
     notWhole,         // the dialog's read, or the read of the file as it now stands, was not
                       // whole (a save would lose what it lacks): nothing written
     failed,           // the file cannot be written (not ours to write, a broken link, a failed write)
+    removedMeanwhile, // the library the dialog read is gone: no new one made
+    folderRefused,    // its folder takes no new file, which the replace is: nothing written
+    unreadable,       // the file is there but cannot be read (a folder, a FIFO): nothing written
 };
 
-// As ReadLibrary, under the library's write lock, and keeps what the read saw.
+// As ReadLibrary, under the library's lock, and keeps what the read saw.
+// Copies of the file that killed saves left beside it are removed.
 LibraryRead ReadLibraryForChange(LibItems& list, const std::string& path, LibrarySnapshot& snapshot);
-// Saves a dialog's changes under the library's write lock. When the file
-// is as the snapshot saw it, `list` (the list read with the changes made)
-// is written; otherwise the file is read again and the changes are applied
-// to it as it now stands, unless another changed or removed an item they
-// touch or added one of the name a put adds (changedMeanwhile).
+// Saves a dialog's changes under the library's lock. When the file is as
+// the snapshot saw it, `list` (the list read with the changes made) is
+// written; otherwise the file is read again and the changes are applied to
+// it as it now stands, unless another changed or removed an item they touch
+// or added one of the name a put adds (changedMeanwhile), or removed the
+// library (removedMeanwhile).
 LibrarySave SaveLibraryChanges(const LibItems& list, const std::vector<LibraryChange>& changes,
                                const LibrarySnapshot& snapshot, const std::string& path);
+
+// Test seam: the steps of a dialog's read and of a save or a merge at which
+// another session's steps may come between: before the library's lock is
+// taken, once it is held, once the file is read under it, and before the new
+// library replaces the file. While set, called at each (it may hold the
+// session there); null removes it. Process-wide: set it while no other
+// thread reads or writes a library.
+enum class LibraryStep { beforeLock, afterLock, afterRead, beforeReplace };
+using LibraryStepHook = std::function<void(LibraryStep)>;
+void setLibraryStepHook(LibraryStepHook hook);
 
 // Appends to target a copy of every source item whose name target lacks
 // (case ignored); false, target unchanged, when that would pass the limit.

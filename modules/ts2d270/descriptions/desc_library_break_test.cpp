@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -31,6 +32,7 @@ namespace {
 namespace libraryBreakTest {
 
 namespace fs = std::filesystem;
+using library_testing::CutSave;
 using library_testing::Dialog;
 
 using library_testing::libFolder;
@@ -47,20 +49,6 @@ class DescLibraryBreak : public library_testing::LibraryFolderTest {
         fs::remove_all(folder);
         fs::create_directories(folder);
         ASSERT_TRUE(plat::fs::writeNativeFileAtomic(native, bytes));
-    }
-    // The record a save in place keeps of the file: found by its identity.
-    fs::path recordOf(const fs::path& file) {
-        struct stat st;
-        EXPECT_EQ(::stat(file.c_str(), &st), 0);
-        char key[48];
-        std::snprintf(key, sizeof key, "%llx-%llx", static_cast<unsigned long long>(st.st_dev),
-                      static_cast<unsigned long long>(st.st_ino));
-        return plat::runtimeDir("library/kept") / key;
-    }
-    static std::string recordText(const std::string& old, const std::string& text) {
-        char size[24];
-        std::snprintf(size, sizeof size, "%020zu", old.size());
-        return size + old + text;
     }
     // The file's bytes set in place (its identity and links kept).
     void overwrite(const std::string& bytes) {
@@ -194,6 +182,8 @@ TEST_F(DescLibraryBreak, AFileNotReadWholeIsNotWritten) {
         {"a header that lost its \"[\"", base + "ITEM_2]\r\nNAME=X\r\n", LibraryRead::damaged, 12},
         {"the binary form cut inside its header", std::string("CC270\x01\x00\xFF\xFF", 9) + "abc",
          LibraryRead::binaryCut, 0},
+        {"a save in place cut short, its record another user's: its end mark on line 12",
+         CutSave{base, base + item(2, "Novy", 4, {})}.file(30), LibraryRead::damaged, 12},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -230,26 +220,26 @@ TEST_F(DescLibraryBreak, AnUndoCutShortIsUndoneAgain) {
     const std::size_t past = old.size() + 5; // the save cut past the old end
     struct Row {
         const char* what;
-        std::string text; // the save's new library
-        std::string file; // as the killed undo left it
+        std::string text;            // the save's new library
+        std::size_t written, undone; // bytes of it written, bytes of the old one written back
     };
     const Row rows[] = {
-        {"save cut past the old end, undo cut after the count", added,
-         old.substr(0, 30) + added.substr(30, past - 30)},
-        {"undo wrote the old bytes whole, not yet cut to their length", added,
-         old + added.substr(old.size(), past - old.size())},
-        {"save cut inside the old bytes, undo cut before that", row,
-         old.substr(0, 82) + row.substr(82, 4) + old.substr(86)},
-        {"undo not begun: the save cut inside the old bytes", row, row.substr(0, 86) + old.substr(86)},
+        {"the mark written, no new byte yet", added, 0, 0},
+        {"save cut past the old end, undo cut after the count", added, past, 30},
+        {"undo wrote the old bytes whole, not yet cut to their length", added, past, old.size()},
+        {"save cut inside the old bytes, undo cut before that", row, 86, 82},
+        {"undo not begun: the save cut inside the old bytes", row, 86, 0},
+        {"the new bytes whole, not yet cut to their length", row, row.size(), 0},
     };
     const fs::path link = folder / "druhe.lib";
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         fresh(old);
         fs::create_hard_link(native, link);
-        const fs::path record = recordOf(native);
-        ASSERT_TRUE(plat::fs::writeNativeFileAtomic(record, recordText(old, r.text)));
-        overwrite(r.file);
+        const CutSave cut{old, r.text};
+        const fs::path record = CutSave::recordOf(native);
+        ASSERT_TRUE(plat::fs::writeNativeFileAtomic(record, cut.record()));
+        overwrite(cut.file(r.written, r.undone));
         EXPECT_EQ(shown(std::string(libFolder) + "\\druhe.lib"), "Okno:1|o1; Dvere:2; ");
         EXPECT_EQ(plat::fs::readNativeFile(link), old);
         EXPECT_EQ(plat::fs::readNativeFile(native), old);
@@ -281,12 +271,11 @@ TEST_F(DescLibraryBreak, AReadWaitingForAKilledWriterGetsTheOldLibrary) {
     fs::create_hard_link(native, link);
     struct stat st;
     ASSERT_EQ(::stat(native.c_str(), &st), 0);
-    char key[48];
-    std::snprintf(key, sizeof key, "%llx-%llx", static_cast<unsigned long long>(st.st_dev),
-                  static_cast<unsigned long long>(st.st_ino));
-    const fs::path lockFile = plat::runtimeDir("locks/library") / (std::string(key) + ".lock");
+    // A writer holding the library's lock: a byte of the file itself, at 1 GiB.
+    const int fd = ::open(native.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
     plat::os::FileLock writer;
-    ASSERT_TRUE(writer.open(lockFile, plat::os::FileLock::Kind::exclusive));
+    ASSERT_TRUE(writer.lock(fd, plat::os::FileLock::Kind::exclusive, off_t(1) << 30, 1));
     LibraryRead read = LibraryRead::unreadable;
     std::string items;
     std::thread reader([&] {
@@ -296,13 +285,15 @@ TEST_F(DescLibraryBreak, AReadWaitingForAKilledWriterGetsTheOldLibrary) {
             items += i->NAME + ";";
     });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!lockAwaited(lockFile) && std::chrono::steady_clock::now() < deadline)
+    while (!lockAwaited(native) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_TRUE(lockAwaited(lockFile));
+    EXPECT_TRUE(lockAwaited(native));
     // What the writer did before it was killed: its record, the new bytes past the old end.
-    EXPECT_TRUE(plat::fs::writeNativeFileAtomic(recordOf(native), recordText(base, text)));
-    overwrite(text.substr(0, base.size() + 5));
+    const CutSave cut{base, text};
+    EXPECT_TRUE(plat::fs::writeNativeFileAtomic(CutSave::recordOf(native), cut.record()));
+    overwrite(cut.file(base.size() + 5));
     writer.release();
+    ::close(fd);
     reader.join();
     EXPECT_EQ(read, LibraryRead::whole);
     EXPECT_EQ(items, "Okno;Dvere;");
@@ -313,22 +304,25 @@ TEST_F(DescLibraryBreak, AReadWaitingForAKilledWriterGetsTheOldLibrary) {
 // damaged: the file is left as it is and the record goes.
 TEST_F(DescLibraryBreak, ARecordStaleOrDamagedLeavesTheFile) {
     const std::string text = base + item(2, "Novy", 4, {"n1"});
+    const CutSave other{"[X]\r\n", "[Y]\r\nA=1\r\n"};
+    const CutSave ofThis{base, text};
     struct Row {
         const char* what;
         std::string record;
     };
     const Row rows[] = {
-        {"shorter than its size field", "00000000000000000"},
-        {"a size past its end", "00000000000000099999" + base},
-        {"a size with a sign", "-0000000000000000001" + base},
-        {"of another file that had the identity", recordText("[X]\r\n", "[Y]\r\nA=1\r\n")},
-        {"old and new both empty", recordText("", "")},
+        {"shorter than its head", "00000000000000000"},
+        {"the mark's place past the file's end", "00000000000000099999" + ofThis.mark + base},
+        {"the mark's place with a sign", "-0000000000000000001" + ofThis.mark + base},
+        {"of another file that had the identity", other.record()},
+        {"the mark's place at the start, no old library", "00000000000000000000" + ofThis.mark},
+        {"the file's own save, another mark", CutSave{base, text, std::string(16, 'x')}.record()},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         fresh(text);
         fs::create_hard_link(native, folder / "druhe.lib");
-        const fs::path record = recordOf(native);
+        const fs::path record = CutSave::recordOf(native);
         ASSERT_TRUE(plat::fs::writeNativeFileAtomic(record, row.record));
         EXPECT_EQ(shown(libPath), "Okno:1|o1; Dvere:2; Novy:4|n1; ");
         EXPECT_EQ(plat::fs::readNativeFile(native), text);
@@ -341,18 +335,20 @@ TEST_F(DescLibraryBreak, ARecordStaleOrDamagedLeavesTheFile) {
 
 // A save killed after its write in place was whole but before its record
 // went; the file then edited by another tool in place (its last line end
-// taken off). The next read takes the file for a save cut short and puts
-// the library from before that save back over the edit: a file's bytes
-// cannot tell a write cut at some byte from an edit that ends there.
-TEST_F(DescLibraryBreak, DISABLED_AStaleRecordDoesNotUndoALaterEdit) {
+// taken off, which leaves the file as a write cut short at that byte would
+// leave its bytes, or a comment added). The record does not undo the edit:
+// the file does not end with its mark.
+TEST_F(DescLibraryBreak, AStaleRecordDoesNotUndoALaterEdit) {
     const std::string text = base + item(2, "Novy", 4, {});
-    fresh(base);
-    fs::create_hard_link(native, folder / "druhe.lib");
-    ASSERT_TRUE(plat::fs::writeNativeFileAtomic(recordOf(native), recordText(base, text)));
-    const std::string edited = text.substr(0, text.size() - 2);
-    overwrite(edited);
-    EXPECT_EQ(shown(libPath), "Okno:1|o1; Dvere:2; Novy:4; ");
-    EXPECT_EQ(plat::fs::readNativeFile(native), edited);
+    for (const std::string& edited : {text.substr(0, text.size() - 2), text + "; pozn\r\n"}) {
+        fresh(base);
+        fs::create_hard_link(native, folder / "druhe.lib");
+        ASSERT_TRUE(plat::fs::writeNativeFileAtomic(CutSave::recordOf(native), CutSave{base, text}.record()));
+        overwrite(edited);
+        EXPECT_EQ(shown(libPath), "Okno:1|o1; Dvere:2; Novy:4; ");
+        EXPECT_EQ(plat::fs::readNativeFile(native), edited);
+        EXPECT_FALSE(fs::exists(CutSave::recordOf(native)));
+    }
 }
 
 // A symbolic link to one name of a hard-linked library: a save through it

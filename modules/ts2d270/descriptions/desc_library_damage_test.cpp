@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -142,6 +143,17 @@ TEST_F(DescLibraryDamage, WhatASaveADeleteOrAMergeDidNotReadIsKept) {
                 f = 1;
             const bool done = run(dialog) == plat::IDOK;
             judge(seed, lib, "delete", done, libraryFile(libPath), first, {});
+            // What the list lacks of a library it may write is said when it opens.
+            std::string unlisted = moduleText(178);
+            unlisted.replace(unlisted.find("%s"), 2, libPath);
+            unlisted.resize(unlisted.find("%s"));
+            const auto told = boxes();
+            const bool said = std::any_of(told.begin(), told.end(),
+                                          [&](const std::string& t) { return t.starts_with(unlisted); });
+            tally.add(lib, said ? "unlisted told" : "nothing unlisted told");
+            if (said != (!lib.binary && !refusable(lib) && lib.hidesItems))
+                fail(seed, said ? "the delete dialog told of parts it lists"
+                                : "the delete dialog hid parts unsaid");
         }
         boxes();
 

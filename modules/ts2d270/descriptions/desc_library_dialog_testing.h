@@ -9,14 +9,17 @@
 #include "modules/ts2d270/shared/fake_host_testing.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
+#include "platform/runtime/runtime.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -127,12 +130,52 @@ class Dialog {
         return *this;
     }
     LibrarySave ok() { return SaveLibraryChanges(items_, changes_, snapshot_, path_); }
+    // Whether the dialog lists an item of exactly the name (only such an item can be deleted).
+    bool lists(const std::string& name) const {
+        return std::any_of(items_.begin(), items_.end(), [&](const auto& i) { return i->NAME == name; });
+    }
 
   private:
     std::string path_;
     LibItems items_;
     LibrarySnapshot snapshot_;
     std::vector<LibraryChange> changes_;
+};
+
+// A save in place of a file of several names (hard links) as a killed
+// writer leaves it, written out by hand: the record of the file in the
+// runtime root, found by the file's identity (the place of the end mark in 20
+// digits, the mark, the old library), and the file itself: the mark written
+// at its place past the end of both libraries (zeros before it), the new
+// library from the start up to where the writer was killed, and perhaps the
+// old one again from the start where an undo of it was killed too.
+struct CutSave {
+    std::string old, text;
+    std::string mark = std::string(1, '\0') + "k3pt-Mark-7Qz1!";
+
+    std::size_t markAt() const { return (std::max(old.size(), text.size()) + 15) / 16 * 16; }
+    std::string record() const {
+        char place[24];
+        std::snprintf(place, sizeof place, "%020zu", markAt());
+        return place + mark + old;
+    }
+    std::string file(std::size_t written, std::size_t undone = 0) const {
+        std::string f = old;
+        f.resize(markAt(), '\0');
+        f += mark;
+        f.replace(0, written, text.substr(0, written));
+        f.replace(0, undone, old.substr(0, undone));
+        return f;
+    }
+    // Where the record of `file` is kept.
+    static std::filesystem::path recordOf(const std::filesystem::path& file) {
+        struct stat st {};
+        ::stat(file.c_str(), &st);
+        char key[48];
+        std::snprintf(key, sizeof key, "%llx-%llx", static_cast<unsigned long long>(st.st_dev),
+                      static_cast<unsigned long long>(st.st_ino));
+        return plat::runtimeDir("library/kept") / key;
+    }
 };
 
 } // namespace ts2d270::library_testing

@@ -14,8 +14,7 @@ using namespace plat;
 
 namespace {
 
-constexpr int textReplaceItem = 85, textRefusedName = 86, textSaveFailed = 89, textLibraryFull = 92,
-              textLibraryRowTooLong = 111, textLibraryChangedMeanwhile = 140, textLibraryNotWholeNow = 141;
+constexpr int textReplaceItem = 85, textRefusedName = 86, textLibraryFull = 92, textLibraryRowTooLong = 111;
 // A read of the library takes a row with a buffer of 260.
 constexpr std::size_t longestRow = 259;
 
@@ -36,10 +35,7 @@ bool saveChanges(const LibItems& items, const std::vector<LibraryChange>& change
     const LibrarySave saved = SaveLibraryChanges(items, changes, snapshot, path);
     if (saved == LibrarySave::saved)
         return true;
-    messageBox(saved == LibrarySave::changedMeanwhile ? formatted(textLibraryChangedMeanwhile, path)
-               : saved == LibrarySave::notWhole       ? formatted(textLibraryNotWholeNow, path)
-                                                      : formatted(textSaveFailed, path),
-               MB_OK | MB_ICONEXCLAMATION);
+    messageBox(LibrarySaveText(saved, path), MB_OK | MB_ICONEXCLAMATION);
     return false;
 }
 
@@ -66,9 +62,12 @@ BOOL DlgLibrary::OnInitDialog() {
         CheckDlgButton(LibraryFilterBox(t), filters[t] ? 1 : 0);
     fillNames();
     selectNameOrFirst("");
-    // Listed as far as it was read; the user learns at once that it is read-only.
+    // Listed as far as it was read; the user learns at once that it is read-only,
+    // or that it holds what the list does not show.
     if (!LibraryWritable(library))
         messageBox(LibraryNotWritableText(report, false), MB_OK | MB_ICONEXCLAMATION);
+    else if (!report.notTaken.empty())
+        messageBox(LibraryUnlistedText(report), MB_OK | MB_ICONINFORMATION);
     return TRUE;
 }
 
@@ -190,6 +189,8 @@ BOOL DlgLibSave::OnInitDialog() {
     SetDlgItemText(idName, "UNNAMED");
     if (!LibraryWritable(library))
         SetDlgItemText(idMessage, LibraryNotWritableText(report, false).c_str());
+    else if (!report.notTaken.empty())
+        SetDlgItemText(idMessage, LibraryUnlistedText(report).c_str());
     return TRUE;
 }
 

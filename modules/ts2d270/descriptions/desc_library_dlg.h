@@ -12,11 +12,14 @@
 // and the line or byte where the read stopped) and refuse to write it. Other
 // parts a read does not take are kept by the save (desc_library.h). A name or
 // row no read would give back equal is refused with the reason; `DlgLibSave`
-// refuses rows longer than a read of the library takes. A library another
-// changed since the dialog read it gets the dialog's change applied to it as
-// it now stands; when another changed what the change touches, the save is
-// refused with a message and the dialog stays open.
-// Modal, on the caller's thread.
+// refuses rows longer than a read of the library takes. Parts of a library
+// the list does not show (a second section of an item's number, sections
+// and keys a read does not take) are named when the dialog opens, in the
+// same places. A library another changed since the dialog read it gets the
+// dialog's change applied to it as it now stands; when another changed what
+// the change touches, or removed the library, the save is refused with a
+// message naming the cause (as is one whose folder takes no new file) and
+// the dialog stays open. Modal, on the caller's thread.
 
 #include "modules/ts2d270/descriptions/desc_library_read.h"
 #include "platform/dialog/afxwin.h"

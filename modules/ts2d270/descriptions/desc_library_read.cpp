@@ -1,6 +1,8 @@
 #include "modules/ts2d270/descriptions/desc_library_read.h"
 
+#include "modules/ts2d270/descriptions/desc_library_file.h"
 #include "modules/ts2d270/shared/ts2d270_app.h"
+#include "platform/fs/path.h"
 #include "platform/ini/profile.h"
 
 #include <algorithm>
@@ -11,6 +13,8 @@ namespace ts2d270 {
 namespace {
 
 // The module's texts of the library's refusals and reports.
+constexpr int textSaveFailed = 89, textChangedMeanwhile = 140, textNotWholeNow = 141, textFolderRefused = 176,
+              textRemovedMeanwhile = 177, textUnlisted = 178;
 constexpr int textOverfull = 93, textMergeOverfull = 94, textDamaged = 96, textMergeDamaged = 97,
               textBinaryCut = 98, textMergeBinaryCut = 99, textSourceNotWhole = 110, textUnreadable = 121,
               textMergeUnreadable = 122, textSourceMissing = 123, textSourceUnreadable = 124,
@@ -30,6 +34,26 @@ std::string reportText(int id, const std::string& first, const std::string& seco
     return out.data();
 }
 
+// The folder a save of `path` makes its new file in, as the user knows it:
+// the folder of the path given, or of the file a link names.
+std::string saveFolder(const std::string& path) {
+    const auto target = library_file::writeTarget(path);
+    if (target && *target != plat::fs::resolve(path))
+        return plat::fs::fromNative(target->parent_path());
+    const std::size_t cut = path.find_last_of("\\/");
+    return cut == std::string::npos ? std::string(".") : path.substr(0, std::max<std::size_t>(cut, 1));
+}
+
+// The parts a read did not list, the first few named, the rest counted.
+std::string listed(const std::vector<std::string>& all) {
+    std::string list;
+    for (std::size_t i = 0; i < all.size() && i < notTakenListed; ++i)
+        list += (i ? "; " : "") + all[i];
+    if (all.size() > notTakenListed)
+        list += "; … (" + std::to_string(all.size()) + ")";
+    return list;
+}
+
 bool isValueBlank(char c) {
     return c == ' ' || c == '\t';
 }
@@ -37,7 +61,10 @@ bool isValueBlank(char c) {
 } // namespace
 
 std::size_t firstUnaccountedLine(std::string_view text) {
-    const plat::ini::Text ini = plat::ini::parseText(text);
+    return firstUnaccountedLine(plat::ini::parseText(text));
+}
+
+std::size_t firstUnaccountedLine(const plat::ini::Text& ini) {
     using Kind = plat::ini::TextLine::Kind;
     // A key line is "name=value" with a name that opens no section: a line
     // without "=" (a header that lost its "[", or one behind a byte order
@@ -157,12 +184,32 @@ std::string LibraryMergeSourceText(const LibraryReport& source, const std::vecto
     all.insert(all.end(), notTaken.begin(), notTaken.end());
     if (all.empty())
         return {};
-    std::string list;
-    for (std::size_t i = 0; i < all.size() && i < notTakenListed; ++i)
-        list += (i ? "; " : "") + all[i];
-    if (all.size() > notTakenListed)
-        list += "; … (" + std::to_string(all.size()) + ")";
-    return reportText(textSourceNotWhole, source.file, list);
+    return reportText(textSourceNotWhole, source.file, listed(all));
+}
+
+std::string LibrarySaveText(LibrarySave saved, const std::string& path) {
+    switch (saved) {
+    case LibrarySave::saved:
+        return {};
+    case LibrarySave::changedMeanwhile:
+        return reportText(textChangedMeanwhile, path);
+    case LibrarySave::notWhole:
+        return reportText(textNotWholeNow, path);
+    case LibrarySave::removedMeanwhile:
+        return reportText(textRemovedMeanwhile, path);
+    case LibrarySave::folderRefused:
+        return reportText(textFolderRefused, path, saveFolder(path));
+    case LibrarySave::unreadable:
+        return reportText(textUnreadable, path);
+    case LibrarySave::failed:
+        break;
+    }
+    return reportText(textSaveFailed, path);
+}
+
+std::string LibraryUnlistedText(const LibraryReport& report) {
+    return report.notTaken.empty() ? std::string()
+                                   : reportText(textUnlisted, report.file, listed(report.notTaken));
 }
 
 // A merge names a source item it could not take with the reason.

@@ -18,6 +18,7 @@
 // reason. Texts are the module's numbered texts, in Czech.
 
 #include "modules/ts2d270/descriptions/desc_library.h"
+#include "platform/ini/profile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -43,7 +44,7 @@ struct LibraryReport {
 LibraryReport ReadLibraryReported(LibItems& list, const std::string& path);
 // LoadDefaultLibrary with its report (whole, nothing read, without a path).
 LibraryReport LoadDefaultLibraryReported(LibItems& list);
-// As ReadLibraryReported, under the library's write lock, keeping what the
+// As ReadLibraryReported, under the library's lock, keeping what the
 // read saw for the save (ReadLibraryForChange); the default library alike.
 LibraryReport ReadLibraryForChangeReported(LibItems& list, const std::string& path,
                                            LibrarySnapshot& snapshot);
@@ -51,8 +52,10 @@ LibraryReport LoadDefaultLibraryReported(LibItems& list, LibrarySnapshot& snapsh
 
 // The first line of an INI text (from 1, a UTF-8 byte order mark before it
 // aside) that is not a section header, a "key=value" line, a comment or
-// blank, or that holds a NUL byte; 0 when there is none.
+// blank, or that holds a NUL byte; 0 when there is none. Of the text, or of
+// its parse.
 std::size_t firstUnaccountedLine(std::string_view text);
+std::size_t firstUnaccountedLine(const plat::ini::Text& ini);
 
 // A name or row as it is written after "key=": quoted when blanks at its
 // ends or quotes around it would be lost to the reader.
@@ -72,6 +75,13 @@ std::string LibraryNotTakenItem(const LibItem& item, const std::string& fault);
 // The message for a library that cannot be written back (empty when it can):
 // as the library of the dialogs, or as the target of a merge.
 std::string LibraryNotWritableText(const LibraryReport& report, bool mergeTarget);
+
+// The message for a save (or a merge into `path`) that was not made; empty for saved.
+std::string LibrarySaveText(LibrarySave saved, const std::string& path);
+
+// What a dialog tells when it opens on a library whose read left parts of
+// it out of its list (`notTaken`); empty when there are none.
+std::string LibraryUnlistedText(const LibraryReport& report);
 
 // The message of a merge about its source: it does not exist, it was not
 // read whole, or some of its items could not be taken (`notTaken`, beside

@@ -425,6 +425,10 @@ TEST_F(DescLibraryReadEdges, AFifoOrAFolderIsUnreadableAndLeftAsItIs) {
             EXPECT_EQ(MergeLibraryFiles(otherPath, libPath), -3);
             struct stat st;
             EXPECT_TRUE(::stat(native.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+            // Told as a target that cannot be read, not as a save that failed.
+            std::string unreadable = moduleText(122);
+            unreadable.replace(unreadable.find("%s"), 2, libPath);
+            EXPECT_EQ(boxes(), std::vector<std::string>{unreadable});
         } else {
             // A folder given to a merge names the folder of the library: its CC270.LIB is made in it.
             EXPECT_EQ(MergeLibraryFiles(otherPath, libPath), 0);

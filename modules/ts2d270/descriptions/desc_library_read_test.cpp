@@ -158,6 +158,7 @@ TEST_F(DescLibraryRead, ADamagedLibraryIsListedAsFarAsItWasRead) {
 TEST_F(DescLibraryRead, AMergeNamesWhatItDidNotTake) {
     const std::string head = "[ITEM_HEADER]\r\nITEM_NUM=1\r\n[ITEM_0]\r\nNAME=Zdrojov\xE1\r\nTYPE=2\r\n";
     plat::fs::createDirectories("C:\\Lib\\Slozka\\CC270.LIB");
+    plat::fs::createDirectories("C:\\Lib\\Prazdna");
     struct Case {
         const char* name;
         const char* source;
@@ -169,6 +170,8 @@ TEST_F(DescLibraryRead, AMergeNamesWhatItDidNotTake) {
     const std::string target = "T:1;";
     const Case cases[] = {
         {"a source that does not exist", "C:\\Lib\\Nikde.LIB", "", 0, target, "neexistuje"},
+        {"a source folder that does not exist", "C:\\Lib\\Nikde\\", "", 0, target, "neexistuje"},
+        {"a source folder without a library", "C:\\Lib\\Prazdna", "", 0, target, "Prazdna\\CC270.LIB"},
         {"a source that cannot be read", "C:\\Lib\\Slozka", "", -3, target,
          "nelze p\xF8"
          "e\xE8\xEDst"},
@@ -209,6 +212,11 @@ TEST_F(DescLibraryRead, AMergeNamesWhatItDidNotTake) {
         }
         EXPECT_NE(told[0].find(c.source), std::string::npos) << told[0];
         EXPECT_NE(told[0].find(c.notTaken), std::string::npos) << told[0];
+        // A source that is not there is named as it was given, not as the
+        // library looked for in a folder of that name.
+        if (!plat::fs::exists(c.source)) {
+            EXPECT_EQ(told[0].find("CC270.LIB"), std::string::npos) << told[0];
+        }
     }
 }
 

@@ -3,6 +3,9 @@
 // not the user's to write, the copies beside it. The sessions' steps (open,
 // change, OK) are interleaved in every order over libraries and changes that a
 // seeded generator makes; the outcome is judged against a model of the list.
+// Then sessions of several users at once: processes, each with a runtime root
+// of its own, held at the steps of their reads and saves and let go in seeded
+// orders.
 
 #include "modules/ts2d270/descriptions/desc_library.h"
 #include "modules/ts2d270/descriptions/desc_library_dialog_testing.h"
@@ -13,16 +16,21 @@
 #include "platform/fs/path.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/text/cp1250.h"
+#include "tests/support/child.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <poll.h>
 #include <random>
+#include <set>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -31,6 +39,9 @@ namespace {
 namespace librarySessionsTest {
 
 using namespace library_testing;
+// Other files of a unity batch name a library path of their own: these win.
+using library_testing::libFolder;
+using library_testing::libPath;
 
 std::string folded(std::string s) {
     for (char& c : s)
@@ -474,6 +485,20 @@ TEST_F(DescLibrarySessions, SessionsAndTheFileAroundASave) {
              }
              return library() == show(plusNovy) ? "" : "library " + library();
          }},
+        {"a killed save's temporary goes when a dialog opens, though nothing is saved",
+         [&] {
+             ASSERT_TRUE(plat::fs::writeNativeFileAtomic(folder / ".CC270.LIB.tmp-abandoned",
+                                                         "[ITEM_HEADER]\r\nITEM_NUM=0\r\n"));
+         },
+         {{0, Change{true, "Nikde", 0, {}}}},
+         [&](const std::vector<std::string>& boxes) -> std::string {
+             if (!boxes.empty())
+                 return "told: " + boxes.front();
+             std::string names;
+             for (const auto& n : folderNames(folder))
+                 names += n + " ";
+             return names == "CC270.LIB " ? "" : "the folder holds " + names;
+         }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -498,6 +523,329 @@ TEST_F(DescLibrarySessions, SessionsAndTheFileAroundASave) {
             s->ok();
         EXPECT_EQ(row.judge(told()), "");
     }
+}
+
+// What one user's session does on the shared library: a save of an item
+// (a new name, or a name the library holds: a replace), a delete in the
+// library dialog, or a merge of a library of its own into it.
+struct UserChange {
+    enum class Kind { put, remove, merge } kind = Kind::put;
+    std::string name;
+    int type = 0;
+    std::vector<std::string> rows;
+    Model source; // merge: the library merged
+};
+
+// The model of a change saved: a put replaces the first item of its name
+// (case ignored) or adds one; a delete takes every item of exactly its name;
+// a merge adds each source item whose name (case ignored) is not there yet.
+// The names a change added or replaced go to `touched` (folded).
+void applyUserChange(Model& list, const UserChange& c, std::set<std::string>* touched = nullptr) {
+    auto note = [&](const std::string& name) {
+        if (touched)
+            touched->insert(folded(name));
+    };
+    switch (c.kind) {
+    case UserChange::Kind::put:
+        librarySessionsTest::apply(list, Change{false, c.name, c.type, c.rows});
+        note(c.name);
+        return;
+    case UserChange::Kind::remove:
+        librarySessionsTest::apply(list, Change{true, c.name, 0, {}});
+        note(c.name);
+        return;
+    case UserChange::Kind::merge:
+        for (const Entry& e : c.source)
+            if (std::none_of(list.begin(), list.end(),
+                             [&](const Entry& t) { return folded(t.name) == folded(e.name); })) {
+                list.push_back(e);
+                note(e.name);
+            }
+        return;
+    }
+}
+
+// The changes of `sessions` users on a library, drawn from a seed: most of
+// them meet other changes only by chance (names of their own), some on one
+// item of the library or one name merged in.
+std::vector<UserChange> userChanges(std::mt19937& random, const Model& library, int sessions) {
+    auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    auto someItem = [&]() {
+        return library[static_cast<std::size_t>(below(static_cast<int>(library.size())))].name;
+    };
+    std::vector<UserChange> out;
+    for (int s = 0; s < sessions; ++s) {
+        UserChange c;
+        const std::string own = "U" + std::to_string(s);
+        const int kind = below(20);
+        if (kind < 7) {
+            c.name = below(6) ? "Nova " + own : "Spolecna";
+        } else if (kind < 11) {
+            c.name = someItem();
+            if (below(3) == 0)
+                for (char& ch : c.name)
+                    ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        } else if (kind < 15) {
+            c.kind = UserChange::Kind::remove;
+            c.name = someItem();
+        } else {
+            c.kind = UserChange::Kind::merge;
+            c.source = {Entry{"Zdroj " + own, below(9), {"z" + own}},
+                        Entry{below(2) ? someItem() : "Spolecna", below(9), {"m" + own}}};
+            c.name = c.source.front().name;
+        }
+        c.type = below(9);
+        c.rows = {"r" + own, "t" + std::to_string(below(1000))};
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+const char* const stepNames[] = {"beforeLock", "afterLock", "afterRead", "beforeReplace"};
+
+// One user's session: a process of its own (forked) with a runtime root of
+// its own, held at every library step until the test lets it go. It reports
+// each step as one byte ('a' + the step) and its end as 'z' and '0' + how it
+// ended (0 saved, 1 told, 2 no change: a delete of a name its dialog did not
+// list).
+struct UserSession {
+    pid_t pid = -1;
+    int report = -1, go = -1;
+    UserChange change;
+    int result = -1;                // 0 saved, 1 told, 2 no change; -1 not ended
+    int at = -1;                    // the step it is held at, -1 when running
+    std::vector<int> reached;       // its steps in order, as the test let them go
+    std::vector<std::size_t> letGo; // the test's order number of each
+};
+
+int runUserSession(const UserChange& change, const std::filesystem::path& root, const std::string& library,
+                   const std::string& source, int report, int go) {
+    ::setenv("VORNEX_ROOT", root.c_str(), 1);
+    setLibraryStepHook([&](LibraryStep step) {
+        const char c = static_cast<char>('a' + static_cast<int>(step));
+        char g = 0;
+        if (::write(report, &c, 1) != 1 || ::read(go, &g, 1) != 1)
+            ::_exit(90);
+    });
+    int told = 1;
+    switch (change.kind) {
+    case UserChange::Kind::put:
+        told = Dialog(library).put(change.name, change.type, change.rows).ok() != LibrarySave::saved;
+        break;
+    case UserChange::Kind::remove: {
+        // A name the dialog does not list cannot be chosen: the user makes no change.
+        Dialog dialog(library);
+        told = dialog.lists(change.name) ? dialog.remove(change.name).ok() != LibrarySave::saved : 2;
+        break;
+    }
+    case UserChange::Kind::merge:
+        told = MergeLibraryFiles(source.c_str(), library.c_str()) != 0;
+        break;
+    }
+    const char end[2] = {'z', static_cast<char>('0' + told)};
+    return ::write(report, end, 2) == 2 ? 0 : 91;
+}
+
+// Users of one shared library, each with a runtime root of their own (their
+// locks and records private to them), save, delete, replace and merge at
+// once: three to five processes held at each step of their reads and saves
+// (before the lock, with it held, after the read under it, before the
+// replace) and let go one at a time in a seeded order; a session let go
+// before its lock is not waited for, so several may wait for the lock
+// together. Invariant: the library ends as the changes saved give it, applied
+// to the library the sessions started from in the order of their replaces;
+// a session not saved was told, and only where a change saved after its read
+// and before its save touched its name. A seeded sample in a test run,
+// VX_FAULT_MATRIX=all many more (VX_FAULT_SEED another sample).
+TEST_F(DescLibrarySessions, UsersOfOneSharedLibraryLoseNoChangeUntold) {
+    const char* matrix = std::getenv("VX_FAULT_MATRIX");
+    const bool whole = matrix && std::string(matrix) == "all";
+    const char* seedText = std::getenv("VX_FAULT_SEED");
+    std::mt19937 random(seedText ? static_cast<unsigned>(std::strtoul(seedText, nullptr, 10)) : 20261216u);
+    auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    const int rounds = whole ? 400 : 12;
+    const std::filesystem::path shared = root.path() / "shared";
+    const std::string library = (shared / "CC270.LIB").string();
+    int sessionsRun = 0, told = 0, lost = 0, faults = 0;
+    std::string firstFault;
+    for (int round = 0; round < rounds; ++round) {
+        std::filesystem::remove_all(shared);
+        std::filesystem::create_directories(shared);
+        Model start;
+        for (const char* name : {"Okno", "Dvere", "Kabel", "Potrubi"})
+            start.push_back(Entry{name, below(9), {"s" + std::to_string(below(100))}});
+        ASSERT_TRUE(plat::fs::writeNativeFileAtomic(library, iniOf(start)));
+        const int count = 3 + below(3);
+        std::vector<UserSession> sessions(static_cast<std::size_t>(count));
+        const std::vector<UserChange> changes = userChanges(random, start, count);
+        for (int s = 0; s < count; ++s) {
+            UserSession& session = sessions[static_cast<std::size_t>(s)];
+            session.change = changes[static_cast<std::size_t>(s)];
+            const std::filesystem::path userRoot = root.path() / ("user" + std::to_string(s));
+            std::filesystem::remove_all(userRoot);
+            ASSERT_TRUE(plat::createPrivateDirectories(userRoot));
+            const std::filesystem::path source = shared / ("zdroj" + std::to_string(s));
+            std::filesystem::create_directories(source);
+            ASSERT_TRUE(plat::fs::writeNativeFileAtomic(source / "CC270.LIB", iniOf(session.change.source)));
+            int report[2], go[2];
+            ASSERT_EQ(::pipe(report), 0);
+            ASSERT_EQ(::pipe(go), 0);
+            session.pid = ::fork();
+            ASSERT_GE(session.pid, 0);
+            if (session.pid == 0) {
+                ::close(report[0]);
+                ::close(go[1]);
+                ::_exit(runUserSession(session.change, userRoot, library, (source / "CC270.LIB").string(),
+                                       report[1], go[0]));
+            }
+            ::close(report[1]);
+            ::close(go[0]);
+            session.report = report[0];
+            session.go = go[1];
+        }
+        // Reads what a session reports; false when it ended without a word.
+        auto take = [&](UserSession& session) {
+            char c = 0;
+            if (::read(session.report, &c, 1) != 1)
+                return false;
+            if (c == 'z') {
+                char r = 0;
+                if (::read(session.report, &r, 1) != 1)
+                    return false;
+                session.result = r - '0';
+            } else {
+                session.at = c - 'a';
+            }
+            return true;
+        };
+        // Waits for a report of any of `from`.
+        auto awaitAny = [&](const std::vector<UserSession*>& from) {
+            std::vector<pollfd> fds;
+            for (UserSession* s : from)
+                fds.push_back(pollfd{s->report, POLLIN, 0});
+            if (::poll(fds.data(), fds.size(), static_cast<int>(vxtest::hangLimitMs)) <= 0)
+                return false;
+            for (std::size_t i = 0; i < fds.size(); ++i)
+                if (fds[i].revents && !take(*from[i]))
+                    return false;
+            return true;
+        };
+        std::vector<std::string> events;
+        std::vector<std::size_t> replaced; // the sessions in the order of their replaces
+        std::set<UserSession*> waiting;    // started or let go before the lock, not heard from since
+        for (UserSession& s : sessions)
+            waiting.insert(&s);
+        bool hung = false;
+        for (;;) {
+            std::vector<UserSession*> held;
+            for (UserSession& s : sessions)
+                if (s.at >= 0)
+                    held.push_back(&s);
+            if (held.empty()) {
+                std::vector<UserSession*> running(waiting.begin(), waiting.end());
+                if (running.empty())
+                    break;
+                if (!awaitAny(running)) {
+                    hung = true;
+                    break;
+                }
+                std::erase_if(waiting, [](UserSession* s) { return s->at >= 0 || s->result >= 0; });
+                continue;
+            }
+            UserSession& next = *held[static_cast<std::size_t>(below(static_cast<int>(held.size())))];
+            const int step = std::exchange(next.at, -1);
+            const std::size_t index = static_cast<std::size_t>(&next - sessions.data());
+            next.reached.push_back(step);
+            next.letGo.push_back(events.size());
+            events.push_back(std::to_string(index) + ":" + stepNames[step]);
+            if (step == static_cast<int>(LibraryStep::beforeReplace))
+                replaced.push_back(index);
+            const char g = 1;
+            ASSERT_EQ(::write(next.go, &g, 1), 1);
+            if (step == static_cast<int>(LibraryStep::beforeLock)) {
+                waiting.insert(&next);
+            } else if (!awaitAny({&next})) {
+                hung = true;
+                break;
+            }
+        }
+        std::string fault;
+        if (hung)
+            fault = "a session hung or ended without a word";
+        for (UserSession& s : sessions) {
+            if (hung)
+                ::kill(s.pid, SIGKILL);
+            int status = 0;
+            ::waitpid(s.pid, &status, 0);
+            ::close(s.report);
+            ::close(s.go);
+            if (fault.empty() && (!WIFEXITED(status) || WEXITSTATUS(status) != 0))
+                fault = "a session ended with " + std::to_string(status);
+        }
+        // The model: the changes saved, in the order of their replaces.
+        Model expected = start;
+        std::vector<std::set<std::string>> touched(sessions.size());
+        std::vector<std::size_t> replacedAt(sessions.size(), events.size());
+        for (std::size_t k = 0; k < replaced.size(); ++k) {
+            const std::size_t s = replaced[k];
+            replacedAt[s] =
+                sessions[s].letGo[std::find(sessions[s].reached.begin(), sessions[s].reached.end(),
+                                            static_cast<int>(LibraryStep::beforeReplace)) -
+                                  sessions[s].reached.begin()];
+            if (sessions[s].result == 0)
+                applyUserChange(expected, sessions[s].change, &touched[s]);
+        }
+        for (std::size_t s = 0; s < sessions.size() && fault.empty(); ++s) {
+            const UserSession& session = sessions[s];
+            sessionsRun += 1;
+            if (session.result != 1)
+                continue;
+            told += 1;
+            // Told: only a put or a delete, whose name another's change saved between its
+            // read (when the dialog opened) and its read again under the lock (on OK).
+            const auto& r = session.reached;
+            const std::size_t read = session.letGo[std::find(r.begin(), r.end(), 1) - r.begin()];
+            const std::size_t again =
+                session.letGo[std::find(r.rbegin(), r.rend(), 1).base() - 1 - r.begin()];
+            bool met = false;
+            for (std::size_t t = 0; t < sessions.size(); ++t)
+                met = met || (t != s && sessions[t].result == 0 && replacedAt[t] > read &&
+                              replacedAt[t] < again && touched[t].contains(folded(session.change.name)));
+            if (session.change.kind == UserChange::Kind::merge || !met)
+                fault = "session " + std::to_string(s) + " was told with no change meeting its own";
+        }
+        const Model now = modelOf(library);
+        const bool changeLost = fault.empty() && now != expected;
+        if (changeLost)
+            fault = "the library is " + show(now) + "\n  expected     " + show(expected);
+        for (const auto& e : std::filesystem::directory_iterator(shared))
+            if (fault.empty() && e.path().filename().string().find(".tmp-") != std::string::npos)
+                fault = "left beside the library: " + e.path().filename().string();
+        lost += changeLost;
+        if (!fault.empty()) {
+            ++faults;
+            if (firstFault.empty()) {
+                firstFault = "round " + std::to_string(round) + ", the changes:";
+                for (std::size_t s = 0; s < sessions.size(); ++s)
+                    firstFault += "\n  " + std::to_string(s) + ": " +
+                                  (sessions[s].change.kind == UserChange::Kind::put      ? "save "
+                                   : sessions[s].change.kind == UserChange::Kind::remove ? "delete "
+                                                                                         : "merge adding ") +
+                                  sessions[s].change.name +
+                                  (sessions[s].result == 0   ? ", saved"
+                                   : sessions[s].result == 1 ? ", told"
+                                                             : ", no change");
+                firstFault += "\n  steps let go:";
+                for (const std::string& e : events)
+                    firstFault += " " + e;
+                firstFault += "\n  " + fault;
+            }
+        }
+    }
+    std::cout << "users of one shared library: " << rounds << " rounds, " << sessionsRun << " sessions, "
+              << told << " told, " << lost << " rounds with a change lost untold, " << faults
+              << " rounds at fault\n";
+    EXPECT_EQ(faults, 0) << firstFault;
 }
 
 } // namespace librarySessionsTest

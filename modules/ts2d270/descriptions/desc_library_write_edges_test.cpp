@@ -5,6 +5,7 @@
 
 #include "modules/ts2d270/descriptions/desc_library.h"
 #include "modules/ts2d270/descriptions/desc_library_dialog_testing.h"
+#include "modules/ts2d270/descriptions/desc_library_read.h"
 #include "modules/ts2d270/shared/fake_host_testing.h"
 
 #include "platform/fs/files.h"
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <grp.h>
 #include <iostream>
 #include <random>
 #include <sys/stat.h>
@@ -33,6 +35,9 @@ namespace libraryWriteEdgesTest {
 namespace fs = std::filesystem;
 
 using namespace library_testing;
+// Other files of a unity batch name a library path of their own: these win.
+using library_testing::libFolder;
+using library_testing::libPath;
 
 const char* nameOf(LibrarySave s) {
     switch (s) {
@@ -44,8 +49,22 @@ const char* nameOf(LibrarySave s) {
         return "notWhole";
     case LibrarySave::failed:
         return "failed";
+    case LibrarySave::removedMeanwhile:
+        return "removedMeanwhile";
+    case LibrarySave::folderRefused:
+        return "folderRefused";
+    case LibrarySave::unreadable:
+        return "unreadable";
     }
     return "?";
+}
+
+std::vector<std::string> folderNames(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::vector<std::string> strays(const fs::path& folder) {
@@ -156,11 +175,23 @@ TEST_F(DescLibraryWriteEdges, OneChangeAgainstTheFileAsItStands) {
          LibrarySave::saved, Model{start[0], start[1], Entry{"Zdroj", 8, {"z"}}}},
         {"the library removed: a replace is told and no file is made",
          [] { return std::move(Dialog().put("Okno", 5, {"x"})); }, [](const fs::path& n) { fs::remove(n); },
-         LibrarySave::changedMeanwhile, std::nullopt,
+         LibrarySave::removedMeanwhile, std::nullopt,
          [&] { return fs::exists(native) ? std::string("a library was made") : std::string(); }},
-        {"the library removed: an add makes a library of the one item",
+        {"the library removed: an add is told and makes no library of the one item",
          [] { return std::move(Dialog().put("Novy", 4, {"n1"})); }, [](const fs::path& n) { fs::remove(n); },
-         LibrarySave::saved, Model{Entry{"Novy", 4, {"n1"}}}},
+         LibrarySave::removedMeanwhile, std::nullopt,
+         [&] { return fs::exists(native) ? std::string("a library was made") : std::string(); }},
+        {"the library removed: a delete is told and makes no empty library",
+         [] { return std::move(Dialog().remove("Okno")); }, [](const fs::path& n) { fs::remove(n); },
+         LibrarySave::removedMeanwhile, std::nullopt,
+         [&] { return fs::exists(native) ? std::string("a library was made") : std::string(); }},
+        {"the library removed and another made a new one meanwhile: the add goes into it",
+         [] { return std::move(Dialog().put("Novy", 4, {"n1"})); },
+         [](const fs::path& n) {
+             fs::remove(n);
+             ASSERT_EQ(Dialog().put("Jiny", 5, {"j"}).ok(), LibrarySave::saved);
+         },
+         LibrarySave::saved, Model{Entry{"Jiny", 5, {"j"}}, Entry{"Novy", 4, {"n1"}}}},
         {"the library emptied to 0 bytes: an add gives the one item",
          [] { return std::move(Dialog().put("Novy", 4, {"n1"})); },
          [](const fs::path& n) { ASSERT_TRUE(plat::fs::writeNativeFileAtomic(n, "")); }, LibrarySave::saved,
@@ -211,14 +242,24 @@ TEST_F(DescLibraryWriteEdges, OneChangeAgainstTheFileAsItStands) {
                         ? std::string()
                         : std::string("the dangling link was written");
          }},
-        {"a link to a folder: refused, the folder as it was",
+        {"the library's folder renamed while the dialog is open: told the library is gone, nothing made",
+         [] { return std::move(Dialog().put("Novy", 4, {"n1"})); },
+         [&](const fs::path&) { fs::rename(folder, folder.parent_path() / "Presunuta"); },
+         LibrarySave::removedMeanwhile, std::nullopt,
+         [&] {
+             const bool made = fs::exists(folder);
+             fs::remove_all(folder);
+             fs::rename(folder.parent_path() / "Presunuta", folder);
+             return made ? std::string("a folder or library was made at the old path") : std::string();
+         }},
+        {"a link to a folder: refused as unreadable, the folder as it was",
          [] { return std::move(Dialog().put("Novy", 4, {"n1"})); },
          [&](const fs::path& n) {
              fs::create_directories(folder / "slozka");
              fs::remove(n);
              fs::create_symlink("slozka", n);
          },
-         LibrarySave::failed, std::nullopt,
+         LibrarySave::unreadable, std::nullopt,
          [&] {
              return fs::is_symlink(native) && fs::is_empty(folder / "slozka") && strays(folder).empty()
                         ? std::string()
@@ -257,16 +298,17 @@ TEST_F(DescLibraryWriteEdges, AHardLinkStaysInStep) {
 }
 
 // A save in place of a hard-linked library cut short, as a killed writer
-// leaves it: the file's record (the old and the new library, found by the
-// file's identity) and the file the new bytes up to some point. The next
-// read through either name puts the old library back; a file that holds the
-// new library whole keeps it; one that is neither (changed since by other
-// means) is left alone. The record goes in each case.
+// leaves it: the file's record (the old library and the end mark, found by
+// the file's identity) and the file with the mark at its end and the new
+// bytes up to some point. The next read through either name puts the old
+// library back; a file that holds the new library whole (the mark cut off)
+// keeps it; one changed since by other means is left alone. The record goes
+// in each case.
 TEST_F(DescLibraryWriteEdges, ASaveInPlaceCutShortIsUndoneAtTheNextRead) {
     const fs::path link = folder / "druhe.lib";
     const std::string old = iniOf(start);
     const Model added = with(start, [](Model& m) { m.push_back(Entry{"Novy", 4, {"n1"}}); });
-    const std::string text = iniOf(added);
+    const CutSave cut{old, iniOf(added)};
     struct Row {
         const char* what;
         std::string file;  // as the killed writer left it
@@ -275,26 +317,18 @@ TEST_F(DescLibraryWriteEdges, ASaveInPlaceCutShortIsUndoneAtTheNextRead) {
     };
     const std::string other = iniOf({Entry{"Jiny", 1, {}}});
     const Row rows[] = {
-        {"torn early", text.substr(0, 20) + old.substr(20), show(start), false},
-        {"torn late, through the link", text.substr(0, old.size() - 3) + old.substr(old.size() - 3),
-         show(start), true},
-        {"written past the old end", text.substr(0, old.size() + 5), show(start), true},
-        {"written whole", text, show(added), false},
+        {"torn early", cut.file(20), show(start), false},
+        {"torn late, through the link", cut.file(old.size() - 3), show(start), true},
+        {"written past the old end", cut.file(old.size() + 5), show(start), true},
+        {"written whole, the mark cut off", cut.text, show(added), false},
         {"changed since by other means", other, "Jiny:1; ", false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         fresh(start);
         fs::create_hard_link(native, link);
-        struct stat st;
-        ASSERT_EQ(::stat(native.c_str(), &st), 0);
-        char key[48];
-        std::snprintf(key, sizeof key, "%llx-%llx", static_cast<unsigned long long>(st.st_dev),
-                      static_cast<unsigned long long>(st.st_ino));
-        const fs::path record = plat::runtimeDir("library/kept") / key;
-        char size[24];
-        std::snprintf(size, sizeof size, "%020zu", old.size());
-        ASSERT_TRUE(plat::fs::writeNativeFileAtomic(record, size + old + text));
+        const fs::path record = CutSave::recordOf(native);
+        ASSERT_TRUE(plat::fs::writeNativeFileAtomic(record, cut.record()));
         std::ofstream(native, std::ios::binary | std::ios::in | std::ios::out) << row.file;
         fs::resize_file(native, row.file.size());
         const Model read = modelOf(row.throughLink ? std::string(libFolder) + "\\druhe.lib" : libPath);
@@ -302,6 +336,109 @@ TEST_F(DescLibraryWriteEdges, ASaveInPlaceCutShortIsUndoneAtTheNextRead) {
         EXPECT_EQ(plat::fs::readNativeFile(link), plat::fs::readNativeFile(native));
         EXPECT_FALSE(fs::exists(record));
     }
+}
+
+// A library in a folder that takes no new file (the user may write the
+// library, not the folder): a save, which writes a new file and renames it
+// over the library, is refused with a message that names the folder, and
+// nothing is made; a library of several names is saved in place all the
+// same. Run as a user without the folder's rights: as root (who writes any
+// folder) a process of another user id, else the folder made read-only.
+TEST_F(DescLibraryWriteEdges, AFolderThatTakesNoNewFileIsNamed) {
+    constexpr uid_t stranger = 4242;
+    const bool asRoot = ::geteuid() == 0;
+    char base[] = "/tmp/vx-library-folder-XXXXXX";
+    ASSERT_NE(::mkdtemp(base), nullptr);
+    const fs::path shared = fs::path(base) / "Knihovna", own = fs::path(base) / "root";
+    const std::string library = (shared / "CC270.LIB").string();
+    struct Row {
+        const char* what;
+        bool library, linked;
+        LibrarySave expected;
+        std::string after; // the library's items then ("-": no file)
+        // The folder shared as /tmp is (all may write, sticky), the library
+        // root's and writable by all: the folder takes a new file but lets
+        // no other user's file be replaced.
+        bool sticky = false;
+    };
+    const Row rows[] = {
+        {"the library there: refused, the folder named", true, false, LibrarySave::folderRefused,
+         show(start)},
+        {"no library there: refused, none made", false, false, LibrarySave::folderRefused, "-"},
+        {"a library of two names: saved in place", true, true, LibrarySave::saved,
+         show(with(start,
+                   [](Model& m) {
+                       m.push_back(Entry{"Novy", 4, {"n1"}});
+                   }))},
+        {"a sticky folder all may write, the library root's and writable by all: saved in place", true, false,
+         LibrarySave::saved,
+         show(with(start,
+                   [](Model& m) {
+                       m.push_back(Entry{"Novy", 4, {"n1"}});
+                   })),
+         true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::remove_all(shared);
+        fs::remove_all(own);
+        ASSERT_EQ(::chmod(base, 0755), 0);
+        ASSERT_EQ(::mkdir(shared.c_str(), 0755), 0);
+        ASSERT_EQ(::mkdir(own.c_str(), 0700), 0);
+        if (row.library) {
+            ASSERT_TRUE(plat::fs::writeNativeFileAtomic(library, iniOf(start)));
+            ASSERT_EQ(::chmod(library.c_str(), 0644), 0);
+            if (row.linked)
+                fs::create_hard_link(library, shared / "druhe.lib");
+        }
+        const auto before = folderNames(shared);
+        // The save of a new item, in a process of its own.
+        const auto save = [&]() -> int {
+            ::setenv("VORNEX_ROOT", own.c_str(), 1);
+            return static_cast<int>(Dialog(library).put("Novy", 4, {"n1"}).ok());
+        };
+        if (row.sticky) {
+            if (!asRoot) {
+                std::cout << "skipped (needs root to save as another user): " << row.what << "\n";
+                continue;
+            }
+            ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+            ASSERT_EQ(::chmod(library.c_str(), 0666), 0);
+            ASSERT_EQ(::chown(own.c_str(), stranger, stranger), 0);
+        } else if (asRoot) {
+            ASSERT_EQ(::chown(own.c_str(), stranger, stranger), 0);
+            if (row.library) {
+                ASSERT_EQ(::chown(library.c_str(), stranger, stranger), 0);
+            }
+        } else {
+            ASSERT_EQ(::chmod(shared.c_str(), 0555), 0);
+        }
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (asRoot &&
+                (::setgroups(0, nullptr) != 0 || ::setgid(stranger) != 0 || ::setuid(stranger) != 0))
+                ::_exit(120);
+            ::_exit(save());
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ::chmod(shared.c_str(), 0755);
+        ASSERT_TRUE(WIFEXITED(status));
+        const auto saved = static_cast<LibrarySave>(WEXITSTATUS(status));
+        EXPECT_STREQ(nameOf(saved), nameOf(row.expected));
+        if (saved == LibrarySave::folderRefused) {
+            EXPECT_NE(LibrarySaveText(saved, library).find(shared.string() + " "), std::string::npos)
+                << LibrarySaveText(saved, library);
+        }
+        EXPECT_EQ(row.library ? show(modelOf(library)) : std::string("-"), row.after);
+        if (!row.linked) {
+            EXPECT_EQ(folderNames(shared), before);
+        } else {
+            EXPECT_EQ(plat::fs::readNativeFile(shared / "druhe.lib"), plat::fs::readNativeFile(library));
+        }
+    }
+    fs::remove_all(base);
 }
 
 // Processes, not threads: each child adds items of its own names through a

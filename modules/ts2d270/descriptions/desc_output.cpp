@@ -123,10 +123,8 @@ bool OutputSession::commit() {
         return true;
     open_ = false;
     auto eof = service<export2d::slotDxfEofBin>();
-    if (!eof) {
-        ++committed_;
+    if (!eof)
         return true;
-    }
     const bool look = !made_.empty() && !hostSeesInserts();
     std::optional<std::vector<int>> before;
     if (look)
@@ -140,6 +138,13 @@ bool OutputSession::commit() {
             make(list);
         taken = insertSeen(eof(1), look, before);
     }
+    if (taken != false)
+        for (const resbuf_16* list : made_.lists())
+            if (const resbuf_16* type = findGroup(list, 0);
+                type && type->value.text && std::strcmp(type->value.text, "TEXT") == 0) {
+                const resbuf_16* text = findGroup(list, 1);
+                drawnTexts_.emplace_back(text && text->value.text ? text->value.text : "");
+            }
     made_.clear();
     if (taken == false) {
         messageBox(notWrittenText(), plat::MB_OK | plat::MB_ICONERROR);
@@ -153,7 +158,6 @@ bool OutputSession::commit() {
             text.replace(at, 2, "DXFIN.DXF");
         messageBox(text, plat::MB_OK | plat::MB_ICONWARNING);
     }
-    ++committed_;
     return true;
 }
 

@@ -10,6 +10,8 @@
 #include "platform/gege/gege.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 struct resbuf_16;
 
@@ -39,10 +41,11 @@ class OutputSession {
     bool commit();
     bool opened() const { return open_; }
 
-    // How many sessions of this process the host took into the drawing.
-    static long committedCount() { return committed_; }
     // How many sessions of this process the host could not take into the drawing.
     static long refusedCount() { return refused_; }
+    // The texts of the TEXTs of the sessions the host took since the last
+    // call, in order.
+    static std::vector<std::string> takeDrawnTexts() { return std::exchange(drawnTexts_, {}); }
     // Whether a session the drawing did not take is sent once more: where
     // the command cannot be given back (the user's own undo group, or a CAD
     // that does not show it), a part left out would stay left out.
@@ -77,8 +80,8 @@ class OutputSession {
     bool blocks_ = false; // a session with blocks is not sent again
     OwnedLists made_;
     static inline bool resendRefused_ = false;
-    static inline long committed_ = 0;
     static inline long refused_ = 0;
+    static inline std::vector<std::string> drawnTexts_;
     static inline bool inDescription_ = false;
     static inline long refusedAtStart_ = 0;
 };

@@ -4,10 +4,12 @@
 #include "Library16/entities/ent2d.h"
 #include "common/resbuf.h"
 #include "modules/ts2d270/descriptions/desc_context.h"
-#include "modules/ts2d270/descriptions/desc_give_back.h"
 #include "modules/ts2d270/descriptions/desc_helpers.h"
+#include "modules/ts2d270/shared/drawn_check.h"
 #include "modules/ts2d270/shared/ts2d270_app.h"
+#include "platform/msgbox/msgbox.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +23,7 @@ enum : int {
     promptFirstPoint = 83,
     promptSecondPoint = 84,
     promptSelectTexts = 87,
+    textPickNotLoaded = 180, // names DXFIN.DXF
 };
 
 // Two points picked in the UCS, the second with a rubber band from the first.
@@ -52,21 +55,27 @@ bool isText(const resbuf_16* list) {
     return type && std::strcmp(type, "TEXT") == 0;
 }
 
-// The rows of the TEXTs the user selects, loaded into the input database
-// (mode 3 replaces what it held; mode 4 appends and erases them).
-int collectTextRows(DescContext& c, const char* prompt, int mode) {
-    int r = selectIntoInput(c, prompt, 2, mode);
-    if (r != resultOk)
-        return r;
-    std::vector<std::string> rows;
-    if (auto next = service<export2d::slotAltEntNext>())
-        for (resbuf_16* e = next(1); e; e = next(0))
-            if (isText(e)) {
-                const resbuf_16* t = findGroup(e, 1);
-                rows.push_back(t && t->value.text ? t->value.text : "");
-            }
-    c.rows = std::move(rows);
-    return resultOk;
+// The user's selection loaded as the picked objects, erasing nothing (mode
+// 3, or 5 without what lies on locked layers): resultCancel when nothing was
+// picked, resultFailed (told) when the pick did not come.
+int loadPick(const char* prompt, int mode) {
+    switch (loadUsersPick(prompt, mode)) {
+    case UsersPick::loaded:
+        return resultOk;
+    case UsersPick::none:
+        return resultCancel;
+    case UsersPick::failed:
+        break;
+    }
+    char text[1024];
+    std::snprintf(text, sizeof text, moduleText(textPickNotLoaded).c_str(), "DXFIN.DXF");
+    messageBox(text, plat::MB_OK | plat::MB_ICONERROR);
+    return resultFailed;
+}
+
+std::string textOf(const resbuf_16* e) {
+    const resbuf_16* t = findGroup(e, 1);
+    return t && t->value.text ? t->value.text : "";
 }
 
 } // namespace
@@ -153,8 +162,7 @@ int DescContext::PickCurrentTextStyle() {
 }
 
 int DescContext::MatchText() {
-    const std::string prompt = moduleText(promptSelectTexts);
-    int r = selectIntoInput(*this, prompt.c_str(), 2, 3);
+    int r = loadPick(moduleText(promptSelectTexts).c_str(), 3);
     if (r != resultOk)
         return r;
     auto next = service<export2d::slotAltEntNext>();
@@ -177,11 +185,45 @@ int DescContext::MatchText() {
 }
 
 int DescContext::TakeTextRows() {
-    return collectTextRows(*this, moduleText(promptSelectTexts).c_str(), 3);
+    int r = loadPick(moduleText(promptSelectTexts).c_str(), 3);
+    if (r != resultOk)
+        return r;
+    std::vector<std::string> taken;
+    if (auto next = service<export2d::slotAltEntNext>())
+        for (resbuf_16* e = next(1); e; e = next(0))
+            if (isText(e))
+                taken.push_back(textOf(e));
+    pickedRows = std::move(taken);
+    rows = pickedRows;
+    // The rows no longer hold what was added before: nothing of it is handed over.
+    takenTexts.clear();
+    return resultOk;
 }
 
 int DescContext::AddTextRows() {
-    return collectTextRows(*this, moduleText(promptAddTexts).c_str(), 4);
+    int r = loadPick(moduleText(promptAddTexts).c_str(), 5);
+    if (r != resultOk)
+        return r;
+    auto next = service<export2d::slotAltEntNext>();
+    for (resbuf_16* e = next ? next(1) : nullptr; e; e = next(0)) {
+        if (!isText(e))
+            continue;
+        // A TEXT taken before is a row already.
+        const std::string handle = handleOf(e);
+        const auto same = [&](const TakenText& t) { return !handle.empty() && t.handle == handle; };
+        if (std::any_of(takenTexts.begin(), takenTexts.end(), same))
+            continue;
+        pickedRows.push_back(textOf(e));
+        // One without a handle cannot be told in the drawing: it is never erased.
+        if (handle.empty())
+            continue;
+        TakenText t{handle, pickedRows.back(), {}};
+        if (const resbuf_16* at = findGroup(e, 10))
+            std::copy(at->value.point, at->value.point + 3, t.at);
+        takenTexts.push_back(std::move(t));
+    }
+    rows = pickedRows;
+    return resultOk;
 }
 
 std::string DescContext::DrawLayer() const {

@@ -1,8 +1,11 @@
 #include "modules/ts2d270/descriptions/desc_context.h"
 #include "modules/ts2d270/descriptions/desc_helpers.h"
 #include "modules/ts2d270/shared/fake_host_testing.h"
+#include "platform/msgbox/msgbox.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace ts2d270 {
 namespace {
@@ -143,24 +146,69 @@ TEST_F(DescPicks, MatchTextWithoutTextOrSelectionChangesNothing) {
     EXPECT_EQ(fake_host::selections.back(), "2 0");
 }
 
+// "Texty z výkresu" replaces the picked rows, "Přidat texty" appends the
+// rows of the TEXTs it has not taken yet and keeps those TEXTs to be handed over;
+// neither erases anything at the pick (modes 3 and 5). Nothing picked and
+// a pick that did not come leave the rows.
 TEST_F(DescPicks, TextRowsFromSelectedTextsTakenAndAdded) {
-    fake_host::input = fake_host::keep(
-        {textEntity("Řádek 1", 1, 0, 1, "S", 1), lineEntity(), textEntity("", 1, 0, 1, "S", 1)});
+    using Answer = fake_host::selection::Answer;
+    fake_host::selection::install();
+    double at[3] = {10, 20, 0};
+    const resbuf_16* first = fake_host::keep(textEntity("Řádek 1", 1, 0, 1, "S", 1));
+    const resbuf_16* empty = fake_host::keep(textEntity("", 1, 0, 1, "S", 1));
+    const resbuf_16* third =
+        fake_host::keep(buildList(0, "TEXT", 5, "2a", 8, "0", 10, at, 40, 1.0, 1, "Třetí", LIST_END));
+    const resbuf_16* fourth =
+        fake_host::keep(buildList(0, "TEXT", 5, "2B", 8, "0", 10, at, 40, 1.0, 1, "Čtvrtý", LIST_END));
+    const resbuf_16* line = fake_host::keep(lineEntity());
+    fake_host::selection::answers = {{}, {resultOk, Answer::replaced, {first, line, empty}}};
     EXPECT_EQ(c.TakeTextRows(), resultOk);
     EXPECT_EQ(c.rows, (std::vector<std::string>{"Řádek 1", ""}));
-    fake_host::appendedInput = fake_host::keep({textEntity("Třetí", 1, 0, 1, "S", 1)});
+    EXPECT_TRUE(c.takenTexts.empty());
+    fake_host::selection::answers = {{}, {resultOk, Answer::replaced, {line, third}}};
     EXPECT_EQ(c.AddTextRows(), resultOk);
     EXPECT_EQ(c.rows, (std::vector<std::string>{"Řádek 1", "", "Třetí"}));
-    EXPECT_EQ(fake_host::selections, (std::vector<std::string>{"2 0", "0 3", "2 0", "0 4"}));
-    // A failed selection keeps the rows.
-    fake_host::selectResult = resultCancel;
-    EXPECT_EQ(c.TakeTextRows(), resultCancel);
-    EXPECT_EQ(c.rows.size(), 3u);
-    // No TEXT among the objects leaves no rows.
-    fake_host::selectResult = resultOk;
-    fake_host::input = fake_host::keep({lineEntity()});
+    // A second take adds what it did not take before; the rows are the
+    // picked ones again (a row typed meanwhile goes, as the picks replace the rows).
+    c.rows.push_back("napsáno");
+    fake_host::selection::answers = {{}, {resultOk, Answer::replaced, {third, fourth}}};
+    EXPECT_EQ(c.AddTextRows(), resultOk);
+    EXPECT_EQ(c.rows, (std::vector<std::string>{"Řádek 1", "", "Třetí", "Čtvrtý"}));
+    ASSERT_EQ(c.takenTexts.size(), 2u);
+    EXPECT_EQ(c.takenTexts[0].handle, "2A");
+    EXPECT_EQ(c.takenTexts[1].text, "Čtvrtý");
+    EXPECT_EQ(c.takenTexts[1].at[1], 20);
+    EXPECT_EQ(fake_host::selections, (std::vector<std::string>{"2 0", "0 3", "2 0", "0 5", "2 0", "0 5"}));
+    // Esc at the pick (a failed pause), an Enter without a pick (its export
+    // came empty), a pick whose export did not come: the rows stay.
+    struct Case {
+        const char* name;
+        std::deque<Answer> answers;
+        int result;
+        std::size_t boxes;
+    };
+    const Case cases[] = {
+        {"Esc", {{resultError}}, resultCancel, 0},
+        {"Enter", {{}, {resultFailed, Answer::cameEmpty}}, resultCancel, 0},
+        {"not come", {{}, {resultFailed, Answer::dropped}}, resultFailed, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::filesystem::remove(plat::messageBoxLogPath());
+        fake_host::input = {line};
+        fake_host::selection::answers = k.answers;
+        EXPECT_EQ(c.AddTextRows(), k.result);
+        fake_host::selection::answers = k.answers;
+        EXPECT_EQ(c.TakeTextRows(), k.result);
+        EXPECT_EQ(c.rows.size(), 4u);
+        EXPECT_EQ(c.takenTexts.size(), 2u);
+        EXPECT_EQ(plat::readMessageBoxRecords().size(), 2 * k.boxes);
+    }
+    // Texty z výkresu: the rows replaced, nothing taken kept; no TEXT among the objects leaves no rows.
+    fake_host::selection::answers = {{}, {resultOk, Answer::replaced, {line}}};
     EXPECT_EQ(c.TakeTextRows(), resultOk);
     EXPECT_TRUE(c.rows.empty());
+    EXPECT_TRUE(c.takenTexts.empty());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "modules/ts2d270/descriptions/desc_session.h"
 
 #include "modules/ts2d270/descriptions/desc_give_back.h"
+#include "modules/ts2d270/descriptions/desc_hand_over.h"
 #include "modules/ts2d270/descriptions/desc_layouts.h"
 #include "modules/ts2d270/descriptions/desc_main_dlg.h"
 #include "modules/ts2d270/descriptions/desc_output.h"
@@ -39,12 +40,12 @@ int ShowStyleDialog(DescContext& c, CWnd* parent) {
     }
 }
 
-// The dialog's loop; a description drawn takes the rows taken out of the drawing.
-void runDialogs(DescContext& c, CWnd* parent) {
+// A description drawn hands over the TEXTs taken into its rows.
+void RunDescriptionLoop(DescContext& c, CWnd* parent) {
     DescStyle backup;
     for (;;) {
         if (c.givenBack)
-            return; // taken back whole: nothing more is drawn in it
+            return; // taken back by its undo: nothing more is drawn in it
         int end = 0;
         {
             // What one showing of the dialog saves (its histories, then the
@@ -93,17 +94,19 @@ void runDialogs(DescContext& c, CWnd* parent) {
             c.MatchText();
             break;
         case 110: {
-            const long before = OutputSession::committedCount(), refused = OutputSession::refusedCount();
+            const long refused = OutputSession::refusedCount();
+            OutputSession::takeDrawnTexts();
             DrawDescription(c);
+            // The TEXTs taken into its rows leave the drawing once the
+            // description stands whole, after its last prompt.
             if (OutputSession::refusedCount() != refused)
                 giveBackPartDrawn(c);
-            else if (OutputSession::committedCount() != before)
-                c.takenUndrawn = false;
+            else
+                handOverTakenTexts(c, OutputSession::takeDrawnTexts());
             break;
         }
         case 111:
-            if (c.AddTextRows() == resultOk)
-                c.takenUndrawn = true;
+            c.AddTextRows();
             break;
         case 139:
             c.TakeTextRows();
@@ -112,11 +115,6 @@ void runDialogs(DescContext& c, CWnd* parent) {
             return;
         }
     }
-}
-
-void RunDescriptionLoop(DescContext& c, CWnd* parent) {
-    runDialogs(c, parent);
-    giveBackTakenUndrawn(c);
 }
 
 void DescSession() {

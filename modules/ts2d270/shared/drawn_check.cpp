@@ -80,15 +80,18 @@ namespace {
 // What tells an export that came and held no object (an empty drawing:
 // the input is replaced by its tables and no object) from one that did not
 // come (the host drops the input) or a script the CAD did not run (the
-// input stays as it was): the input holding objects before the export. One
-// that holds none gets a marker; nothing tells them apart without either.
+// input stays as it was): the input holding objects before the export, or
+// no input at all (only a load makes one). One that holds tables but no
+// object gets a marker; nothing tells them apart without either.
 struct InputWitness {
     bool held = false;   // the input held objects before the export
     bool marked = false; // ... the marker, put there for this export
+    bool absent = false; // there was no input, not even tables
 
     static InputWitness take() {
         InputWitness w;
         auto count = service<export2d::slotGetDxfInEntityCount>();
+        auto blocks = service<export2d::slotGetDxfInBlockCount>();
         auto reset = service<export2d::slotResetDxfIn>();
         auto make = service<export2d::slotEntMakeDxfIn>();
         if (!count)
@@ -97,6 +100,7 @@ struct InputWitness {
             w.held = true;
             return w;
         }
+        w.absent = blocks && blocks() == 0;
         if (!reset || !make || reset() != resultOk)
             return w;
         double at[3] = {0, 0, 0};
@@ -114,7 +118,7 @@ struct InputWitness {
     bool emptyExportLoaded() const {
         auto count = service<export2d::slotGetDxfInEntityCount>();
         auto blocks = service<export2d::slotGetDxfInBlockCount>();
-        return held && count && blocks && count() == 0 && blocks() > 0;
+        return (held || absent) && count && blocks && count() == 0 && blocks() > 0;
     }
 
     // The marker taken out again where the export left the input as it was.
@@ -153,6 +157,25 @@ template <class Visit> bool walkDrawing(Visit visit) {
 
 } // namespace
 
+UsersPick loadUsersPick(const char* prompt, int mode) {
+    auto select = service<export2d::slotSelectObjects>();
+    if (!select)
+        return UsersPick::none;
+    // The host answers an Esc at the selection's pause as a failure of the
+    // pause: nothing was picked either way, and nothing was taken.
+    if (select(prompt, 2, 0, nullptr) != resultOk)
+        return UsersPick::none;
+    const InputWitness witness = InputWitness::take();
+    if (select(nullptr, 0, mode, nullptr) == resultOk)
+        return UsersPick::loaded;
+    // An Enter without a pick leaves an empty selection, whose export comes
+    // and loads no object: the service answers it as a failure.
+    if (witness.emptyExportLoaded())
+        return UsersPick::none;
+    witness.clear();
+    return UsersPick::failed;
+}
+
 std::optional<std::vector<int>> countInDrawing(const std::vector<resbuf_16*>& made) {
     std::vector<int> counts(made.size(), 0);
     const bool walked = walkDrawing([&](const resbuf_16* e) {
@@ -165,34 +188,6 @@ std::optional<std::vector<int>> countInDrawing(const std::vector<resbuf_16*>& ma
 std::string handleOf(const resbuf_16* record) {
     const resbuf_16* h = findGroup(record, 5);
     return h && dxfGroupKind(5) == kindText && h->value.text ? plat::text::asciiUpper(h->value.text) : "";
-}
-
-std::optional<std::unordered_set<std::string>> handlesInDrawing() {
-    std::unordered_set<std::string> handles;
-    const bool walked = walkDrawing([&](const resbuf_16* e) { handles.insert(handleOf(e)); });
-    return walked ? std::optional(handles) : std::nullopt;
-}
-
-resbuf_16* withoutHandles(const resbuf_16* record) {
-    resbuf_16* copy = copyResbufList(record);
-    resbuf_16** link = &copy;
-    int bracket = 0;
-    while (*link) {
-        resbuf_16* g = *link;
-        const bool opens = g->code == 102 && g->value.text && g->value.text[0] == '{';
-        const bool drop = g->code < 0 || g->code == 5 || g->code == 105 || g->code == 330 || g->code == 360 ||
-                          g->code == 102 || bracket > 0;
-        if (g->code == 102)
-            bracket = opens ? bracket + 1 : std::max(0, bracket - 1);
-        if (!drop) {
-            link = &g->next;
-            continue;
-        }
-        *link = g->next;
-        g->next = nullptr;
-        freeResbufList(g);
-    }
-    return copy;
 }
 
 std::optional<bool> insertTook(const std::vector<resbuf_16*>& made,

@@ -4,12 +4,12 @@
 // host nothing to see an insert by, so the insert is taken at its word, and
 // "last" after it may be the user's object. The whole drawing is exported
 // through the selection service (all objects, loaded, not erased; the
-// input's previous contents are replaced) and searched by content.
+// input's previous contents are replaced) and searched by content. The
+// user's own picks are loaded the same way, erasing nothing.
 
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 struct resbuf_16;
@@ -61,12 +61,19 @@ std::optional<bool> insertTook(const std::vector<resbuf_16*>& made,
 // insertTook with a count before; true when unseen (the CAD's word).
 bool addedToDrawing(const std::vector<resbuf_16*>& made, const std::vector<int>& before);
 
+// What became of a selection the user was asked for.
+enum class UsersPick {
+    loaded, // the picked objects are the input now
+    none,   // nothing was picked (Esc or Enter at the selection; in mode 5 also a
+            // selection wholly on locked layers, which the host tells)
+    failed  // objects were picked but their export did not come
+};
+// Lets the user select objects under `prompt` (method 2) and loads the
+// selection as the picked objects without erasing anything: `mode` 3, or 5
+// which leaves out what lies on locked layers (what an erase would take).
+UsersPick loadUsersPick(const char* prompt, int mode);
+
 // An object's handle (group 5), upper case; empty when it has none.
 std::string handleOf(const resbuf_16* record);
-// The handles of the drawing's objects; nothing when it could not be exported.
-std::optional<std::unordered_set<std::string>> handlesInDrawing();
-// A copy of a record read from the drawing as an entity list to make anew:
-// without its handle, owners and their reactors, which the insert gives it.
-resbuf_16* withoutHandles(const resbuf_16* record);
 
 } // namespace ts2d270

@@ -60,8 +60,7 @@ struct Owned {
 };
 
 // Over generated objects: the object written back is the one made; one of
-// its compared values moved (a point, a text, the type) is not; the copy
-// made anew keeps every group but the handle, owners and reactors.
+// its compared values moved (a point, a text, the type) is not.
 TEST(DrawnCheck, AnObjectIsKnownByWhatTheModuleMadeOfIt) {
     std::mt19937 rnd(20261215);
     for (int i = 0; i < 300; ++i) {
@@ -75,12 +74,6 @@ TEST(DrawnCheck, AnObjectIsKnownByWhatTheModuleMadeOfIt) {
         resbuf_16* point = findGroup(moved.list, 10);
         point->value.point[rnd() % 2] += 0.01;
         EXPECT_FALSE(sameObject(a.list, moved.list));
-        Owned fresh{withoutHandles(back.list)};
-        EXPECT_EQ(findGroup(fresh.list, 5), nullptr);
-        EXPECT_EQ(findGroup(fresh.list, 330), nullptr);
-        EXPECT_EQ(findGroup(fresh.list, 102), nullptr);
-        EXPECT_TRUE(sameObject(a.list, fresh.list));
-        EXPECT_NE(findGroup(fresh.list, 100), nullptr);
     }
     Owned line{buildList(0, "LINE", 8, "0", 10, std::array<double, 3>{0, 0, 0}.data(), 11,
                          std::array<double, 3>{1, 0, 0}.data(), LIST_END)};
@@ -106,9 +99,6 @@ TEST(DrawnCheck, AnInsertIsSeenOnlyByAnObjectMore) {
     EXPECT_FALSE(addedToDrawing({sent.list}, *before));
     fake_host::input.push_back(ours.list);
     EXPECT_TRUE(addedToDrawing({sent.list}, *before));
-    const auto handles = handlesInDrawing();
-    ASSERT_TRUE(handles);
-    EXPECT_EQ(*handles, (std::unordered_set<std::string>{"20", "21", "22"}));
     // The export refused: nothing is known of the drawing, and the insert is
     // taken at the CAD's word (sent again it could stand twice).
     fake_host::selectResult = resultFailed;
@@ -211,6 +201,74 @@ TEST(DrawnCheck, AnEmptyDrawingIsCountedOnlyWhereItsExportCame) {
             EXPECT_EQ(input::state.blocks, c.before.exists ? c.before.blocks : input::state.blocks);
         }
         EXPECT_EQ(input::marked, c.services && c.before.entities == 0 ? 1 : 0);
+    }
+}
+
+// The user's selection handed to the module without erasing: an Esc at the
+// pick (which the host answers as a failed pause), and an Enter without a
+// pick (its export comes and loads no object, answered as a failure) are
+// nothing picked, also where there was no input before; an export that did
+// not come, or a script the CAD did not run, is a failure, and the input
+// stays as it was (less the marker an input without objects got).
+TEST(DrawnCheck, AUsersPickIsNothingOnlyWhereNothingWasPicked) {
+    using Answer = fake_host::selection::Answer;
+    std::mt19937 rnd(13);
+    Owned a{made(rnd)}, b{made(rnd)};
+    struct Case {
+        const char* name;
+        bool held; // the input held an object before
+        std::deque<Answer> answers;
+        UsersPick expected;
+        std::vector<std::string> calls;
+        bool absent = false; // no input at all, and no template to make an empty one
+    };
+    const Case cases[] = {
+        {"loaded", true, {{}, {resultOk, Answer::replaced, {b.list}}}, UsersPick::loaded, {"2 0", "0 5"}},
+        {"Esc", true, {{resultError}}, UsersPick::none, {"2 0"}},
+        {"cancelled", false, {{resultCancel}}, UsersPick::none, {"2 0"}},
+        {"Enter", true, {{}, {resultFailed, Answer::cameEmpty}}, UsersPick::none, {"2 0", "0 5"}},
+        {"Enter on an empty input",
+         false,
+         {{}, {resultFailed, Answer::cameEmpty}},
+         UsersPick::none,
+         {"2 0", "0 5"}},
+        {"not come", true, {{}, {resultFailed, Answer::dropped}}, UsersPick::failed, {"2 0", "0 5"}},
+        {"not come on an empty input",
+         false,
+         {{}, {resultFailed, Answer::dropped}},
+         UsersPick::failed,
+         {"2 0", "0 5"}},
+        {"not run", true, {{}, {resultFailed}}, UsersPick::failed, {"2 0", "0 5"}},
+        {"not run on an empty input", false, {{}, {resultFailed}}, UsersPick::failed, {"2 0", "0 5"}},
+        {"Enter without an input",
+         false,
+         {{}, {resultFailed, Answer::cameEmpty}},
+         UsersPick::none,
+         {"2 0", "0 5"},
+         true},
+        {"not come without an input",
+         false,
+         {{}, {resultFailed, Answer::dropped}},
+         UsersPick::failed,
+         {"2 0", "0 5"},
+         true},
+        {"not run without an input", false, {{}, {resultFailed}}, UsersPick::failed, {"2 0", "0 5"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vxtest::TempRuntimeRoot root;
+        fake_host::Installed host;
+        fake_host::selection::install();
+        if (c.held)
+            fake_host::input = {a.list};
+        if (c.absent)
+            fake_host::selection::blocks = 0, fake_host::selection::templateRead = false;
+        fake_host::selection::answers = c.answers;
+        EXPECT_EQ(loadUsersPick("Vyberte:", 5), c.expected);
+        EXPECT_EQ(fake_host::selection::calls, c.calls);
+        if (c.answers.back().input == Answer::kept) {
+            EXPECT_EQ(fake_host::input.size(), c.held ? 1u : 0u);
+        }
     }
 }
 

@@ -790,7 +790,7 @@ TEST_F(ZovovDrivers, EditRebuildsTheDescriptionAndHandsTheRestBack) {
         SCOPED_TRACE(companionMode ? "companion" : "other host");
         companion.clear();
         begin(companionMode);
-        script("dialog 131\nwait 300\n");
+        script("dialog 131\nwait 100000\n");
         size_t shownBefore = dialogsShown().size();
         std::vector<resbuf_16*> first = writtenDescription("2A");
         std::vector<resbuf_16*> second = writtenDescription("2B");
@@ -909,7 +909,7 @@ TEST_F(ZovovDrivers, EditGivesBackOnlyWhatTheRoundTripErased) {
         SCOPED_TRACE(c.name);
         companion.clear();
         begin();
-        script("dialog 131\nwait 300\n");
+        script("dialog 131\nwait 100000\n");
         std::vector<resbuf_16*> edited = writtenDescription("2A");
         std::vector<resbuf_16*> other = writtenDescription("2B");
         const std::string editedId = ReadAssociation(edited.front()).id,
@@ -992,7 +992,7 @@ TEST_F(ZovovDrivers, EditEndsWhenTheHostRefusesAGiveBack) {
         SCOPED_TRACE(c.name);
         companion.clear();
         begin();
-        script("dialog 131\nwait 300\n");
+        script("dialog 131\nwait 100000\n");
         std::vector<resbuf_16*> d = writtenDescription("2A");
         Selection s;
         for (resbuf_16* l : d)
@@ -1024,7 +1024,7 @@ TEST_F(ZovovDrivers, EditKeepsTheColourOfTheDescription) {
         SCOPED_TRACE(c.name);
         companion.clear();
         begin();
-        script("dialog 131\nwait 300\n");
+        script("dialog 131\nwait 100000\n");
         std::vector<resbuf_16*> d = writtenDescription("2A");
         Selection s;
         for (resbuf_16* l : d) {

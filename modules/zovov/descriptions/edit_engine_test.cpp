@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -653,7 +654,8 @@ TEST_F(ZovovEditWaitBox, TheBoxLaysTheDescriptionOutHoweverItEnds) {
         const char* title;
         const char* caption;
     } cases[] = {
-        {"dialog 131\nwait 50\n", "Vornex LT", "Vornex LT"},
+        // Its own timer ends it (the wait's length only ends a hung test).
+        {"dialog 131\nwait 100000\n", "Vornex LT", "Vornex LT"},
         {"", nullptr, "ERROR"},                                           // nobody answers: the default OK
         {"dialog 131\ncancel\n", "Vornex LT (edit)", "Vornex LT (edit)"}, // Escape before the timer
     };
@@ -670,7 +672,15 @@ TEST_F(ZovovEditWaitBox, TheBoxLaysTheDescriptionOutHoweverItEnds) {
             box.picture = picturePath;
         feed(box);
         ASSERT_TRUE(box.CanEdit());
+        const auto pressedOk = [] {
+            const auto records = plat::readDialogRecords();
+            return std::count_if(records.begin(), records.end(),
+                                 [](const plat::DialogRecord& r) { return r.event == "default"; });
+        };
+        const auto okBefore = pressedOk();
         EXPECT_EQ(box.DoModal(), CTestDlg::waitBoxResult);
+        // Only where nobody answers did the script's end press OK.
+        EXPECT_EQ(pressedOk() - okBefore, c.title ? 0 : 1);
         EXPECT_EQ(box.probeAnswer, 1);
         EXPECT_EQ(box.pictureSaved, !box.picture.empty());
         // The rows were marked and the layout ran: P2 on the main line.

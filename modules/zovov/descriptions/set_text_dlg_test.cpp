@@ -266,7 +266,7 @@ TEST_F(ZovovTextSettingsDialog, AFreshClassOffersTheDefaults) {
     EXPECT_EQ(run(1, "ok\n").height, "7,5");
     // Return reported from the size field: formatted, all selected, consumed.
     ini::writeString(settings, "SIZE", "Size_S", "3");
-    std::ofstream(root.path() / "script.txt") << "dialog 139\nwait 20\nok\n";
+    std::ofstream(root.path() / "script.txt") << "dialog 139\nok\n";
     {
         AFX_MANAGE_STATE(&theApp().moduleState);
         ReturnInSizeField dlg(1);

@@ -225,7 +225,7 @@ TEST(PreviewButtonsInADialog, ClicksReachTheParentAndReturnInTheComboNeverCloses
     setenv("VORNEX_DIALOG_SCRIPT", script.c_str(), 1);
     std::ofstream(script) << text::cp1250ToUtf8("dialog \"Náhledy\"\n"
                                                 "click 11\nclick 12\nclick 13\nclick 14\nclick 10\n"
-                                                "type 15 \"abc\"\nkey Return 15\nwait 10\n"
+                                                "type 15 \"abc\"\nkey Return 15\n"
                                                 "picture \"zovov_preview_buttons.png\"\ncancel\n");
     PreviewDialog dlg;
     // Return did not press OK: the script's Cancel ended the dialog.

@@ -137,7 +137,7 @@ VX_TEST_CHILD(companion_session) {
 TEST(CadLink, CompanionStartsTheCadLinksInOrderAndCommandsArriveWhole) {
     vxtest::TempRuntimeRoot root;
     std::string script = e2e::writeFile(root.path() / "user.txt",
-                                        "waitfor PAUSED\nwait 300\npoint 5,6\nwaitfor DONE\nclose\n");
+                                        "waitfor PAUSED\nwaitprompt\npoint 5,6\nwaitfor DONE\nclose\n");
     auto in = e2e::install({{"Script", script}, {"StartDisabledMs", "400"}, {"CloseGreyedMs", "700"}});
     const fs::path drawing = root.path() / "my drawings" / "plan 1.dxf";
     e2e::writeFile(drawing, "0\nEOF\n");

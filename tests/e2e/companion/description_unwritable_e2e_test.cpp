@@ -10,6 +10,7 @@
 #include "tests/e2e/cad_session_testing.h"
 #include "tests/e2e/picked_drawing_testing.h"
 #include "tests/e2e/spoiled_work_folder_testing.h"
+#include "tests/support/row_sample.h"
 
 #include <cstdlib>
 #include <thread>
@@ -95,6 +96,7 @@ std::vector<Case> cases() {
     return out;
 }
 
+VXTEST_SAMPLED_ROWS(RoundTripGiveBack, DescriptionUnwritable, 6);
 INSTANTIATE_TEST_SUITE_P(RoundTripGiveBack, DescriptionUnwritable, ::testing::ValuesIn(cases()),
                          [](const auto& info) { return info.param.name; });
 

@@ -20,6 +20,10 @@ TEST(FolderProbeEndToEnd, RunModuleDrawsTheProbeLine) {
     EXPECT_EQ(out.find("script-timeout"), std::string::npos) << out;
     EXPECT_EQ(out.find("START.VRX"), std::string::npos) << out;
     EXPECT_FALSE(std::filesystem::exists(root.path() / "msgbox.log")) << out;
+    // What the script shows of it: the line's layer and ends.
+    EXPECT_NE(out.find("\n  LINE on SONDA from (1000.0, 1000.0, 0.0) to (4000.0, 2500.0, 0.0)\n"),
+              std::string::npos)
+        << out;
 
     // What the module drew, against the drawing before: one LINE on its layer.
     const std::string py = R"(

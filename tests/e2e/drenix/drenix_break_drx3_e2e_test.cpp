@@ -8,6 +8,7 @@
 // output file the drawing shows the picked objects back.
 
 #include "tests/e2e/drenix/drenix_review_runs.h"
+#include "tests/support/row_sample.h"
 
 namespace {
 namespace drenixBreakDrx3E2e {
@@ -210,6 +211,7 @@ std::vector<Row> breaking() {
     };
 }
 
+VXTEST_SAMPLED_ROWS(DrenixBreakDrx3, BreakDrx3, 2);
 INSTANTIATE_TEST_SUITE_P(DrenixBreakDrx3, BreakDrx3, ::testing::ValuesIn(holding()),
                          [](const auto& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(DISABLED_DrenixBreakDrx3, BreakDrx3, ::testing::ValuesIn(breaking()),

@@ -9,6 +9,7 @@
 // group is as deep at its end as the user left it.
 
 #include "tests/e2e/drenix/drenix_review_runs.h"
+#include "tests/support/row_sample.h"
 
 namespace {
 namespace drenixBreakDrxE2e {
@@ -180,6 +181,7 @@ std::vector<Case> breaking() {
     };
 }
 
+VXTEST_SAMPLED_ROWS(DrenixBreakDrx, BreakDrx, 3);
 INSTANTIATE_TEST_SUITE_P(DrenixBreakDrx, BreakDrx, ::testing::ValuesIn(holding()),
                          [](const auto& info) { return std::string(info.param.row.name); });
 INSTANTIATE_TEST_SUITE_P(DISABLED_DrenixBreakDrx, BreakDrx, ::testing::ValuesIn(breaking()),

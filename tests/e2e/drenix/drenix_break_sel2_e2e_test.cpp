@@ -11,6 +11,7 @@
 // the command's.
 
 #include "tests/e2e/drenix/drenix_review_runs.h"
+#include "tests/support/row_sample.h"
 
 #include <set>
 
@@ -294,6 +295,7 @@ std::vector<Case> holding() {
         make("RiserTwiceSecondCheckWriteFails", riser(), {secondRunCheckFails()}, twice),
     };
 }
+VXTEST_SAMPLED_ROWS(DrenixBreakSel2, BreakSel2, 2);
 INSTANTIATE_TEST_SUITE_P(DrenixBreakSel2, BreakSel2, ::testing::ValuesIn(holding()),
                          [](const auto& info) { return std::string(info.param.row.name); });
 

@@ -10,6 +10,7 @@
 // names the file to insert; a message says they are back only where they are.
 
 #include "tests/e2e/drenix/drenix_review_runs.h"
+#include "tests/support/row_sample.h"
 
 #include <deque>
 #include <random>
@@ -221,6 +222,7 @@ std::vector<Case> generated() {
     return out;
 }
 
+VXTEST_SAMPLED_ROWS(DrenixBreakSel, BreakSel, 3);
 INSTANTIATE_TEST_SUITE_P(DrenixBreakSel, BreakSel, ::testing::ValuesIn(generated()),
                          [](const auto& info) { return std::string(info.param.row.name); });
 

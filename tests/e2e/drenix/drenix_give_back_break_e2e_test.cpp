@@ -9,6 +9,7 @@
 // back comes only where the drawing shows them back.
 
 #include "tests/e2e/drenix/drenix_review_runs.h"
+#include "tests/support/row_sample.h"
 
 namespace {
 namespace drenixGiveBackBreakE2e {
@@ -205,6 +206,7 @@ std::vector<Case> breaking() {
     };
 }
 
+VXTEST_SAMPLED_ROWS(DrenixGiveBackBreak, GiveBackBreak, 3);
 INSTANTIATE_TEST_SUITE_P(DrenixGiveBackBreak, GiveBackBreak, ::testing::ValuesIn(holding()),
                          [](const auto& info) { return std::string(info.param.row.name); });
 INSTANTIATE_TEST_SUITE_P(DISABLED_DrenixGiveBackBreak, GiveBackBreak, ::testing::ValuesIn(breaking()),

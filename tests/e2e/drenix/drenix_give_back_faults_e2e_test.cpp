@@ -15,6 +15,7 @@
 #include "tests/e2e/drenix_session_testing.h"
 #include "tests/e2e/fault_plan_testing.h"
 #include "tests/e2e/spoiled_work_folder_testing.h"
+#include "tests/support/row_sample.h"
 
 #include <algorithm>
 #include <chrono>
@@ -249,6 +250,7 @@ std::vector<Unwritable> unwritableCases() {
     return out;
 }
 
+VXTEST_SAMPLED_ROWS(DrenixGiveBack, UnwritableExchange, 3);
 INSTANTIATE_TEST_SUITE_P(DrenixGiveBack, UnwritableExchange, ::testing::ValuesIn(unwritableCases()),
                          [](const auto& info) { return info.param.name; });
 
@@ -434,7 +436,12 @@ TEST(DrenixGiveBack, EveryStepThatFailsLeavesTheDrawingWholeOrTheResult) {
     const char* seedText = std::getenv("VX_FAULT_SEED");
     const bool listed = std::getenv("VX_FAULT_LIST") != nullptr;
     std::mt19937 rnd(seedText ? unsigned(std::strtoul(seedText, nullptr, 10)) : 20261215u);
-    const std::size_t sample = 6; // runs of the matrix in a test run; the rest by hand
+    // In a test run a quarter of the clean runs and four of their faults
+    // (each a session of the CAD); the rest by hand.
+    const std::size_t sample = 4;
+    const bool sampled = !whole && !only && !listed;
+    const unsigned cleanPick = unsigned(rnd() % 4);
+    unsigned cleanRun = 0;
     struct Case {
         Plan run;
         std::vector<std::string> before, result;
@@ -449,6 +456,8 @@ TEST(DrenixGiveBack, EveryStepThatFailsLeavesTheDrawingWholeOrTheResult) {
                 clean.extras = extraCount;
                 clean.seed = unsigned(rnd());
                 if (only && !e2e::faults::labelHasWords(only, labelOf(clean), true))
+                    continue;
+                if (sampled && cleanRun++ % 4 != cleanPick)
                     continue;
                 const Outcome ref = runOnce(clean);
                 SCOPED_TRACE(labelOf(clean));

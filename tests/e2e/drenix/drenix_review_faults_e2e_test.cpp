@@ -9,6 +9,7 @@
 // what failed (naming the file where the row gives one).
 
 #include "tests/e2e/drenix/drenix_review_runs.h"
+#include "tests/support/row_sample.h"
 
 #include <algorithm>
 #include <deque>
@@ -211,9 +212,11 @@ TEST_P(GeneratedGiveBack, TakesNothingElseAndClaimsOnlyWhatIsSeen) {
             EXPECT_EQ(after, o.before) << box << "\n" << journalOf(o);
         }
 }
+VXTEST_SAMPLED_ROWS(DrenixReview, GeneratedGiveBack, 2);
 INSTANTIATE_TEST_SUITE_P(DrenixReview, GeneratedGiveBack, ::testing::ValuesIn(generated()),
                          [](const auto& info) { return std::string(info.param.row.name); });
 
+VXTEST_SAMPLED_ROWS(DrenixReview, ReviewFaults, 3);
 INSTANTIATE_TEST_SUITE_P(DrenixReview, ReviewFaults, ::testing::ValuesIn(holding()),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -109,18 +109,16 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{"riser_offset.dxf", nullptr, nullptr},
                       LayoutCase{"riser_two_stacks.dxf", nullptr, nullptr},
                       LayoutCase{"riser_20_floors.dxf", nullptr, nullptr},
-                      // The attic may be the top storey (2.NP): the names leave their order open, said.
-                      LayoutCase{"riser_attic.dxf", u8"1.NP 2.NP Podkroví", u8"2.NP, Podkroví"},
+                      // The attic over the numbered storeys: its name places it, nothing said.
+                      LayoutCase{"riser_attic.dxf", u8"1.NP 2.NP Podkroví", nullptr},
                       // Two flats' bathrooms each side of one stack; two sets of fixtures on one collector.
                       LayoutCase{"riser_two_flats.dxf", nullptr, nullptr},
                       LayoutCase{"riser_two_sets.dxf", nullptr, nullptr},
                       // Three flats' bathrooms about one stack, the third's collector along +y.
                       LayoutCase{"riser_three_flats.dxf", nullptr, nullptr},
                       // Side by side a few centimetres apart along y: every name says its storey, so the
-                      // names order them (the attic on top, the basement at the foot); only the attic
-                      // and 2.NP, which it may be, are said.
-                      LayoutCase{"riser_side_by_side.dxf", u8"Suterén 1.NP 2.NP Podkroví",
-                                 u8"2.NP, Podkroví"},
+                      // names order them (the attic on top, the basement at the foot); nothing is said.
+                      LayoutCase{"riser_side_by_side.dxf", u8"Suterén 1.NP 2.NP Podkroví", nullptr},
                       LayoutCase{"riser_side_by_side_named.dxf", u8"Sklep Přízemí Podkroví", nullptr}),
     [](const auto& info) {
         std::string name = info.param.plan;

@@ -2,12 +2,13 @@
 // companion against the stand-in CAD, the command TzbPlumbingCalc reached
 // from a menu pick through the signed command registry. The user selects the
 // sample house (data/drawings/make_water_networks.py) or a variant of it;
-// every pipe comes back as a polyline of its own segment (an arc stays an
-// arc) with its size, the material and its unit in TZB_DATA, and what is no
-// pipe comes back as it was. The sizes are judged against kJudge: the network
-// worked out again from the drawing with ezdxf, each pipe's design flow from
-// the consumers it really supplies, d = 35.7 sqrt(Q / v) and the first size
-// of the material whose bore is not below d.
+// every pipe comes back as it was drawn (a LINE as a LINE, a polyline with
+// its vertices and arcs) with its size, the material and its unit in
+// TZB_DATA, and what is no pipe comes back as it was. The sizes are judged
+// against kJudge: the network worked out again from the drawing with ezdxf,
+// each stretch of pipe's design flow from the consumers it really supplies,
+// d = 35.7 sqrt(Q / v), a drawn pipe's largest d, and the first size of the
+// material whose bore is not below it.
 
 #include "platform/dialog/dialog.h"
 #include "platform/fs/files.h"
@@ -100,8 +101,9 @@ const char* const kPickWater = "waitlink\n"
 // joined floor by floor. A pipe supplies the consumers below it; the heater
 // stands for all hot consumers in the cold tree. Consumers of one element id
 // with equal flow and factor are one group of n. A circulation pipe takes
-// half the diameter of the hot pipe it returns from. Prints every pipe as
-// "K x,y-x,y[ arc] = size" (its ends in sorted order), "RING" for a pipe that
+// half the diameter of the hot pipe it returns from. A drawn pipe takes the
+// largest diameter of its stretches. Prints every drawn pipe as
+// "K x,y-x,y...[ arc] = size" (its vertices as drawn), "RING" for a pipe that
 // closes a ring. Arguments: drawing, method, velocity, material index, the
 // folder of make_profile_files.py.
 constexpr const char* kJudge = R"(
@@ -116,17 +118,19 @@ def xdata(e, app):
     return [v for c, v in e.get_xdata(app)] if e.has_xdata(app) else []
 def pt(p):
     return (round(p[0], 1), round(p[1], 1))
-segs, items = [], []
+segs, items, drawn = [], [], []
 for e in doc.modelspace():
     data = xdata(e, 'TZB_DATA')
     if e.dxftype() in ('LINE', 'LWPOLYLINE') and data and data[0][:3] in ('ZPS', 'ZPT', 'ZPC'):
         k = KINDS.index(data[0][2])
         if e.dxftype() == 'LINE':
-            segs.append([k, pt(e.dxf.start), pt(e.dxf.end), 0.0])
+            segs.append([k, pt(e.dxf.start), pt(e.dxf.end), 0.0, len(drawn)])
+            drawn.append((k, [pt(e.dxf.start), pt(e.dxf.end)], False))
         else:
             p = list(e.get_points('xyb'))
             for a, b in zip(p, p[1:]):
-                segs.append([k, pt(a), pt(b), a[2]])
+                segs.append([k, pt(a), pt(b), a[2], len(drawn)])
+            drawn.append((k, [pt(v) for v in p], any(v[2] for v in p[:-1])))
     elif e.dxftype() == 'INSERT' and data:
         pairs = dict(zip(data[3::2], data[4::2]))
         ins = e.dxf.insert
@@ -144,12 +148,12 @@ risers = [i for i in items if i['type'] == '197']
 cuts = set(p for s in segs for p in s[1:3]) | set(r['points'][0] for r in risers)
 pipes, todo = [], list(segs)
 while todo:
-    k, a, b, bulge = todo.pop()
+    k, a, b, bulge, ent = todo.pop()
     cut = None if bulge else next((c for c in cuts if c not in (a, b) and on(c, a, b)), None)
     if cut:
-        todo += [[k, a, cut, 0.0], [k, cut, b, 0.0]]
+        todo += [[k, a, cut, 0.0, ent], [k, cut, b, 0.0, ent]]
     else:
-        pipes.append((k, a, b, bulge))
+        pipes.append((k, a, b, bulge, ent))
 def number(text):
     try:
         v = float(str(text).replace(',', '.'))
@@ -167,7 +171,7 @@ for i in items:
         consumers_at.setdefault(i['points'][0], []).append(i)
 def tree(k, root):
     adj = {}
-    for n, (pk, a, b, bulge) in enumerate(pipes):
+    for n, (pk, a, b, bulge, ent) in enumerate(pipes):
         if pk == k:
             adj.setdefault(a, []).append((b, n))
             adj.setdefault(b, []).append((a, n))
@@ -242,11 +246,15 @@ if heater:
                 diameter[parent[v][1]] = half[v]
 def xy(p):
     return f'{p[0]:.1f},{p[1]:.1f}'
-for n, (k, a, b, bulge) in enumerate(pipes):
-    print(f'{KINDS[k]} {xy(min(a, b))}-{xy(max(a, b))}' + (' arc' if bulge else '') + ' = ' +
-          (size(diameter[n]) if n in diameter else '<unreached>'))
-    if n in diameter and not size(diameter[n]):
-        print(f'NOSIZE {KINDS[k]} {xy(min(a, b))}-{xy(max(a, b))} d {diameter[n]:.1f}')
+largest = {}
+for n, (k, a, b, bulge, ent) in enumerate(pipes):
+    if n in diameter:
+        largest[ent] = max(largest.get(ent, 0.0), diameter[n])
+for ent, (k, points, arc) in enumerate(drawn):
+    name = f'{KINDS[k]} ' + '-'.join(xy(p) for p in points) + (' arc' if arc else '')
+    print(name + ' = ' + (size(largest[ent]) if ent in largest else '<unreached>'))
+    if ent in largest and not size(largest[ent]):
+        print(f'NOSIZE {name} d {largest[ent]:.1f}')
 # An item is written with the size of the consumers its point supplies: a cold or hot riser all
 # above it and on its floor, the supply every consumer, a tap its own flow (the heater and the
 # circulation risers left out).
@@ -329,13 +337,13 @@ std::map<std::string, std::string> itemMap(const std::string& printed) {
     return out;
 }
 
-// Every pipe of a drawing as kJudge prints it, with its TZB_DATA values
+// Every drawn pipe of a drawing as kJudge prints it, with its TZB_DATA values
 // "Dimenze|Materiál|_MJ" after the " = ".
 constexpr const char* kDescribePipes = R"(
 import ezdxf, sys
 doc = ezdxf.readfile(sys.argv[1])
 def xy(p):
-    return f'{p[0]:.1f},{p[1]:.1f}'
+    return f'{round(p[0], 1):.1f},{round(p[1], 1):.1f}'
 for e in doc.modelspace():
     data = [v for c, v in e.get_xdata('TZB_DATA')] if e.has_xdata('TZB_DATA') else []
     if e.dxftype() in ('LINE', 'LWPOLYLINE') and data and data[0][:3] in ('ZPS', 'ZPT', 'ZPC'):
@@ -343,9 +351,8 @@ for e in doc.modelspace():
             if e.dxftype() == 'LINE' else list(e.get_points('xyb'))
         pairs = dict(zip(data[1::2], data[2::2]))
         values = '|'.join(pairs.get(k, '<none>') for k in ('Dimenze', 'Materi\u00e1l', '_MJ'))
-        for a, b in zip(pts, pts[1:]):
-            p, q = (round(a[0], 1), round(a[1], 1)), (round(b[0], 1), round(b[1], 1))
-            print(f'PIPE {data[0][2]} {xy(min(p, q))}-{xy(max(p, q))}' + (' arc' if a[2] else '') + ' = ' + values)
+        arc = any(p[2] for p in pts[:-1])
+        print(f'PIPE {data[0][2]} ' + '-'.join(xy(p) for p in pts) + (' arc' if arc else '') + ' = ' + values)
 )";
 
 using PipeMap = std::map<std::string, std::string>;
@@ -542,19 +549,24 @@ TEST(DrenixWaterE2e, HouseGetsItsPipeSizesAndTheRestStays) {
     // Seven LINEs and four polylines of 16 segments in all, one of them an arc.
     ASSERT_EQ(lines(s.before_, "PIPE ").size(), 11u) << s.before_;
     const PipeMap expected = s.judged(1, "1.5", 3);
-    ASSERT_EQ(expected.size(), 17u);
-    ASSERT_EQ(expected.count("T 500.0,-1000.0-1300.0,-1000.0 arc"), 1u);
+    ASSERT_EQ(expected.size(), 11u);
+    ASSERT_EQ(expected.count("T 500.0,-1000.0-1300.0,-1000.0-1300.0,300.0 arc"), 1u);
     s.run();
     EXPECT_EQ(e2e::journal(s.in_, "error"), std::vector<std::string>{});
     EXPECT_TRUE(s.received("_dxfout"));
     EXPECT_TRUE(plat::readMessageBoxRecords().empty());
     const std::string after = describe(s.drawing_);
-    // Every pipe a one-segment polyline.
-    for (const std::string& p : lines(after, "PIPE "))
-        EXPECT_EQ(p.rfind("LWPOLYLINE ", 0), 0u) << p;
+    // Every pipe as it was drawn: its type, kind and vertices; only its values are new.
+    auto drawnAs = [](const std::string& described) {
+        std::vector<std::string> out;
+        for (const std::string& p : lines(described, "PIPE "))
+            out.push_back(p.substr(0, p.find(" = ")));
+        return out;
+    };
+    EXPECT_EQ(drawnAs(after), drawnAs(s.before_)) << after;
     EXPECT_EQ(s.pipes(), expected) << after;
     // The heater's cold feed carries the three mixers (d 12.1: 16x2.2, bore 11.6, is too small).
-    EXPECT_EQ(expected.at("S 0.0,-1000.0-0.0,0.0").substr(0, 6), "20x2.8");
+    EXPECT_EQ(expected.at("S 0.0,0.0-0.0,-1000.0").substr(0, 6), "20x2.8");
     EXPECT_EQ(lines(after, "OTHER "), lines(s.before_, "OTHER ")) << after;
     EXPECT_NE(s.before_.find("(0.0, 0.0, -1.0)"), std::string::npos) << s.before_;
     EXPECT_TRUE(plat::ini::readValue(WaterSession::profileFolder() + "\\DAT\\TzbPlumbingCalc.DAT", "Preview",
@@ -610,25 +622,23 @@ TEST(DrenixWaterE2e, DamagedDatabaseIsNamed) {
     }
 }
 
-// Every failure of the start names itself and its file, in the words of the
-// program that met it: the companion's box (its own texts, though the
-// module's resources are current) for a database file it cannot open, then
-// the module's naming what is wrong with the file; a database without its
-// table of items, or another category's database in its place, is no
-// selection without water items. A sound file held locked or left mid-write
-// by another program, one the user may not read (or in a folder the user may
-// not enter, judged from the permission bits also as root), one without
-// items, and an empty folder setting each say their own cause. A settings file that cannot be written is
-// named, and the calculation is written all the same. Every box's text.
+// Every failure of the start names itself and its file once: a database
+// file the companion cannot open is named by the module with its cause and
+// not asked of the companion (which would name it in a box of its own,
+// without the cause); a database without its table of items, or another
+// category's database in its place, is no selection without water items. A sound file held locked or left
+// mid-write by another program, one the user may not read (or in a folder the user may not enter, judged from
+// the permission bits also as root), one without items, and an empty folder setting each say their own cause.
+// A settings file that cannot be written is named, and the calculation is written all the same. Every box's
+// text.
 TEST(DrenixWaterE2e, EveryFailureNamesItselfAndItsFile) {
     const std::string database = "C:\\TZB\\Z.sqlite";
     const std::string settings = WaterSession::profileFolder() + "\\DAT\\TzbPlumbingCalc.DAT";
-    const std::string cannotOpen = "Databázi TZB nelze otevřít:\n" + database;
     const std::string failed = "Výpočet vodovodu nelze provést: ";
     const std::string unusable = failed +
-                                 "soubor není použitelná databáze prvků TZB pro vodovod (kategorie Z). "
-                                 "Je poškozený, chybí v něm tabulka prvků, nebo je to databáze jiné "
-                                 "kategorie:\n" +
+                                 "soubor není použitelná databáze prvků TZB kategorie Z (vodovod a "
+                                 "kanalizace). Je poškozený, chybí v něm tabulka prvků, nebo je to databáze "
+                                 "jiné kategorie:\n" +
                                  database;
     struct Case {
         const char* name;
@@ -640,14 +650,14 @@ TEST(DrenixWaterE2e, EveryFailureNamesItselfAndItsFile) {
     const Case cases[] = {
         {"database missing",
          [](const fs::path& file, const fs::path&) { fs::remove(file); },
-         {cannotOpen, failed + "databáze prvků TZB nebyla nalezena, soubor chybí:\n" + database},
+         {failed + "databáze prvků TZB nebyla nalezena, soubor chybí:\n" + database},
          false},
         {"a folder in its place",
          [](const fs::path& file, const fs::path&) {
              fs::remove(file);
              fs::create_directories(file);
          },
-         {cannotOpen, failed + "na místě databáze prvků TZB je složka, ne soubor:\n" + database},
+         {failed + "na místě databáze prvků TZB je složka, ne soubor:\n" + database},
          false},
         {"without its table of items",
          [](const fs::path& file, const fs::path&) {
@@ -672,7 +682,7 @@ TEST(DrenixWaterE2e, EveryFailureNamesItselfAndItsFile) {
              ASSERT_TRUE(held->open(file, plat::os::FileLock::Kind::exclusive));
          },
          {failed +
-          "databázi prvků TZB právě používá jiný program a drží ji zamčenou. Zkuste výpočet znovu, "
+          "databázi prvků TZB právě používá jiný program a drží ji zamčenou. Zkuste příkaz znovu, "
           "až ji uvolní:\n" +
           database},
          false},
@@ -692,7 +702,7 @@ TEST(DrenixWaterE2e, EveryFailureNamesItselfAndItsFile) {
          {failed +
           "v databázi prvků TZB zůstal nedokončený zápis programu, který ji měnil a skončil uprostřed (vedle "
           "souboru leží jeho deník změn, soubor s příponou -journal). Otevřete ji v programu, který do ní "
-          "zapisuje, ten zápis dokončí nebo vrátí; pak zkuste výpočet znovu:\n" +
+          "zapisuje, ten zápis dokončí nebo vrátí; pak zkuste příkaz znovu:\n" +
           database},
          false},
         {"no right to read the file",
@@ -701,10 +711,10 @@ TEST(DrenixWaterE2e, EveryFailureNamesItselfAndItsFile) {
          false},
         {"no right to the folder",
          [](const fs::path& file, const fs::path&) { fs::permissions(file.parent_path(), fs::perms::none); },
-         {cannotOpen, failed +
-                          "nemáte právo vstoupit do složky databáze prvků TZB, soubor v ní nelze najít ani "
-                          "číst:\n" +
-                          database},
+         {failed +
+          "nemáte právo vstoupit do složky databáze prvků TZB, soubor v ní nelze najít ani "
+          "číst:\n" +
+          database},
          false},
         {"no items",
          [](const fs::path& file, const fs::path&) {
@@ -722,11 +732,10 @@ TEST(DrenixWaterE2e, EveryFailureNamesItselfAndItsFile) {
              ASSERT_TRUE(plat::ini::writeString(WaterSession::profileFolder() + "\\DAT\\VornexLT.Dat",
                                                 "TZBDBPATH", "DBPATH", ""));
          },
-         {"Databázi TZB nelze otevřít:\n\\Z.sqlite",
-          failed +
-              "složka databází prvků TZB není nastavena, hodnota DBPATH v oddílu [TZBDBPATH] je prázdná. "
-              "Nastavte ji v souboru:\n" +
-              WaterSession::profileFolder() + "\\Dat\\VornexLT.Dat"},
+         {failed +
+          "složka databází prvků TZB není nastavena, hodnota DBPATH v oddílu [TZBDBPATH] je prázdná. "
+          "Nastavte ji v souboru:\n" +
+          WaterSession::profileFolder() + "\\Dat\\VornexLT.Dat"},
          false},
         {"settings file a folder",
          [](const fs::path&, const fs::path& settingsFile) { fs::create_directories(settingsFile); },

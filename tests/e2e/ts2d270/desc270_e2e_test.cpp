@@ -465,7 +465,8 @@ namespace {
 // What the reader does not take as items (a comment, a section of the user's
 // own, a second [ITEM_3], [ITEM_03] and [ITEM 3], an item of type 9 and one
 // without a name, a row key beyond TEXTROW_NUM, a row of 300 characters) is in
-// the file afterwards as it stood; a binary library whose item length is 3
+// the file afterwards as it stood, and the library dialog names it when it
+// opens; a binary library whose item length is 3
 // bytes short, with five items after it, is not written: the save is refused
 // in its dialog's message line, the delete in a box, the file as it was.
 TEST(DescriptionEndToEnd, ALibrarySaveKeepsWhatItDidNotRead) {
@@ -533,7 +534,15 @@ TEST(DescriptionEndToEnd, ALibrarySaveKeepsWhatItDidNotRead) {
             EXPECT_EQ(lines, std::vector<std::string>{refusedSave});
             continue;
         }
-        EXPECT_EQ(boxes, std::vector<std::string>{});
+        // What the list lacks is named when the library dialog opens (the save
+        // dialog names it in its message line), the second [ITEM_3] among it.
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(boxes[0].starts_with("V knihovně popisů " + libraryFile +
+                                         " jsou části, které se v seznamu neukazují: "))
+            << plat::text::cp1250ToUtf8(boxes[0]);
+        for (const char* part : {"[ITEM_2] TEXTROW_1", "[ITEM_4] TEXTROW_0", "[ITEM_3]", "[ITEM_03]",
+                                 "[ITEM 3]", "[ITEM_5]", "[ITEM_6]"})
+            EXPECT_NE(boxes[0].find(part), std::string::npos) << part;
         for (const std::string& line : unread)
             EXPECT_NE(after.find(line), std::string::npos) << plat::text::cp1250ToUtf8(line);
         EXPECT_EQ(after.find("Položka 1\r\n"), std::string::npos);

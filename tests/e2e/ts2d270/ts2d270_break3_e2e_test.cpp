@@ -7,6 +7,7 @@
 // The drawing afterwards holds what it held or the clean run's result.
 
 #include "tests/e2e/ts2d270/ts2d270_session_testing.h"
+#include "tests/support/row_sample.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -132,6 +133,7 @@ TEST_P(Break3, LeavesTheDrawingWholeOrTheResult) {
 }
 
 // Rows that hold.
+VXTEST_SAMPLED_ROWS(Ts2d270Break3, Break3, 3);
 INSTANTIATE_TEST_SUITE_P(
     Ts2d270Break3, Break3,
     ::testing::Values(

@@ -8,6 +8,7 @@
 // the last command or its result, and an insert left unseen is told.
 
 #include "tests/e2e/ts2d270/ts2d270_session_testing.h"
+#include "tests/support/row_sample.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -132,6 +133,7 @@ TEST_P(Break5, LeavesTheDrawingWholeOrTheResult) {
 }
 
 // Rows that hold.
+VXTEST_SAMPLED_ROWS(Ts2d270Break5, Break5, 3);
 INSTANTIATE_TEST_SUITE_P(
     Ts2d270Break5, Break5,
     ::testing::Values(
@@ -142,7 +144,9 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"BubbleTwiceSecondLineRefused", &bubble, {{"RefuseCommand", "-INSERT", 4}}, 2},
         Row{"BubbleTwiceSecondLastRefused", &bubble, {{"RefuseCommand", "-INSERT", 6}}, 2},
         Row{"BubbleTwiceSecondLastNotInserted", &bubble, {{"FailRead", "DXFOUTB", 6}}, 2},
-        Row{"BubbleTwiceSecondLastCheckUnwritten", &bubble, {{"FailWrite", "DXFIN", 14}}, 2},
+        // Each bubble exports eight times: a count before and after each of
+        // its three inserts, and its line's take (a look, then the erase).
+        Row{"BubbleTwiceSecondLastCheckUnwritten", &bubble, {{"FailWrite", "DXFIN", 16}}, 2},
         Row{"BubbleOnlyOriginPointLineNotInserted",
             &bubble,
             {{"FailRead", "DXFOUTB", 1}},
@@ -201,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(DISABLED_Ts2d270Break5, Break5,
                          ::testing::Values(Row{"BubbleTwiceSecondLastCountUnwrittenLastRefused",
                                                &bubble,
-                                               {{"FailWrite", "DXFIN", 13}, {"RefuseCommand", "-INSERT", 6}},
+                                               {{"FailWrite", "DXFIN", 15}, {"RefuseCommand", "-INSERT", 6}},
                                                2}),
                          [](const auto& info) { return std::string(info.param.name); });
 

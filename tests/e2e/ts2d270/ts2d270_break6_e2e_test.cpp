@@ -10,6 +10,7 @@
 // stand.
 
 #include "tests/e2e/ts2d270/ts2d270_session_testing.h"
+#include "tests/support/row_sample.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -181,7 +182,8 @@ TEST_P(Break6, LeavesTheDrawingWholeOrTheResult) {
 
 // A session and how many parts it sends (inserts of DXFOUTB.DXF in a clean
 // run); the parts whose unread file is tried (all when empty); how many
-// lines it takes into the input (each an export of DXFIN.DXF).
+// exports of DXFIN.DXF its takes of lines make (two a line: one to look at
+// it, one to erase it).
 struct Parts {
     const Session* session;
     int inserts;
@@ -226,27 +228,34 @@ std::vector<Row> rowsOf(const std::vector<Parts>& table) {
 
 const std::vector<Parts> sessions{{&freeText, 1, {}},    {&textOnLine, 2, {}},
                                   {&column, 2, {}},      {&bubbleAttached, 3, {}},
-                                  {&bubbles, 1, {}},     {&bubblesOnLinesRepeated, 6, {1, 2, 6}, 2},
+                                  {&bubbles, 1, {}},     {&bubblesOnLinesRepeated, 6, {1, 2, 6}, 4},
                                   {&boxAttached, 3, {}}, {&boxes, 1, {}},
                                   {&alongLine, 2, {}},   {&textThenBox, 2, {}}};
 
-// The repeated bubbles' takes of their lines into the input. The second
-// take's export (DXFIN.DXF, the second on the CAD that answers UNDOCTL, the
-// tenth on the older one where counts come between) unwritten; the check
-// export after its erase (DXFCHK.DXF) refused or unwritten; the first take's
-// select refused, which leaves the set before it (the drawing's last object
-// before the line, from the output's template export) for the hand-over to
-// export and erase in the line's stead.
-enum Take { unwritten = 1, checks = 2, selectRefused = 4 };
+// The repeated bubbles' takes of their lines out of the drawing, each an
+// export to look at the last object (DXFIN.DXF, nothing erased) and one that
+// erases it, checked by DXFCHK.DXF. The second take's look unwritten (the
+// third export on the CAD that answers UNDOCTL, the eleventh on the older
+// one where counts come between), or its erasing export unwritten (the
+// fourth, the twelfth); the check export after its erase refused or
+// unwritten; the first take's select refused, which leaves the set before
+// it (the drawing's last object before the line, from the output's template
+// export) for the look to see.
+enum Take { unwritten = 1, checks = 2, selectRefused = 4, lookUnwritten = 8 };
 std::vector<Row> takeRows(std::initializer_list<Cad> cads, int takes) {
     std::vector<Row> out;
     for (Cad cad : cads) {
         const std::string head = std::string(bubblesOnLinesRepeated.name) + nameOf(cad);
+        if (takes & lookUnwritten)
+            out.push_back(Row{head + "SecondTakeLookUnwritten",
+                              &bubblesOnLinesRepeated,
+                              cad,
+                              {{"FailWrite", "DXFIN", cad == Cad::older ? 11 : 3}}});
         if (takes & unwritten)
             out.push_back(Row{head + "SecondTakeUnwritten",
                               &bubblesOnLinesRepeated,
                               cad,
-                              {{"FailWrite", "DXFIN", cad == Cad::older ? 10 : 2}}});
+                              {{"FailWrite", "DXFIN", cad == Cad::older ? 12 : 4}}});
         if (takes & selectRefused)
             out.push_back(Row{head + "FirstTakeSelectRefused",
                               &bubblesOnLinesRepeated,
@@ -271,45 +280,34 @@ std::vector<Row> joined(std::vector<Row> a, const std::vector<Row>& b) {
     return a;
 }
 
-// Every row where VX_FAULT_MATRIX=all, as the fault matrices; otherwise
-// every fourth (each session and CAD comes in turn), for the time a test run has.
-std::vector<Row> sampled(const std::vector<Row>& rows) {
-    const char* all = std::getenv("VX_FAULT_MATRIX");
-    if (all && std::string(all) == "all")
-        return rows;
-    std::vector<Row> out;
-    for (std::size_t i = 0; i < rows.size(); i += 4)
-        out.push_back(rows[i]);
-    return out;
-}
-
 // Rows that hold. Where the U takes the whole command back (the plain CAD),
 // and where no U can (the older CAD, the user's own group) with the second
 // line erased and its check lost: the first bubble stands whole, and the
 // message (text 175) says that the bubble on the second line was not drawn
-// and that descriptions drawn before it stay. The first take's select
-// refused: on the plain CAD the U gives the command back; the older CAD's row
-// ends with the clean result.
-INSTANTIATE_TEST_SUITE_P(Ts2d270Break6Takes, Break6,
-                         ::testing::ValuesIn(joined(takeRows({Cad::plain},
-                                                             unwritten | checks | selectRefused),
-                                                    joined(takeRows({Cad::older}, checks | selectRefused),
-                                                           takeRows({Cad::userGroup}, checks)))),
-                         [](const auto& info) { return info.param.name; });
+// and that descriptions drawn before it stay. A look that saw another set
+// (the first take's select refused) or none (its export unwritten) changed
+// nothing and is taken once more: the clean result (the unwritten look
+// inside the user's group, where no U could take the command back; on the
+// plain CAD the fault table's BubbleOkLookUnwritten).
+VXTEST_SAMPLED_ROWS(Ts2d270Break6Takes, Break6, 2);
+INSTANTIATE_TEST_SUITE_P(
+    Ts2d270Break6Takes, Break6,
+    ::testing::ValuesIn(joined(takeRows({Cad::plain}, unwritten | checks | selectRefused),
+                               joined(takeRows({Cad::older}, checks | selectRefused),
+                                      takeRows({Cad::userGroup}, checks | selectRefused | lookUnwritten)))),
+    [](const auto& info) { return info.param.name; });
 
 // Rows that break, told. Where no U can take the command back, nothing is
-// erased by the second take whose export was unwritten, so the second
-// bubble's own line (6000,4000)-(7000,4000), which the clean run erases,
-// stays beside the first bubble: neither the drawing before nor a part of
-// the result. Text 175 says so ("... zkontrolujte výkres, čára v něm může
-// zůstat."). Journal: `cmd: _DXFOUT ".../DXFIN.DXF"` after `_SELECT _L`,
-// `fault: write .../DXFIN.DXF`, `error: DXFOUT ...`, no `_ERASE _P` after it.
-// Inside the user's group, the first take's select refused: the object the
-// hand-over erased in the line's stead is written back (text 135), and the
-// first line (6000,3000)-(7000,3000) stays, which text 175 says.
+// erased by the second take whose erasing export was unwritten (a take is
+// not looked at again after an erase that may have run: the drawing's last
+// object may then be the user's equal line), so the second bubble's own
+// line (6000,4000)-(7000,4000), which the clean run erases, stays beside
+// the first bubble: neither the drawing before nor a part of the result.
+// Text 175 says so ("... zkontrolujte výkres, čára v něm může zůstat.").
+// Journal: `fault: write .../DXFIN.DXF` after the look's export, no
+// `_ERASE _P` after it.
 INSTANTIATE_TEST_SUITE_P(DISABLED_Ts2d270Break6Takes, Break6,
-                         ::testing::ValuesIn(joined(takeRows({Cad::older, Cad::userGroup}, unwritten),
-                                                    takeRows({Cad::userGroup}, selectRefused))),
+                         ::testing::ValuesIn(takeRows({Cad::older, Cad::userGroup}, unwritten)),
                          [](const auto& info) { return info.param.name; });
 
 // The user's pick of the texts refused, after the free text's output left
@@ -327,18 +325,19 @@ INSTANTIATE_TEST_SUITE_P(Ts2d270Break6Picks, Break6, ::testing::ValuesIn(pickRef
                          [](const auto& info) { return info.param.name; });
 
 // Rows that break. The selection service cannot see a `_SELECT` the CAD
-// refused: the hand-over exports and erases the previous set, which the
-// free text's output left holding the drawing's last object. On the plain
-// CAD that is the user's TEXT "extra 7" (layer X_OPEN): it leaves its place
-// and is drawn as the second description's row, without a word. Inside the
-// user's group the taken row is written back (text 148) and the first free
-// text stays. Journal: `fault: refuse _SELECT`, then `_DXFOUT ... _P` and
-// `_ERASE _P` with `erased: 1`.
+// refused: the pick's export (nothing erased) holds the previous set, which
+// the free text's output left holding the drawing's last object. On the
+// plain CAD that is the user's TEXT "extra 7" (layer X_OPEN): it becomes the
+// second description's row and leaves its place once that is drawn, without
+// a word. Inside the user's group the set holds no TEXT: no rows, and the
+// second description is not drawn, without a word (the title stays).
+// Journal: `fault: refuse _SELECT`, then `_DXFOUT ... _P`.
 INSTANTIATE_TEST_SUITE_P(DISABLED_Ts2d270Break6Picks, Break6,
                          ::testing::ValuesIn(pickRefusedRows({Cad::plain, Cad::userGroup})),
                          [](const auto& info) { return info.param.name; });
 
-INSTANTIATE_TEST_SUITE_P(Ts2d270Break6, Break6, ::testing::ValuesIn(sampled(rowsOf(sessions))),
+VXTEST_SAMPLED_ROWS(Ts2d270Break6, Break6, 3);
+INSTANTIATE_TEST_SUITE_P(Ts2d270Break6, Break6, ::testing::ValuesIn(rowsOf(sessions)),
                          [](const auto& info) { return info.param.name; });
 
 } // namespace ts2d270Break6E2e

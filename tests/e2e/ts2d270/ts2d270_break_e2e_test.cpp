@@ -9,6 +9,7 @@
 // with a message naming the file or the step.
 
 #include "tests/e2e/ts2d270/ts2d270_session_testing.h"
+#include "tests/support/row_sample.h"
 
 namespace {
 namespace ts2d270BreakE2e {
@@ -170,6 +171,7 @@ TEST_P(Break, LeavesTheDrawingWholeOrTheResult) {
 }
 
 // Rows that hold.
+VXTEST_SAMPLED_ROWS(Ts2d270Break, Break, 3);
 INSTANTIATE_TEST_SUITE_P(
     Ts2d270Break, Break,
     ::testing::Values(
@@ -259,10 +261,12 @@ INSTANTIATE_TEST_SUITE_P(
             Left::nothing,
             false,
             &addRows},
+        // The bubble's take of its line exports twice (to look, then to
+        // erase): the chevrons' boundary is the third export.
         Row{"ChevronsAfterBubbleBoundaryUnwritten",
             &chevrons,
             false,
-            {{"FailWrite", "DXFIN", 2}},
+            {{"FailWrite", "DXFIN", 3}},
             false,
             false,
             Left::nothing,
@@ -276,8 +280,9 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"ChevronsOkOlderCadInsertRefused", &chevrons, false, {{"RefuseCommand", "-INSERT"}}, false, true},
         Row{"BubbleOkOlderCadLeadersNotInserted", &bubble, false, {{"FailRead", "DXFOUTB", 3}}, false, true},
         // Inside the user's own group: a part not inserted is sent once more;
-        // the texts "Přidat texty" took and the drawing no longer holds are
-        // written back.
+        // the texts "Přidat texty" took leave the drawing only after the
+        // description was drawn, so an erase whose check was lost leaves the
+        // result.
         Row{"BubbleOkUserGroupLeadersNotInserted", &bubble, false, {{"FailRead", "DXFOUTB", 3}}, true},
         Row{"AddRowsOkUserGroupCheckUnwritten", &addRows, false, {{"FailWrite", "DXFCHK"}}, true},
         Row{"AddRowsOkOlderCadUserGroupCheckUnwritten",

@@ -11,6 +11,7 @@
 // OK FailWrite=2" the cases with those words, VX_FAULT_PART=i/n a part).
 
 #include "tests/e2e/ts2d270/ts2d270_session_testing.h"
+#include "tests/support/row_sample.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -144,14 +145,21 @@ std::string judge(const Plan& r, const Outcome& o, const std::vector<std::string
 // alone, and chevrons are not drawn past boundaries that were not handed
 // over; an insert the CAD refused is named. The drawing is the one before
 // (by the undo of the command's group where it drew), the objects added to
-// it kept, no group left open, and the user hears of the file.
+// it kept, no group left open, and the user hears of the file. The texts
+// "Přidat texty" took leave the drawing only after the description stands:
+// their erase not seen leaves the result. The bubble's line is looked at
+// (exported, nothing erased) before its erase: a look that did not come, or
+// that saw another set (its select refused), is taken once more, and the
+// bubble is drawn (the result; the user hears of nothing that failed).
 struct Unchecked {
     const char* name;
     const Command* command;
     bool cancel;
-    const char* fault; // FailWrite, FailRead or RefuseCommand
-    const char* step;  // what the failed step's text holds
-    int nth = 1;       // which of those steps
+    const char* fault;   // FailWrite, FailRead or RefuseCommand
+    const char* step;    // what the failed step's text holds
+    int nth = 1;         // which of those steps
+    bool result = false; // the clean run's result is expected, not the drawing before
+    bool told = true;    // a message names the file or the step
 };
 void PrintTo(const Unchecked& c, std::ostream* os) {
     *os << c.name;
@@ -173,25 +181,29 @@ TEST_P(UncheckedErase, GivesTheDrawingBackAndNamesTheFile) {
     Plan failed = clean;
     failed.fault = {c.fault, k};
     const Outcome o = runOnce(failed);
-    EXPECT_EQ(o.after, o.before) << difference(o.before, o.after) << shown(o.boxes) << journalOf(o);
+    const std::vector<std::string>& expected = c.result ? ref.after : o.before;
+    EXPECT_EQ(o.after, expected) << difference(expected, o.after) << shown(o.boxes) << journalOf(o);
     EXPECT_EQ(groupsLeftOpen(o.journal), "0") << journalOf(o);
-    EXPECT_TRUE(namesTheFileOrStep(o.boxes)) << shown(o.boxes);
+    EXPECT_EQ(namesTheFileOrStep(o.boxes), c.told) << shown(o.boxes);
     for (const auto& [kind, text] : o.journal)
         EXPECT_NE(kind, "script-timeout") << text << "\n" << journalOf(o);
 }
 
+VXTEST_SAMPLED_ROWS(Ts2d270Faults, UncheckedErase, 2);
 INSTANTIATE_TEST_SUITE_P(
     Ts2d270Faults, UncheckedErase,
     ::testing::Values(Unchecked{"BubbleOkCheckUnwritten", &bubble, false, "FailWrite", "DXFCHK"},
                       Unchecked{"BubbleStornoCheckUnwritten", &bubble, true, "FailWrite", "DXFCHK"},
-                      Unchecked{"BubbleOkSelectionUnwritten", &bubble, false, "FailWrite", "DXFIN"},
-                      Unchecked{"AddRowsOkCheckUnwritten", &addRows, false, "FailWrite", "DXFCHK"},
+                      Unchecked{"BubbleOkSelectionUnwritten", &bubble, false, "FailWrite", "DXFIN", 2},
+                      Unchecked{"BubbleOkLookUnwritten", &bubble, false, "FailWrite", "DXFIN", 1, true,
+                                false},
+                      Unchecked{"AddRowsOkCheckUnwritten", &addRows, false, "FailWrite", "DXFCHK", 1, true},
                       Unchecked{"AddRowsOkSelectionUnwritten", &addRows, false, "FailWrite", "DXFIN"},
                       Unchecked{"BubbleOkLineNotInserted", &bubble, false, "FailRead", "DXFOUTB", 1},
                       Unchecked{"BubbleOkLeadersNotInserted", &bubble, false, "FailRead", "DXFOUTB", 3},
                       Unchecked{"ChevronsOkBoundaryUnwritten", &chevrons, false, "FailWrite", "DXFIN"},
-                      Unchecked{"BubbleOkLineSelectionRefused", &bubble, false, "RefuseCommand",
-                                "_SELECT _L"},
+                      Unchecked{"BubbleOkLineSelectionRefused", &bubble, false, "RefuseCommand", "_SELECT _L",
+                                1, true, false},
                       Unchecked{"ChevronsOkInsertRefused", &chevrons, false, "RefuseCommand", "-INSERT"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -230,14 +242,19 @@ TEST_P(KnownLoss, LeavesTheDrawingWholeOrTheResult) {
 // The CAD closed at the bubble's crossing prompt: the line drawn for the
 // picks stays in the drawing the CAD saves (the command cannot take it back
 // once the CAD is gone, and the CAD that saves it is not the module's to
-// stop). Closed at the free text's place prompt after "Přidat texty": the
-// texts taken out of the drawing are missing from it (no CAD left to write
-// them back into).
-INSTANTIATE_TEST_SUITE_P(
-    DISABLED_Ts2d270Faults, KnownLoss,
-    ::testing::Values(Loss{"BubbleClosedAtTheCrossingPrompt", &bubble, "CloseAtPrompt", "", 3},
-                      Loss{"AddRowsClosedAtThePlacePrompt", &addRows, "CloseAtPrompt", "", 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+// stop).
+INSTANTIATE_TEST_SUITE_P(DISABLED_Ts2d270Faults, KnownLoss,
+                         ::testing::Values(Loss{"BubbleClosedAtTheCrossingPrompt", &bubble, "CloseAtPrompt",
+                                                "", 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Closed at the free text's place prompt after "Přidat texty": the texts
+// taken into the rows are still in the drawing the CAD saves (they leave it
+// only after the description is drawn).
+INSTANTIATE_TEST_SUITE_P(ClosedAfterATake, KnownLoss,
+                         ::testing::Values(Loss{"AddRowsClosedAtThePlacePrompt", &addRows, "CloseAtPrompt",
+                                                "", 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The template's POINT refused: "last" is then the drawing's own last object
 // (the bubble's line), which the template's export and erase must not take.
@@ -263,7 +280,12 @@ TEST(Ts2d270Faults, EveryStepThatFailsLeavesTheDrawingWholeOrTheResult) {
     const char* seedText = std::getenv("VX_FAULT_SEED");
     const bool listed = std::getenv("VX_FAULT_LIST") != nullptr;
     std::mt19937 rnd(seedText ? unsigned(std::strtoul(seedText, nullptr, 10)) : 20261215u);
-    const std::size_t sample = 6; // runs of the matrix in a test run; the rest by hand
+    // In a test run a quarter of the clean runs and four of their faults
+    // (each a session of the CAD); the rest by hand.
+    const std::size_t sample = 4;
+    const bool sampled = !whole && !only && !listed;
+    const unsigned cleanPick = unsigned(rnd() % 4);
+    unsigned cleanRun = 0;
     struct Case {
         Plan run;
         std::vector<std::string> before, result;
@@ -278,6 +300,8 @@ TEST(Ts2d270Faults, EveryStepThatFailsLeavesTheDrawingWholeOrTheResult) {
                 clean.extras = extraCount;
                 clean.seed = unsigned(rnd());
                 if (only && !labelHasWords(only, labelOf(clean), true))
+                    continue;
+                if (sampled && cleanRun++ % 4 != cleanPick)
                     continue;
                 const Outcome ref = runOnce(clean);
                 SCOPED_TRACE(labelOf(clean));

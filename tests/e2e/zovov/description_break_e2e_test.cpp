@@ -7,6 +7,7 @@
 // the command's end comes; a drawing left as it was after OK is explained.
 
 #include "tests/e2e/zovov/description_faults_testing.h"
+#include "tests/support/row_sample.h"
 
 namespace descriptionFaultsE2e {
 namespace {
@@ -292,6 +293,7 @@ TEST_P(BreakHolds, TheDrawingIsWholeOrTheResult) {
     runBreakRow(row);
 }
 
+VXTEST_SAMPLED_ROWS(DescriptionBreak, BreakHolds, 3);
 INSTANTIATE_TEST_SUITE_P(DescriptionBreak, BreakHolds,
                          ::testing::Range(std::size_t(0), std::size(kHoldingRows)));
 

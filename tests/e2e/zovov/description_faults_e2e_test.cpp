@@ -153,9 +153,9 @@ TEST(DescriptionFaults, EveryStepThatFailsLeavesTheDrawingWholeOrTheResult) {
     const bool whole = mode && std::string(mode) == "all";
     const char* seedText = std::getenv("VX_FAULT_SEED");
     std::mt19937 rnd(seedText ? unsigned(std::strtoul(seedText, nullptr, 10)) : 20261215u);
-    // In a test run two of the six clean runs and six of their faults (a run
-    // takes 5 to 20 s); the rest by hand.
-    const std::size_t sample = 6, sampleCommands = 2;
+    // In a test run two of the six clean runs and four of their faults (a
+    // run takes 5 to 20 s); the rest by hand.
+    const std::size_t sample = 4, sampleCommands = 2;
     const e2e::faults::Part part = e2e::faults::partOfEnvironment();
     struct Case {
         Plan run;

@@ -9,6 +9,7 @@
 // through the next name (DXFCHK1.DXF).
 
 #include "tests/e2e/zovov/description_faults_testing.h"
+#include "tests/support/row_sample.h"
 
 namespace descriptionFaultsE2e {
 
@@ -139,6 +140,7 @@ TEST_P(OutsideFault, TheDrawingIsWholeOrTheResult) {
     runOutsideRow(row);
 }
 
+VXTEST_SAMPLED_ROWS(DescriptionOutsideFaults, OutsideFault, 4);
 INSTANTIATE_TEST_SUITE_P(DescriptionOutsideFaults, OutsideFault,
                          ::testing::Range(std::size_t(0), std::size(kOutsideRows)));
 
@@ -247,6 +249,7 @@ TEST_P(UnwrittenEraseCheck, TheDrawingIsAsBeforeAndTheCheckFileNamed) {
                 o.boxes.empty() ? "" : " (told)");
 }
 
+VXTEST_SAMPLED_ROWS(DescriptionOutsideFaults, UnwrittenEraseCheck, 2);
 INSTANTIATE_TEST_SUITE_P(DescriptionOutsideFaults, UnwrittenEraseCheck, ::testing::Range(0, checkCases()));
 
 } // namespace descriptionFaultsE2e

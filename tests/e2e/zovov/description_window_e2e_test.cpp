@@ -16,6 +16,7 @@
 #include "platform/msgbox/msgbox.h"
 #include "tests/e2e/drawing_content_testing.h"
 #include "tests/e2e/zovov_session_testing.h"
+#include "tests/support/row_sample.h"
 
 #include <algorithm>
 #include <deque>
@@ -164,6 +165,7 @@ TEST_P(DescriptionWindow, EveryObjectTheCommandDoesNotConsumeStaysAsItWas) {
     std::printf("%s: %d of %d runs lost an added object\n", c.name, losing, runs);
 }
 
+VXTEST_SAMPLED_ROWS(DescriptionWindowE2e, DescriptionWindow, 2);
 INSTANTIATE_TEST_SUITE_P(
     DescriptionWindowE2e, DescriptionWindow,
     ::testing::Values(Case{"combined leader OK", 2109, true, "", false},
@@ -566,6 +568,7 @@ std::vector<Odd> generatedWindows(unsigned rows) {
     return out;
 }
 
+VXTEST_SAMPLED_ROWS(DescriptionWindowGenerated, DescriptionOddWindow, 4);
 INSTANTIATE_TEST_SUITE_P(DescriptionWindowGenerated, DescriptionOddWindow,
                          ::testing::ValuesIn(generatedWindows(32)), e2e::caseName<Odd>);
 

@@ -18,6 +18,7 @@
 #include "platform/msgbox/msgbox.h"
 #include "tests/e2e/drawing_content_testing.h"
 #include "tests/e2e/zovov_session_testing.h"
+#include "tests/support/row_sample.h"
 
 #include <algorithm>
 #include <regex>
@@ -206,6 +207,7 @@ constexpr const char* kAnnotationsAndBlocks =
     "msp.add_blockref('X_SCALED', (12000, 9000), dxfattribs={'layer': 'X_OPEN', 'row_count': 2, "
     "'column_count': 3, 'row_spacing': 500, 'column_spacing': 700})\n";
 
+VXTEST_SAMPLED_ROWS(DescriptionWindowReviewE2e, DescriptionReview, 4);
 INSTANTIATE_TEST_SUITE_P(
     DescriptionWindowReviewE2e, DescriptionReview,
     ::testing::Values(

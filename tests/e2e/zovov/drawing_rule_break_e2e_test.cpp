@@ -9,6 +9,7 @@
 
 #include "tests/e2e/drawing_content_testing.h"
 #include "tests/e2e/zovov_session_testing.h"
+#include "tests/support/row_sample.h"
 
 namespace {
 namespace drawingRuleBreakE2e {
@@ -149,6 +150,7 @@ TEST_P(DrawingRuleBreak, WhatTheCommandDoesNotConsumeStays) {
         EXPECT_EQ(e2e::content::difference(before, after), "") << "the drawing as before";
 }
 
+VXTEST_SAMPLED_ROWS(DrawingRuleBreakE2e, DrawingRuleBreak, 4);
 INSTANTIATE_TEST_SUITE_P(
     DrawingRuleBreakE2e, DrawingRuleBreak,
     ::testing::Values(

@@ -11,6 +11,7 @@
 #include "platform/fs/files.h"
 #include "platform/text/ascii.h"
 #include "tests/e2e/zovov/description_faults_testing.h"
+#include "tests/support/row_sample.h"
 
 namespace descriptionFaultsE2e {
 namespace {
@@ -243,6 +244,7 @@ TEST_P(EraseCheckBreak, TheDrawingIsWholeOrTheResult) {
     runCheckRow(kCheckRows[GetParam()]);
 }
 
+VXTEST_SAMPLED_ROWS(EraseCheckBreak, EraseCheckBreak, 3);
 INSTANTIATE_TEST_SUITE_P(EraseCheckBreak, EraseCheckBreak,
                          ::testing::Range(std::size_t(0), std::size(kCheckRows)));
 

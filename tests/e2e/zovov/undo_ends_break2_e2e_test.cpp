@@ -9,6 +9,7 @@
 // or the clean run's result, every object the command was not given kept.
 
 #include "tests/e2e/zovov/description_faults_testing.h"
+#include "tests/support/row_sample.h"
 
 namespace descriptionFaultsE2e {
 std::string groupsLeftOpen(const Outcome& o);
@@ -184,6 +185,7 @@ TEST_P(UndoEnds2, TheUsersGroupsKeptTheCommandsClosedOrTold) {
     runRow(kRows[GetParam()]);
 }
 
+VXTEST_SAMPLED_ROWS(DescriptionUndoEnds2, UndoEnds2, 3);
 INSTANTIATE_TEST_SUITE_P(DescriptionUndoEnds2, UndoEnds2, ::testing::Range(std::size_t(0), std::size(kRows)));
 
 class UndoEnds2Lost : public ::testing::TestWithParam<std::size_t> {};

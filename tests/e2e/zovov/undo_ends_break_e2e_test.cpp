@@ -10,6 +10,7 @@
 
 #include "platform/text/ascii.h"
 #include "tests/e2e/zovov/description_faults_testing.h"
+#include "tests/support/row_sample.h"
 
 namespace descriptionFaultsE2e {
 
@@ -179,6 +180,7 @@ TEST_P(UndoEnds, NoGroupLeftOpenAndTheDrawingWhole) {
     runEndRow(kRows[GetParam()]);
 }
 
+VXTEST_SAMPLED_ROWS(DescriptionUndoEnds, UndoEnds, 3);
 INSTANTIATE_TEST_SUITE_P(DescriptionUndoEnds, UndoEnds, ::testing::Range(std::size_t(0), std::size(kRows)));
 
 } // namespace

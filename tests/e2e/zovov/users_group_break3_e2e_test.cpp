@@ -10,6 +10,7 @@
 // explained.
 
 #include "tests/e2e/zovov/description_faults_testing.h"
+#include "tests/support/row_sample.h"
 
 namespace descriptionFaultsE2e {
 std::string groupsLeftOpen(const Outcome& o);
@@ -318,6 +319,7 @@ TEST_P(UsersGroupBreak3, HisGroupAndDrawingKept) {
     checkRow(kHoldingRows[GetParam()]);
 }
 
+VXTEST_SAMPLED_ROWS(UsersGroupBreak3Rows, UsersGroupBreak3, 3);
 INSTANTIATE_TEST_SUITE_P(UsersGroupBreak3Rows, UsersGroupBreak3,
                          ::testing::Range(std::size_t(0), std::size(kHoldingRows)));
 

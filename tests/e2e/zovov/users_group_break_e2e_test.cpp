@@ -10,6 +10,7 @@
 // drawing that is not the result was explained.
 
 #include "tests/e2e/zovov/description_faults_testing.h"
+#include "tests/support/row_sample.h"
 
 namespace descriptionFaultsE2e {
 std::string groupsLeftOpen(const Outcome& o);
@@ -336,6 +337,7 @@ TEST_P(UsersGroupBreak, HisGroupsAndDrawingKept) {
     checkRow(kHoldingRows[GetParam()]);
 }
 
+VXTEST_SAMPLED_ROWS(UsersGroupBreakRows, UsersGroupBreak, 3);
 INSTANTIATE_TEST_SUITE_P(UsersGroupBreakRows, UsersGroupBreak,
                          ::testing::Range(std::size_t(0), std::size(kHoldingRows)));
 
@@ -347,7 +349,7 @@ INSTANTIATE_TEST_SUITE_P(UsersGroupBreakRows, UsersGroupBreak,
 // told what was not given back.
 struct CadGone {
     const char* name;
-    const char* closeAfter; // a text of the companion's: the CAD closes once it has received it
+    const char* closeAfter; // a text of the companion's: the CAD closes as it receives it, before running it
 };
 const CadGone kCadGoneRows[] = {
     {"at the picked objects' erase check", "dxfchk.dxf"},
@@ -369,7 +371,7 @@ TEST_P(UsersGroupCadGone, CompanionEnds) {
     // He ends his group as he closes: the CAD has no next U for it.
     std::string user = descriptionFaultsE2e::userScript(
         combined, true, std::string("type _UNDO\\n_BEGIN\\n\n") + kUsersLine, "type _UNDO\\n_END\\n\n");
-    user.replace(user.find("waitfor command-ended\n"), 22, std::string("waitfor ") + row.closeAfter + "\n");
+    user.replace(user.find("waitfor command-ended\n"), 22, std::string("before ") + row.closeAfter + "\n");
     vxtest::takeChildSanitizerReports();
     s.play(user, combined.cancel); // the companion's exit code 0 within the limit
     const auto journal = vxcad::readJournal(s.in_.journal);

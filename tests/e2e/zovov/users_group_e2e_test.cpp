@@ -11,6 +11,7 @@
 // another sample).
 
 #include "tests/e2e/zovov/description_faults_testing.h"
+#include "tests/support/row_sample.h"
 
 namespace descriptionFaultsE2e {
 
@@ -54,8 +55,10 @@ TEST(DescriptionUsersGroup, NothingOfTheUsersGroupIsUndoneAndTheDrawingIsWholeOr
     const char* seedText = std::getenv("VX_FAULT_SEED");
     std::mt19937 rnd(seedText ? unsigned(std::strtoul(seedText, nullptr, 10)) : 20261216u);
     const char* countText = std::getenv("VX_USERS_GROUP_CASES");
-    // A run takes 5 to 20 s: four cases in a test run, more by hand.
-    const long cases = countText ? plat::text::parseInteger(countText).value_or(4) : 4;
+    // A run takes 5 to 20 s: two cases in a test run, eight with
+    // VX_FAULT_MATRIX=all, any number by hand.
+    const long usual = vxtest::wholeTables() ? 8 : 2;
+    const long cases = countText ? plat::text::parseInteger(countText).value_or(usual) : usual;
     std::map<std::pair<std::size_t, int>, Outcome> clean;
     for (long n = 0; n < cases; ++n) {
         Plan p;

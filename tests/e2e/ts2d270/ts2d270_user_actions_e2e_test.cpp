@@ -1,0 +1,294 @@
+// The module's commands under what a user does at their picks, run from the
+// signed command registry against the stand-in CAD: a window that catches
+// more than the texts "Přidat texty" is for, a second take, Esc or an empty
+// Enter at a pick started from a dialog, OK without drawing what was taken,
+// and the CAD closed (it saves) after a take. Each run is compared by content
+// (ezdxf, handles aside) with the drawing before and with a run that does
+// the same without the extra action: the drawing holds one of the two and
+// nothing else, every object the command did not consume as it was, and no
+// box names a file where no file failed. The windows' objects of every kind
+// on open, locked and frozen layers are placed by a seed: a sample of seeds
+// in every test run, all of them with VX_FAULT_MATRIX=all.
+
+#include "tests/e2e/ts2d270/ts2d270_session_testing.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+namespace ts2d270UserActionsE2e {
+
+namespace fs = std::filesystem;
+
+using e2e::content::difference;
+using e2e::content::extras;
+using e2e::content::kContent;
+using e2e::content::kTableHandles;
+using e2e::content::lines;
+
+using e2e::ts2d270::addRows;
+using e2e::ts2d270::bubble;
+using e2e::ts2d270::chevrons;
+using e2e::ts2d270::namesTheFileOrStep;
+using e2e::ts2d270::Outcome;
+using e2e::ts2d270::shown;
+using e2e::ts2d270::userPrelude;
+
+// Around the plan's title (a TEXT at 500,6500 on POPISY), inside the window
+// (200,6100)-(7800,7900) that holds no wall: one object of every kind on
+// each of X_OPEN, X_LOCKED (locked) and X_FROZEN (frozen), at points the
+// seed (argv[2]) chooses, some of them across the window's edge. Prints
+// where the TEXT on X_OPEN stands (the one the window takes besides the
+// title).
+const std::string kWindowExtras = std::string(R"(
+import ezdxf, random, sys
+doc = ezdxf.readfile(sys.argv[1])
+rnd = random.Random(int(sys.argv[2]))
+msp = doc.modelspace()
+for name, flags in (('X_OPEN', 0), ('X_LOCKED', 4), ('X_FROZEN', 1)):
+    if name not in doc.layers:
+        doc.layers.add(name).dxf.flags = flags
+if 'X_TAGGED' not in doc.blocks:
+    tagged = doc.blocks.new('X_TAGGED')
+    tagged.add_line((0, 0), (200, 0))
+    tagged.add_attdef('CISLO', (0, 50), dxfattribs={'height': 100})
+def at(reach=7700):
+    return (rnd.uniform(1000, reach), rnd.uniform(6300, 7700))
+shown = ''
+for layer in ('X_OPEN', 'X_LOCKED', 'X_FROZEN'):
+    a = {'layer': layer}
+    x, y = at(6500)
+    msp.add_line((x, y), (x + rnd.choice([400, 1500]), y + 100), dxfattribs=a)
+    x, y = at(6500)
+    msp.add_lwpolyline([(x, y), (x + 300, y + 150), (x + rnd.choice([600, 1800]), y)], dxfattribs=a)
+    x, y = at(6500)
+    msp.add_polyline2d([(x, y), (x + 300, y - 150), (x + 600, y)], dxfattribs=a)
+    msp.add_mtext(f'poznamka {layer}', dxfattribs={**a, 'char_height': 150, 'insert': at()})
+    x, y = at()
+    msp.add_text(f'text {layer}', dxfattribs={**a, 'height': 150, 'insert': (x, y)})
+    if layer == 'X_OPEN':
+        shown = f'{x!r},{y!r}'
+    ref = msp.add_blockref('X_TAGGED', at(), dxfattribs=a)
+    ref.add_attrib('CISLO', f'{layer}-1', (ref.dxf.insert.x, ref.dxf.insert.y + 50), dxfattribs={**a, 'height': 100})
+    x, y = at(6500)
+    h = msp.add_hatch(color=3, dxfattribs=a)
+    h.paths.add_polyline_path([(x, y), (x + 500, y), (x + 500, y + 300)], is_closed=True)
+    x, y = at(6500)
+    d = msp.add_linear_dim(base=(x, y + 200), p1=(x, y), p2=(x + 800, y), dxfattribs=a)
+    d.render()
+)") + kTableHandles + "doc.saveas(sys.argv[1])\nprint(shown)\n";
+
+// A second text for the rows, on the title's layer.
+constexpr const char* kSecondText = R"(
+import ezdxf, sys
+doc = ezdxf.readfile(sys.argv[1])
+doc.modelspace().add_text('Druh\u00fd \u0159\u00e1dek', dxfattribs={'layer': 'POPISY', 'height': 250, 'insert': (2500, 7000)})
+doc.saveas(sys.argv[1])
+)";
+
+// One session: the command picked from the registry, the user's answers
+// after the pick, the dialogs' script (CP1250); the drawing before it made
+// by `prepare` (python on the plan; its printed output kept in `printed`).
+struct Session {
+    const char* command;
+    std::string picks;
+    std::string dialogs;
+    bool closes = false; // the user closes the CAD within `picks` (it saves)
+};
+
+Outcome run(const Session& session, const std::string& prepare, const std::string& seed,
+            std::string* printed = nullptr) {
+    Outcome o;
+    e2e::ts2d270::Ts2dCadSession s;
+    std::string user = userPrelude(false) + "pick " + session.command + "\n" + session.picks;
+    if (!session.closes)
+        user += "waitfor _.undo _end\nwaitgroups 0\nclose\n";
+    [&] { ASSERT_NO_FATAL_FAILURE(s.install(user)); }();
+    fs::copy_file(vxtest::sourceDir() / "data" / "drawings" / "plan.dxf", s.drawing_);
+    if (!prepare.empty()) {
+        const std::string out = e2e::runPython({"-c", prepare, s.drawing_.string(), seed});
+        if (printed)
+            *printed = out.substr(0, out.find('\n'));
+    }
+    o.before = lines(e2e::runPython({"-c", kContent, s.drawing_.string()}));
+    s.run(session.dialogs, "", o);
+    return o;
+}
+
+std::string seen(const Outcome& o) {
+    return difference(o.before, o.after) + shown(o.boxes) + e2e::faults::journalLines(o.journal);
+}
+
+// What every run holds to: no undo group left open (but in a CAD its user
+// closed during the command), no wait of the user's script ended by its
+// limit, the drawing before as the reference's.
+void checked(const Outcome& o, const Outcome& reference, bool closes) {
+    EXPECT_EQ(o.before, reference.before);
+    if (!closes) {
+        EXPECT_EQ(e2e::faults::groupsLeftOpen(o.journal), "0") << seen(o);
+    }
+    for (const auto& [kind, text] : o.journal)
+        EXPECT_NE(kind, "script-timeout") << text << "\n" << seen(o);
+}
+
+// The lines of objects the command does not consume: the extras but the
+// TEXT on X_OPEN, which a window around the title takes into the rows.
+std::vector<std::string> kept(const std::vector<std::string>& content) {
+    std::vector<std::string> out;
+    for (const std::string& l : extras(content))
+        if (!(l.rfind("TEXT ", 0) == 0 && l.find("layer=X_OPEN") != std::string::npos))
+            out.push_back(l);
+    return out;
+}
+
+// ---- "Přidat texty" with a window or a crossing over the title and objects of every kind
+
+// The title taken with a window (or a crossing) that also catches a line, a
+// polyline, a text, a note, a block with its attribute, a hatch and a
+// dimension on open, locked and frozen layers: the rows are its TEXTs on
+// layers not locked, and the drawing is the one a user gets by picking
+// those TEXTs alone, every other object of the window as it was.
+struct Window {
+    unsigned seed;
+    const char* how; // the selection's option: _W a window, _C a crossing
+};
+void PrintTo(const Window& w, std::ostream* os) {
+    *os << w.how << " " << w.seed;
+}
+
+class AddTextsWindow : public ::testing::TestWithParam<Window> {};
+
+TEST_P(AddTextsWindow, TakesTheTextsAloneAndLeavesEveryOtherObject) {
+    const Window& w = GetParam();
+    const std::string dialogs = "dialog 76\nclick 111\ndialog 76\nclick 110\ndialog 76\nok\n";
+    const std::string place = "point 100,-2000\n";
+    std::string text;
+    const Outcome window =
+        run({"VXPOPIS",
+             std::string("string ") + w.how + "\npoint 200,6100\npoint 7800,7900\nstring\n" + place, dialogs},
+            kWindowExtras, std::to_string(w.seed), &text);
+    ASSERT_FALSE(text.empty());
+    const Outcome alone = run({"VXPOPIS", "point 500,6500\npoint " + text + "\nstring\n" + place, dialogs},
+                              kWindowExtras, std::to_string(w.seed));
+    checked(window, alone, false);
+    EXPECT_EQ(kept(alone.after), kept(alone.before)) << seen(alone);
+    EXPECT_NE(alone.after, alone.before) << seen(alone);
+    EXPECT_EQ(window.after, alone.after) << difference(alone.after, window.after) << seen(window);
+    EXPECT_EQ(kept(window.after), kept(window.before)) << seen(window);
+    EXPECT_TRUE(window.boxes.empty()) << seen(window);
+}
+
+std::vector<Window> windows() {
+    std::vector<Window> all;
+    for (unsigned seed : {20261221u, 20261222u, 20261223u})
+        for (const char* how : {"_W", "_C"})
+            all.push_back({seed, how});
+    const char* matrix = std::getenv("VX_FAULT_MATRIX");
+    if (matrix && std::string(matrix) == "all")
+        return all;
+    // One in a test run, chosen by VX_FAULT_SEED as the fault matrices sample theirs.
+    const char* seed = std::getenv("VX_FAULT_SEED");
+    std::mt19937 rnd(seed ? unsigned(std::strtoul(seed, nullptr, 10)) : 20261215u);
+    return {all[rnd() % all.size()]};
+}
+
+INSTANTIATE_TEST_SUITE_P(Ts2d270UserActions, AddTextsWindow, ::testing::ValuesIn(windows()),
+                         [](const auto& info) {
+                             return std::string(info.param.how + 1) + std::to_string(info.param.seed);
+                         });
+
+// ---- the user's other actions, each against the run without it
+
+// Sessions of one command that differ from a reference session by the
+// user's action: each holds the reference's result, or (`unchanged`, the
+// reference not run) the drawing before.
+struct Variant {
+    const char* action;
+    Session session;
+};
+struct Action {
+    const char* name;
+    std::vector<Variant> variants;
+    Session reference;
+    const char* prepare = "";
+    bool unchanged = false;
+};
+void PrintTo(const Action& a, std::ostream* os) {
+    *os << a.name;
+}
+
+class UserAction : public ::testing::TestWithParam<Action> {};
+
+TEST_P(UserAction, LeavesTheDrawingBeforeOrTheResultWithoutAWordOfFiles) {
+    const Action& a = GetParam();
+    std::optional<Outcome> reference;
+    if (!a.unchanged) {
+        reference = run(a.reference, a.prepare, "0");
+        EXPECT_NE(reference->after, reference->before) << "the reference draws nothing\n" << seen(*reference);
+    }
+    for (const Variant& v : a.variants) {
+        SCOPED_TRACE(v.action);
+        const Outcome o = run(v.session, a.prepare, "0");
+        const std::vector<std::string>& expected = reference ? reference->after : o.before;
+        checked(o, reference ? *reference : o, v.session.closes);
+        EXPECT_EQ(o.after, expected) << difference(expected, o.after) << seen(o);
+        EXPECT_EQ(extras(o.after), extras(o.before)) << seen(o);
+        EXPECT_FALSE(namesTheFileOrStep(o.boxes)) << seen(o);
+    }
+}
+
+// The bubble's session, then "Přidat texty" in the same dialog, answered with `answer`.
+Session bubbleThenAddTexts(const std::string& answer) {
+    return {"VXPOPIS", std::string(bubble.okPicks) + answer,
+            "dialog 76\nclick 207\nset 208 \"\xC8.&N\"\nclick 110\ndialog 77\nclick 118\n"
+            "dialog 76\nclick 111\ndialog 76\nok\n"};
+}
+
+// The chevrons' dialog asked for boundary objects, answered with `answer`, then OK.
+Session chevronsBoundary(const std::string& answer) {
+    return {"VXSIPKY", "point 4500,-500\npoint 4500,6500\npoint 4500,-500\npoint 7500,-500\n" + answer,
+            "dialog 148\nset 1019 \"SIPKY\"\nfocus 1009\nset 1009 \"5\"\nfocus 1011\nclick 207\n"
+            "dialog 148\nok\n"};
+}
+
+const Action actions[] = {
+    // Two takes add their rows: as one take of both texts.
+    {"AddTextsTwice",
+     {{"twice",
+       {"VXPOPIS", "point 500,6500\nstring\npoint 2500,7000\nstring\npoint 100,-2000\n",
+        "dialog 76\nclick 111\ndialog 76\nclick 111\ndialog 76\nclick 110\ndialog 76\nok\n"}}},
+     {"VXPOPIS", "point 500,6500\npoint 2500,7000\nstring\npoint 100,-2000\n", addRows.okDialogs},
+     kSecondText},
+    // Esc or an empty Enter at the pick after a bubble was drawn: the dialog
+    // comes back as it was, the bubble stays; a text taken, then OK without
+    // drawing the rows: the text stays, so does the bubble.
+    {"AtTheAddTextsPickAfterABubble",
+     {{"Esc", bubbleThenAddTexts("waitprompt\ncancel\n")},
+      {"Enter", bubbleThenAddTexts("waitprompt\nstring\n")},
+      {"taken, then OK", bubbleThenAddTexts("point 500,6500\nstring\n")}},
+     {"VXPOPIS", bubble.okPicks, bubble.okDialogs}},
+    // Nothing picked as the chevrons' boundary: the dialog comes back and its OK draws.
+    {"NothingPickedAsChevronBoundary",
+     {{"Esc", chevronsBoundary("waitprompt\ncancel\n")}, {"Enter", chevronsBoundary("waitprompt\nstring\n")}},
+     {"VXSIPKY", "point 4500,-500\npoint 4500,6500\npoint 4500,-500\npoint 7500,-500\n",
+      "dialog 148\nset 1019 \"SIPKY\"\nfocus 1009\nset 1009 \"5\"\nfocus 1011\nok\n"}},
+    // The CAD closed by its user (it saves) after a take while the dialog is
+    // open again (after an angle pick he gave up with Esc): the text is still there.
+    {"ClosedWhileTheDialogIsOpenAfterAddTexts",
+     {{"closed",
+       {"VXPOPIS", "point 500,6500\nstring\nwaitprompt\ncancel\nclose\n",
+        "dialog 76\nclick 111\ndialog 76\nclick 83\ndialog 76\nwait 60000\nok\n", true}}},
+     {},
+     "",
+     true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ts2d270UserActions, UserAction, ::testing::ValuesIn(actions),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace ts2d270UserActionsE2e
+} // namespace
