@@ -15,11 +15,11 @@
 // the CAD failed (none did), and where the result is missing though the user
 // did not turn the command down, a message says so.
 //
-// A seeded sample runs in every test run; VX_FAULT_MATRIX=all runs the whole
-// (VX_FAULT_SEED another sample, VX_FAULT_CASE="rows 2 Esc" the cases whose
-// labels hold those words, VX_FAULT_PART=i/n a part, VX_FAULT_LIST=1 lists
-// the cases without running them). The cases that fail on today's code are
-// the known losses below, each with what it loses.
+// Each case is a row (an action at a step of a command): a seeded sample of
+// the rows runs in a test run, all of them with VX_FAULT_MATRIX=all
+// (VX_FAULT_SEED another sample and other objects). The cases that fail on
+// today's code are the known losses below, disabled rows each with what it
+// loses.
 
 #include "dispatch/dispatcher.h"
 #include "dispatch/module_commands.h"
@@ -36,9 +36,11 @@
 #include "tests/e2e/ts2d270/profile_catalogue_testing.h"
 #include "tests/e2e/user_actions/user_actions_testing.h"
 #include "tests/outside_host/outside_host_session_testing.h"
+#include "tests/support/row_sample.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -1156,7 +1158,8 @@ std::string stepLabel(const Scenario& s, std::size_t k) {
 // The cases that lose or change something on today's code, each with what
 // it does: the outcome, the objects it lacks or holds against the drawing
 // before ("TYPE@layer"), what the objects it did not work on became, what a
-// message says that is not true. A case that holds again is told.
+// message says that is not true. One that holds again passes its disabled
+// row (--gtest_also_run_disabled_tests) and leaves this list.
 const std::map<std::string, const char*>& knownLosses() {
     static const std::map<std::string, const char*> losses = {
         // "Přidat texty": the pick erases what it picks at once (a window's other objects on open layers
@@ -1369,7 +1372,74 @@ std::vector<std::string> cleanRunFaults(const Scenario& s, const Outcome& clean,
     return faults;
 }
 
-// Every command of the tables has a clean run in the matrix, or a reason why not.
+// ---- the rows
+
+// One row of the matrix: the user's action at one step of a command's clean
+// run, or (`clean`) the clean run alone; `loss` says what a known loss loses.
+struct MatrixRow {
+    std::size_t scenario = 0;
+    std::size_t step = 0;
+    Action action = Action::esc;
+    bool clean = false;
+    std::string label, loss;
+};
+
+void PrintTo(const MatrixRow& row, std::ostream* out) {
+    *out << row.label << (row.loss.empty() ? "" : " (loses: " + row.loss + ")");
+}
+
+std::string rowName(const std::string& label) {
+    std::string out = label;
+    for (char& c : out)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return out;
+}
+
+// The rows that hold on today's code, or (`lost`) the known losses.
+std::vector<MatrixRow> matrixRows(bool lost) {
+    std::vector<MatrixRow> out;
+    for (std::size_t si = 0; si < scenarios().size(); ++si) {
+        const Scenario& s = scenarios()[si];
+        const auto clean = knownLosses().find(s.name + " clean");
+        if (lost && clean != knownLosses().end())
+            out.push_back({si, 0, Action::esc, true, clean->first, clean->second});
+        for (std::size_t k = 0; k < s.steps.size(); ++k)
+            for (int ai = 0; ai < kActions; ++ai) {
+                if (!applies(Action(ai), s.steps[k]))
+                    continue;
+                const std::string label = stepLabel(s, k) + " " + kActionNames[ai];
+                const auto known = knownLosses().find(label);
+                if ((known != knownLosses().end()) == lost)
+                    out.push_back({si, k, Action(ai), false, label, lost ? known->second : ""});
+            }
+    }
+    return out;
+}
+
+// The seed of the drawings' objects: another with VX_FAULT_SEED.
+unsigned drawingSeed() {
+    const char* seedText = std::getenv("VX_FAULT_SEED");
+    std::mt19937 rnd(seedText ? unsigned(std::strtoul(seedText, nullptr, 10)) : 20270114u);
+    return unsigned(rnd());
+}
+
+// A command's clean run, once a process: the rows of one program run share it.
+const Outcome& cleanRun(std::size_t si) {
+    static std::map<std::size_t, Outcome> runs;
+    if (auto it = runs.find(si); it != runs.end())
+        return it->second;
+    const Scenario& s = scenarios()[si];
+    const Scripts cs = cleanScripts(s);
+    Outcome clean = runSession(s, cs.user, cs.dialogs, drawingSeed(), false, false);
+    static Outcome failed; // a session that did not run is not kept
+    if (::testing::Test::HasFatalFailure())
+        return failed = std::move(clean);
+    return runs[si] = std::move(clean);
+}
+
+// Every command of the tables has a clean run in the matrix, or a reason why
+// not; every known loss is a row of the matrix.
 TEST(UserActions, EveryCommandOfTheTablesIsInTheMatrix) {
     const std::vector<TableCommand> commands = tableCommands();
     EXPECT_GT(commands.size(), 40u);
@@ -1381,132 +1451,77 @@ TEST(UserActions, EveryCommandOfTheTablesIsInTheMatrix) {
         EXPECT_TRUE(std::any_of(commands.begin(), commands.end(),
                                 [&](const TableCommand& c) { return c.key == s.command; }))
             << s.name << " runs " << s.command << ", which no table lists";
+    const std::vector<MatrixRow> holding = matrixRows(false), lost = matrixRows(true);
+    std::set<std::string> names;
+    for (const auto* rows : {&holding, &lost})
+        for (const MatrixRow& row : *rows)
+            EXPECT_TRUE(names.insert(rowName(row.label)).second) << "two rows named " << rowName(row.label);
+    std::size_t lostCases = 0;
+    for (const MatrixRow& row : lost)
+        lostCases += !row.clean;
+    for (const auto& [label, loss] : knownLosses())
+        EXPECT_TRUE(
+            std::any_of(lost.begin(), lost.end(), [&](const MatrixRow& r) { return r.label == label; }))
+            << "the known loss \"" << label << "\" is no row of the matrix";
+    std::size_t steps = 0;
+    for (const Scenario& s : scenarios())
+        steps += s.steps.size();
+    std::printf("user actions: %zu commands in the tables, %zu scenarios, %zu steps, %d actions, %zu cases; "
+                "%zu known losses (%zu of them a clean run)\n",
+                commands.size(), scenarios().size(), steps, kActions, holding.size() + lostCases, lost.size(),
+                lost.size() - lostCases);
 }
 
-TEST(UserActions, EveryStepOfEveryCommandTakesEveryActionOfTheUser) {
-    const char* all = std::getenv("VX_FAULT_MATRIX");
-    const bool whole = all && std::string(all) == "all";
-    const char* only = std::getenv("VX_FAULT_CASE");
-    const char* seedText = std::getenv("VX_FAULT_SEED");
-    const bool listed = std::getenv("VX_FAULT_LIST") != nullptr;
-    std::mt19937 rnd(seedText ? unsigned(std::strtoul(seedText, nullptr, 10)) : 20270114u);
-    const unsigned seed = unsigned(rnd());
-    const e2e::faults::Part part = e2e::faults::partOfEnvironment();
-    // The sample of a test run: three cases of one of the system's commands started from the CAD that
-    // picks objects.
-    std::vector<std::size_t> picking;
-    for (std::size_t i = 0; i < scenarios().size(); ++i)
-        if (scenarios()[i].start != Start::outsideHost && scenarios()[i].name.rfind("sibling-", 0) != 0 &&
-            std::any_of(scenarios()[i].steps.begin(), scenarios()[i].steps.end(),
-                        [](const Step& st) { return st.kind == Step::pick; }))
-            picking.push_back(i);
-    const std::size_t sampled =
-        picking[std::uniform_int_distribution<std::size_t>(0, picking.size() - 1)(rnd)];
-    std::size_t steps = 0, cases = 0, run = 0, position = 0;
-    std::map<std::string, std::size_t> counts;
-    std::vector<std::string> failed, fixed, knownSeen;
-    for (std::size_t si = 0; si < scenarios().size(); ++si) {
-        const Scenario& s = scenarios()[si];
-        std::vector<Case> matrix;
-        for (std::size_t k = 0; k < s.steps.size(); ++k)
-            for (int ai = 0; ai < kActions; ++ai)
-                if (applies(Action(ai), s.steps[k]))
-                    matrix.push_back({&s, k, Action(ai), stepLabel(s, k) + " " + kActionNames[ai]});
-        steps += s.steps.size();
-        cases += matrix.size();
-        // The cases this run takes, in a seeded order; a part of the whole by position.
-        std::vector<std::size_t> mine;
-        for (std::size_t n : e2e::faults::runOrder(matrix.size(), rnd, matrix.size())) {
-            const bool wanted = only ? e2e::faults::labelHasWords(only, matrix[n].label, false)
-                                     : whole || (si == sampled && mine.size() < 3);
-            if (wanted && part.holds(position++))
-                mine.push_back(n);
-        }
-        if (listed) {
-            for (const Case& c : matrix)
-                std::printf("user actions case: %s\n", c.label.c_str());
-            continue;
-        }
-        const bool cleanWanted = only && e2e::faults::labelHasWords(only, s.name + " clean", false);
-        if (mine.empty() && !cleanWanted)
-            continue;
-        const Scripts cs = cleanScripts(s);
-        const Outcome clean = runSession(s, cs.user, cs.dialogs, seed, false, false);
-        std::vector<SeenStep> seen;
-        const std::vector<std::string> cleanFaults = cleanRunFaults(s, clean, seen);
-        for (std::size_t k = 0; k < seen.size(); ++k)
-            std::printf("user actions: %s step %zu: %s\n", s.name.c_str(), k + 1, seen[k].name.c_str());
-        if (cleanWanted)
-            std::printf(
-                "%s",
-                (shown(clean.boxes) + difference(clean.before, clean.after) + journalLines(clean)).c_str());
-        // The clean run first (its own label), then the cases.
-        std::vector<std::size_t> runs = mine;
-        runs.insert(runs.begin(), matrix.size());
-        for (std::size_t n : runs) {
-            const bool isClean = n == matrix.size();
-            const Case c = isClean ? Case{&s, 0, Action::esc, s.name + " clean"} : matrix[n];
-            Verdict v;
-            Outcome caseRun;
-            if (isClean) {
-                v.outcome = clean.after == clean.before ? "unchanged" : "the result";
-                v.faults = cleanFaults;
-                for (const std::string& f : cleanFaults)
-                    v.summary.push_back(f.substr(0, f.find('\n')));
-            } else {
-                ++run;
-                const Scripts sc = caseScripts(s, c.step, c.action);
-                caseRun = runSession(s, sc.user, sc.dialogs, seed, c.action == Action::window,
-                                     c.action == Action::closed || c.action == Action::killed);
-                v = judge(s, c.step, caseRun, clean, c.action);
-            }
-            const Outcome& o = isClean ? clean : caseRun;
-            const auto known = knownLosses().find(c.label);
-            std::string faults;
-            for (const std::string& f : v.faults)
-                faults += f + "\n";
-            if (!isClean)
-                ++counts[v.outcome];
-            std::printf("user actions case: %s: %s%s\n", c.label.c_str(), v.outcome.c_str(),
-                        v.faults.empty()               ? ""
-                        : known == knownLosses().end() ? ", FAILS"
-                                                       : ", a known loss");
-            if (!v.faults.empty()) {
-                std::printf("%s%s", faults.c_str(), shown(o.boxes).c_str());
-                std::string summary;
-                for (const std::string& part : v.summary)
-                    summary += (summary.empty() ? "" : "; ") + part;
-                std::printf("user actions loss: {\"%s\", \"%s: %s\"},\n", c.label.c_str(), v.outcome.c_str(),
-                            summary.c_str());
-            }
-            if (!v.faults.empty() && known == knownLosses().end()) {
-                failed.push_back(c.label);
-                ADD_FAILURE() << c.label << ":\n"
-                              << faults << shown(o.boxes) << "the CAD's journal:\n"
-                              << journalLines(o);
-            } else if (known != knownLosses().end()) {
-                // A known loss that holds now is told, not failed: where the CAD closes or is killed, whether
-                // the companion still sent its step may depend on the moment.
-                knownSeen.push_back(c.label);
-                if (v.faults.empty()) {
-                    fixed.push_back(c.label);
-                    std::printf("user actions: %s holds now: take it off the known losses\n",
-                                c.label.c_str());
-                }
-            }
-        }
-    }
-    std::string outcomes;
-    for (const auto& [outcome, n] : counts)
-        outcomes += ", " + std::to_string(n) + " " + outcome;
-    std::printf("user actions: %zu commands in the tables, %zu scenarios, %zu steps, %d actions, %zu cases; "
-                "%zu run%s; %zu fail (%zu of them known losses); %zu of the %zu known losses hold now\n",
-                tableCommands().size(), scenarios().size(), steps, kActions, cases, run, outcomes.c_str(),
-                failed.size() + knownSeen.size() - fixed.size(), knownSeen.size() - fixed.size(),
-                fixed.size(), knownLosses().size());
-    for (const std::string& label : failed)
-        std::printf("user actions: fails: %s\n", label.c_str());
+class UserActionsMatrix : public ::testing::TestWithParam<MatrixRow> {};
+
+// The user's action at the step leaves the drawing as it was before or as
+// the clean run left it, every other object as it was, and no message that
+// is untrue; the clean run itself draws, goes through its steps and ends.
+TEST_P(UserActionsMatrix, TheDrawingIsBeforeOrTheResultAndNoMessageUntrue) {
+    const MatrixRow& row = GetParam();
+    const Scenario& s = scenarios()[row.scenario];
+    const Outcome& clean = cleanRun(row.scenario);
+    ASSERT_FALSE(HasFatalFailure());
+    std::vector<SeenStep> seen;
+    const std::vector<std::string> cleanFaults = cleanRunFaults(s, clean, seen);
+    for (std::size_t k = 0; k < seen.size(); ++k)
+        std::printf("user actions: %s step %zu: %s\n", s.name.c_str(), k + 1, seen[k].name.c_str());
+    // A clean run that is itself a known loss is a row of its own.
+    if (row.clean || !knownLosses().count(s.name + " clean"))
+        for (const std::string& f : cleanFaults)
+            ADD_FAILURE() << s.name << " clean: " << f << "\n"
+                          << shown(clean.boxes) << "the CAD's journal:\n"
+                          << journalLines(clean);
+    if (row.clean)
+        return;
+    const Scripts sc = caseScripts(s, row.step, row.action);
+    const Outcome o = runSession(s, sc.user, sc.dialogs, drawingSeed(), row.action == Action::window,
+                                 row.action == Action::closed || row.action == Action::killed);
+    ASSERT_FALSE(HasFatalFailure());
+    const Verdict v = judge(s, row.step, o, clean, row.action);
+    std::printf("user actions case: %s: %s\n", row.label.c_str(), v.outcome.c_str());
+    if (v.faults.empty())
+        return;
+    std::string faults, summary;
+    for (const std::string& f : v.faults)
+        faults += f + "\n";
+    for (const std::string& part : v.summary)
+        summary += (summary.empty() ? "" : "; ") + part;
+    // The line a known loss takes, should it be one.
+    std::printf("user actions loss: {\"%s\", \"%s: %s\"},\n", row.label.c_str(), v.outcome.c_str(),
+                summary.c_str());
+    ADD_FAILURE() << row.label << ":\n"
+                  << faults << shown(o.boxes) << "the CAD's journal:\n"
+                  << journalLines(o);
 }
+
+VXTEST_SAMPLED_ROWS(UserActions, UserActionsMatrix, 3);
+INSTANTIATE_TEST_SUITE_P(UserActions, UserActionsMatrix, ::testing::ValuesIn(matrixRows(false)),
+                         [](const auto& info) { return rowName(info.param.label); });
+
+// The known losses, each with what it loses (knownLosses above).
+INSTANTIATE_TEST_SUITE_P(DISABLED_UserActionsLost, UserActionsMatrix, ::testing::ValuesIn(matrixRows(true)),
+                         [](const auto& info) { return rowName(info.param.label); });
 
 } // namespace userActionsE2e
 } // namespace
