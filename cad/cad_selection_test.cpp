@@ -38,8 +38,8 @@ struct Drawing {
     // A hatch of one polyline path (x1,y1)-(x2,y2); its elevation point at the origin is no boundary.
     Shape hatch(double x1, double y1, double x2, double y2) {
         const double o[3] = {0, 0, 0}, a[3] = {x1, y1, 0}, b[3] = {x2, y1, 0}, c[3] = {x2, y2, 0};
-        return shape(s->buildList(0, "HATCH", 8, "0", 10, o, 2, "SOLID", 91, 1, 92, 2, 72, 0, 73, 1, 93, 3, 10, a,
-                                  10, b, 10, c, LIST_END));
+        return shape(s->buildList(0, "HATCH", 8, "0", 10, o, 2, "SOLID", 91, 1, 92, 2, 72, 0, 73, 1, 93, 3,
+                                  10, a, 10, b, 10, c, LIST_END));
     }
     // A linear dimension from (x1,y) to (x2,y), its line at y + 2.
     Shape dimension(double x1, double x2, double y) {
@@ -55,7 +55,8 @@ struct Drawing {
             vertices.push_back(s->buildList(0, "VERTEX", 8, "0", 10, v, LIST_END));
         }
         Shape out;
-        EXPECT_TRUE(polylineShape(s->buildList(0, "POLYLINE", 8, "0", 66, 1, 70, 0, LIST_END), vertices, out));
+        EXPECT_TRUE(
+            polylineShape(s->buildList(0, "POLYLINE", 8, "0", 66, 1, 70, 0, LIST_END), vertices, out));
         return out;
     }
 };
