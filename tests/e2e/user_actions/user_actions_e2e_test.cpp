@@ -675,6 +675,7 @@ Outcome runSession(const Scenario& s, const std::string& user, const std::string
     // Tells the CAD's user of each dialog page shown, once it shows, and of a
     // round trip's end: the CAD's undo of it, or the insert of its binary
     // output and the handshake behind it.
+    const std::string cannotRun = plat::text::cp1250ToUtf8("říkaz nelze provést");
     std::thread watcher([&] {
         std::size_t told = 0;
         bool ended = false;
@@ -694,6 +695,10 @@ Outcome runSession(const Scenario& s, const std::string& user, const std::string
                         ended || (kind == "exec" &&
                                   (lower == "_u\n" || (inserted && lower.rfind("_setenv\nbusy\n0", 0) == 0)));
                 }
+                // A round trip that ends in saying the command cannot run sends the CAD nothing more.
+                if (s.draws == Scenario::nothingSaid)
+                    for (const auto& box : plat::readMessageBoxRecords())
+                        ended = ended || box.text.find(cannotRun) != std::string::npos;
                 if (ended)
                     ended = e2e::tellCad(in, "vxua-ended\n");
             }
@@ -1384,8 +1389,12 @@ struct MatrixRow {
     std::string label, loss;
 };
 
+// The row as the test list shows it. CTest reads that list as CMake, where a
+// ';' would split a line.
 void PrintTo(const MatrixRow& row, std::ostream* out) {
-    *out << row.label << (row.loss.empty() ? "" : " (loses: " + row.loss + ")");
+    std::string text = row.label + (row.loss.empty() ? "" : " (loses: " + row.loss + ")");
+    std::replace(text.begin(), text.end(), ';', ',');
+    *out << text;
 }
 
 std::string rowName(const std::string& label) {
@@ -1515,7 +1524,7 @@ TEST_P(UserActionsMatrix, TheDrawingIsBeforeOrTheResultAndNoMessageUntrue) {
                   << journalLines(o);
 }
 
-VXTEST_SAMPLED_ROWS(UserActions, UserActionsMatrix, 3);
+VXTEST_SAMPLED_ROWS(UserActions, UserActionsMatrix, 6);
 INSTANTIATE_TEST_SUITE_P(UserActions, UserActionsMatrix, ::testing::ValuesIn(matrixRows(false)),
                          [](const auto& info) { return rowName(info.param.label); });
 
