@@ -1167,82 +1167,9 @@ std::string stepLabel(const Scenario& s, std::size_t k) {
 // row (--gtest_also_run_disabled_tests) and leaves this list.
 const std::map<std::string, const char*>& knownLosses() {
     static const std::map<std::string, const char*> losses = {
-        // "Přidat texty": the pick erases what it picks at once (a window's other objects on open layers
-        // too); Esc or Enter at the pick and an empty second take end in a box that names DXFIN.DXF and the
-        // command taken back; the CAD closed or killed afterwards: the taken text is missing and the box says
-        // the CAD refused the U.
-        {"rows 1:dialog SecondTake", "unchanged: says \"Objekty vybrané ve výkresu se nepodařilo převzít "
-                                     "(soubor DXFIN.DXF) nebo nebylo ověřeno, že...\""},
-        {"rows 2:pick Closed", "unchanged: says \"Program CAD odmítl vrátit příkaz zpět (_U). Zkontrolujte "
-                               "výkres: vybrané objekty v něm moho...\""},
-        {"rows 2:pick Enter", "unchanged: says \"Objekty vybrané ve výkresu se nepodařilo převzít (soubor "
-                              "DXFIN.DXF) nebo nebylo ověřeno, že...\""},
-        {"rows 2:pick Esc", "unchanged: says \"Objekty vybrané ve výkresu se nepodařilo převzít (soubor "
-                            "DXFIN.DXF) nebo nebylo ověřeno, že...\""},
-        {"rows 2:pick Killed", "unchanged: says \"Program CAD odmítl vrátit příkaz zpět (_U). Zkontrolujte "
-                               "výkres: vybrané objekty v něm moho...\""},
-        {"rows 2:pick Window",
-         "changed: objects it did not work on: lost DIMENSION@W_OPEN, HATCH@W_OPEN, INSERT@W_OPEN, "
-         "LINE@W_OPEN, LWPOLYLINE@W_OPEN, MTEXT@W_OPEN, POLYLINE@W_OPEN; against the drawing before: lacks "
-         "those and TEXT@POPISY; holds new TEXT@0"},
-        {"rows 3:dialog Closed",
-         "changed: against before: lacks TEXT@POPISY; says \"Program CAD odmítl vrátit příkaz zpět (_U). "
-         "Zkontrolujte výkres: vybrané objekty v něm moho...\""},
-        {"rows 3:dialog Killed", "unchanged: says \"Program CAD odmítl vrátit příkaz zpět (_U). Zkontrolujte "
-                                 "výkres: vybrané objekty v něm moho...\""},
-        {"rows 4:prompt Closed",
-         "changed: against before: lacks TEXT@POPISY; says \"Program CAD odmítl vrátit příkaz zpět (_U). "
-         "Zkontrolujte výkres: vybrané objekty v něm moho...\""},
-        {"rows 4:prompt Killed", "unchanged: says \"Program CAD odmítl vrátit příkaz zpět (_U). Zkontrolujte "
-                                 "výkres: vybrané objekty v něm moho...\""},
-        // A text drawn, then "Přidat texty": an Esc, Enter or Storno after the take undoes the text drawn
-        // before it too; closed, the taken title is missing; a window loses its other objects.
-        {"drawn-then-rows 3:dialog SecondTake", "unchanged: says \"Objekty vybrané ve výkresu se nepodařilo "
-                                                "převzít (soubor DXFIN.DXF) nebo nebylo ověřeno, že...\""},
-        {"drawn-then-rows 4:pick Closed", "a stage: says \"Program CAD odmítl vrátit příkaz zpět (_U). "
-                                          "Zkontrolujte výkres: vybrané objekty v něm moho...\""},
-        {"drawn-then-rows 4:pick Enter",
-         "unchanged: takes back what it drew before step 3; says \"Objekty vybrané ve výkresu se nepodařilo "
-         "převzít (soubor DXFIN.DXF) nebo nebylo ověřeno, že...\""},
-        {"drawn-then-rows 4:pick Esc",
-         "unchanged: takes back what it drew before step 3; says \"Objekty vybrané ve výkresu se nepodařilo "
-         "převzít (soubor DXFIN.DXF) nebo nebylo ověřeno, že...\""},
-        {"drawn-then-rows 4:pick Killed", "unchanged: says \"Program CAD odmítl vrátit příkaz zpět (_U). "
-                                          "Zkontrolujte výkres: vybrané objekty v něm moho...\""},
-        {"drawn-then-rows 4:pick Window",
-         "changed: objects it did not work on: lost DIMENSION@W_OPEN, HATCH@W_OPEN, INSERT@W_OPEN, "
-         "LINE@W_OPEN, LWPOLYLINE@W_OPEN, MTEXT@W_OPEN, POLYLINE@W_OPEN; against the drawing before: lacks "
-         "those and TEXT@POPISY; holds new 2 TEXT@0"},
-        {"drawn-then-rows 5:dialog Closed",
-         "changed: against before: lacks TEXT@POPISY; holds new TEXT@0; says \"Program CAD odmítl vrátit "
-         "příkaz zpět (_U). Zkontrolujte výkres: vybrané objekty v něm moho...\""},
-        {"drawn-then-rows 5:dialog Enter", "unchanged: takes back what it drew before step 3"},
-        {"drawn-then-rows 5:dialog Esc", "unchanged: takes back what it drew before step 3"},
-        {"drawn-then-rows 5:dialog Killed", "unchanged: says \"Program CAD odmítl vrátit příkaz zpět (_U). "
-                                            "Zkontrolujte výkres: vybrané objekty v něm moho...\""},
-        {"drawn-then-rows 5:dialog Storno", "unchanged: takes back what it drew before step 3"},
-        {"drawn-then-rows 6:prompt Closed",
-         "changed: against before: lacks TEXT@POPISY; holds new TEXT@0; says \"Program CAD odmítl vrátit "
-         "příkaz zpět (_U). Zkontrolujte výkres: vybrané objekty v něm moho...\""},
-        {"drawn-then-rows 6:prompt Enter", "unchanged: takes back what it drew before step 3"},
-        {"drawn-then-rows 6:prompt Esc", "unchanged: takes back what it drew before step 3"},
-        {"drawn-then-rows 6:prompt Killed", "unchanged: says \"Program CAD odmítl vrátit příkaz zpět (_U). "
-                                            "Zkontrolujte výkres: vybrané objekty v něm moho...\""},
         // A bubble on a line: the CAD closed at a crossing prompt keeps the line drawn for the picks.
         {"bubble 5:prompt Closed", "changed: against before: holds new LINE@0"},
         {"bubble 6:prompt Closed", "changed: against before: holds new LINE@0"},
-        // Chevrons: Esc, Enter or an empty second take at "Hranice objekty", or the CAD closed or killed
-        // there, end in a box that names DXFIN.DXF.
-        {"chevrons 5:dialog SecondTake", "unchanged: says \"Hraniční objekty vybrané ve výkresu se "
-                                         "nepodařilo převzít (soubor DXFIN.DXF). Šipky nebyly ...\""},
-        {"chevrons 6:pick Closed", "unchanged: says \"Hraniční objekty vybrané ve výkresu se nepodařilo "
-                                   "převzít (soubor DXFIN.DXF). Šipky nebyly ...\""},
-        {"chevrons 6:pick Enter", "unchanged: says \"Hraniční objekty vybrané ve výkresu se nepodařilo "
-                                  "převzít (soubor DXFIN.DXF). Šipky nebyly ...\""},
-        {"chevrons 6:pick Esc", "unchanged: says \"Hraniční objekty vybrané ve výkresu se nepodařilo převzít "
-                                "(soubor DXFIN.DXF). Šipky nebyly ...\""},
-        {"chevrons 6:pick Killed", "unchanged: says \"Hraniční objekty vybrané ve výkresu se nepodařilo "
-                                   "převzít (soubor DXFIN.DXF). Šipky nebyly ...\""},
         // The description round trips: the CAD closed while the dialog is open saves the drawing without the
         // picked line and text (phase 1 erased them); a window's heavy polyline comes back as an LWPOLYLINE.
         {"combined 1:pick Window",
