@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -187,12 +188,14 @@ class CadApp : public CadServices, public HookHost {
 
   private:
     struct Answer {
-        enum Kind { text, point, cancel } kind;
+        enum Kind { text, point, enter, cancel } kind;
         std::string value;
     };
     void drainDde();
     void tickScript();
     void giveAnswer(Answer a);
+    // A macro's pieces fed one after another, each pause waiting for the user's answer.
+    void playMacro(const std::string& text);
     void feedMacro(const std::string& segment);
     void continueMacro();
     MenuValues menuValues();
@@ -231,6 +234,7 @@ class CadApp : public CadServices, public HookHost {
     std::size_t varsFrom_ = 0;            // the hook's variable reads a waitvar still looks at, from here
     std::deque<Answer> answers_;
     bool promptOpen_ = false;
+    bool escapeAll_ = false; // every later prompt and pause gets Esc
     long filesWritten_ = 0, filesRead_ = 0, prompts_ = 0, commandsRun_ = 0; // counted for the fault plan
     // A menu macro with pauses.
     std::vector<std::string> macroRest_;
@@ -360,6 +364,11 @@ bool CadApp::runMacro(const std::string& macro) {
         text.resize(text.size() - 2);
     journal_.write("macro", text);
     received_ += text;
+    playMacro(text);
+    return true;
+}
+
+void CadApp::playMacro(const std::string& text) {
     // Split at the pauses.
     macroRest_.clear();
     size_t at = 0;
@@ -371,7 +380,6 @@ bool CadApp::runMacro(const std::string& macro) {
         at = p + 1;
     }
     continueMacro();
-    return true;
 }
 
 void CadApp::feedMacro(const std::string& segment) {
@@ -401,6 +409,8 @@ void CadApp::continueMacro() {
                 Answer a = answers_.front();
                 answers_.pop_front();
                 giveAnswer(a);
+            } else if (escapeAll_) {
+                giveAnswer({Answer::cancel, {}});
             }
             return;
         }
@@ -419,6 +429,8 @@ void CadApp::promptAccepted(bool point, const std::string& prompt) {
         Answer a = answers_.front();
         answers_.pop_front();
         giveAnswer(a);
+    } else if (escapeAll_) {
+        giveAnswer({Answer::cancel, {}});
     }
 }
 
@@ -470,6 +482,8 @@ void CadApp::giveAnswer(Answer a) {
         promptOpen_ = false;
         if (a.kind == Answer::cancel)
             hook_.answer(std::uint32_t(-5002), {});
+        else if (a.kind == Answer::enter && hook_.pointPromptPending())
+            hook_.answer(5000, {}); // no point given
         else
             hook_.answer(5100, a.value);
         return;
@@ -630,7 +644,13 @@ void CadApp::tickScript() {
                 break;
             case ScriptAction::menu:
                 journal_.write("menu", a.text);
-                cli_.feed(menuMacroInput(a.text));
+                if (a.text.find('\\') == std::string::npos) {
+                    cli_.feed(menuMacroInput(a.text));
+                } else {
+                    // Its pauses wait for the user's next answers, as a macro's do.
+                    macroMenuItem_ = true;
+                    playMacro(a.text);
+                }
                 break;
             case ScriptAction::string:
                 giveAnswer({Answer::text, a.text});
@@ -643,8 +663,16 @@ void CadApp::tickScript() {
                 giveAnswer({Answer::point, buf});
                 break;
             }
+            case ScriptAction::enter:
+                giveAnswer({Answer::enter, {}});
+                break;
             case ScriptAction::cancel:
                 giveAnswer({Answer::cancel, {}});
+                break;
+            case ScriptAction::escapeAll:
+                escapeAll_ = true;
+                if (answers_.empty() && ((promptOpen_ && hook_.promptPending()) || macroPaused_))
+                    giveAnswer({Answer::cancel, {}});
                 break;
             case ScriptAction::choose:
                 if (!dialog_) {
@@ -680,6 +708,11 @@ void CadApp::tickScript() {
                 journal_.write("user", "close");
                 closing_ = true;
                 plat::postMessage(window_, plat::WM_CLOSE);
+                break;
+            case ScriptAction::kill:
+                // Killed from outside: no window closes, no server says goodbye, nothing is saved.
+                journal_.write("user", "kill");
+                ::kill(::getpid(), SIGKILL);
                 break;
             case ScriptAction::vanish:
                 journal_.write("user", "vanish");

@@ -233,6 +233,16 @@ std::vector<resbuf_16*> CadDrawing::withAttributes(const std::vector<resbuf_16*>
         if (equalsNoCase(recordType(r), "INSERT") && attributesFlagged(r))
             for (int64_t k = attributeRunAfter(entities, i).records(); k > 0; --k)
                 taken[size_t(i + k)] = true;
+        // A heavy polyline's vertices and its SEQEND go with it.
+        if (equalsNoCase(recordType(r), "POLYLINE"))
+            for (int64_t k = i + 1; k < count; ++k) {
+                const char* type = recordType(entities->recordAt(k));
+                if (!equalsNoCase(type, "VERTEX") && !equalsNoCase(type, "SEQEND"))
+                    break;
+                taken[size_t(k)] = true;
+                if (equalsNoCase(type, "SEQEND"))
+                    break;
+            }
     }
     std::vector<resbuf_16*> out;
     for (int64_t i = 0; i < count; ++i)
@@ -922,6 +932,16 @@ std::vector<resbuf_16*> CadDrawing::select(const std::vector<SelectionOp>& ops) 
             at->second = layerState(db_, at->first, state) && (state.flags & 1);
         return at->second;
     };
+    // A heavy polyline's shape is in the VERTEX records that follow it.
+    auto shapeAt = [&](int64_t i, Shape& s) {
+        const resbuf_16* r = entities->recordAt(i);
+        if (!equalsNoCase(recordType(r), "POLYLINE"))
+            return shapeOf(r, s);
+        std::vector<const resbuf_16*> vertices;
+        for (int64_t j = i + 1; j < count && equalsNoCase(recordType(entities->recordAt(j)), "VERTEX"); ++j)
+            vertices.push_back(entities->recordAt(j));
+        return polylineShape(r, vertices, s);
+    };
     bool removing = false;
     auto mark = [&](int64_t i) {
         if (i >= 0)
@@ -936,7 +956,7 @@ std::vector<resbuf_16*> CadDrawing::select(const std::vector<SelectionOp>& ops) 
         } else if (op.mode == "L") {
             Shape s;
             for (int64_t i = count - 1; i >= 0; --i)
-                if (shapeOf(entities->recordAt(i), s)) {
+                if (shapeAt(i, s)) {
                     mark(i);
                     break;
                 }
@@ -957,7 +977,7 @@ std::vector<resbuf_16*> CadDrawing::select(const std::vector<SelectionOp>& ops) 
             double best = pickDistance;
             for (int64_t i = 0; i < count; ++i) {
                 Shape s;
-                if (!shapeOf(entities->recordAt(i), s) || onFrozenLayer(entities->recordAt(i)))
+                if (!shapeAt(i, s) || onFrozenLayer(entities->recordAt(i)))
                     continue;
                 bool hit = false;
                 if (op.mode == "W" || op.mode == "WP")

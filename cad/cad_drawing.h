@@ -119,8 +119,9 @@ class CadDrawing {
 
   private:
     // The chosen entities in drawing order with the attributes of each chosen
-    // INSERT (its ATTRIBs and their SEQEND): a CAD writes, erases, moves and
-    // copies them with their block reference, never alone.
+    // INSERT (its ATTRIBs and their SEQEND) and the vertices of each chosen
+    // heavy POLYLINE (its VERTEXes and their SEQEND): a CAD writes, erases,
+    // moves and copies them with their head, never alone.
     std::vector<resbuf_16*> withAttributes(const std::vector<resbuf_16*>& chosen);
     bool explodeInsert(const resbuf_16* insert, std::vector<resbuf_16*>& pieces);
     std::vector<resbuf_16*> groupMembers(const std::string& name);

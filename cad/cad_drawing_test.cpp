@@ -505,6 +505,41 @@ TEST(CadDrawingEdit, AttributesGoWhereverTheirBlockReferenceGoes) {
     std::filesystem::remove_all(dir);
 }
 
+// A heavy polyline picked by a window goes as a whole, its vertices and
+// their SEQEND with it: written out, erased and brought back by an undo.
+TEST(CadDrawingEdit, HeavyPolylinesGoWithTheirVertices) {
+    Fixture f;
+    const auto dir = std::filesystem::temp_directory_path() / ("cad-polyline-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const auto source = dir / "source.dxf", picked = dir / "picked.dxf";
+    const std::string make = "/usr/bin/python3 -c \""
+                             "import sys, ezdxf\n"
+                             "doc = ezdxf.new('R2010')\n"
+                             "m = doc.modelspace()\n"
+                             "m.add_polyline2d([(0, 0), (5, 8), (10, 0)])\n"
+                             "m.add_line((20, 0), (30, 0))\n"
+                             "doc.saveas(sys.argv[1])\" " +
+                             source.string();
+    ASSERT_EQ(std::system(make.c_str()), 0) << make;
+    ASSERT_TRUE(f.drawing.open(source.string()));
+    const std::vector<std::string> before = f.entities();
+    ASSERT_EQ(before.size(), 6u); // POLYLINE, three VERTEXes, SEQEND, LINE
+    f.cli.feed("_DXFOUT \"" + picked.string() + "\" _O _W -1,-1 11,9 \n_BINARY ");
+    EXPECT_EQ(
+        python(
+            "-c \"import sys, ezdxf\n"
+            "d = ezdxf.readfile(sys.argv[1])\n"
+            "print([(e.dxftype(), [tuple(v.dxf.location)[:2] for v in e.vertices]) for e in d.modelspace()], "
+            "len(d.audit().errors))\" " +
+            picked.string()),
+        "[('POLYLINE', [(0.0, 0.0), (5.0, 8.0), (10.0, 0.0)])] 0\n");
+    f.cli.feed("_ERASE _C 4,7 6,9 \n");
+    EXPECT_EQ(f.entities(), std::vector<std::string>{"LINE 0 20,0"});
+    f.cli.feed("_U ");
+    EXPECT_EQ(f.entities(), before);
+    std::filesystem::remove_all(dir);
+}
+
 // As a CAD's ERASE: what lies on a locked layer (its name in any case) stays
 // with its attributes and is counted; the rest goes and an undo brings it back.
 TEST(CadDrawingEdit, EraseLeavesObjectsOnLockedLayersAndCountsThem) {

@@ -49,6 +49,8 @@ class HookServer {
     // Answers the prompt in progress: result 5100 with the text, or another code (no text).
     void answer(std::uint32_t result, const std::string& text);
     bool promptPending() const { return pending_ != 0; }
+    // Whether the prompt in progress asks for a point (else a string).
+    bool pointPromptPending() const { return pending_ == 6; }
     // How often a command-state request was answered "busy" so far.
     std::uint64_t busyAnswers() const { return busyAnswers_; }
     // The names of the variables read so far, in order.

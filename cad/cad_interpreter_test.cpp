@@ -315,10 +315,13 @@ TEST(CadScript, ParsesActionsAndRefusesUnknownOnes) {
     EXPECT_EQ(error.substr(0, 8), "line 12:");
     s = parseScript("wait 100\nwaitfor _setenv\ntype _line\\n0,0\\n\\n\nmenu ^C^C_setenv;IDCMD;1001;\n"
                     "string \xC5\xBDlut\xC3\xBD\npoint 1,2\ncancel\nclose\nwaitprompt\nvanish 10\n"
-                    "waitenv MS_CMDS\nwaitenv IDCMD 0\nwaitpolled\n",
+                    "waitenv MS_CMDS\nwaitenv IDCMD 0\nwaitpolled\nenter\nkill\nescapeall\n",
                     &error);
     ASSERT_TRUE(s) << error;
-    ASSERT_EQ(s->size(), 13u);
+    ASSERT_EQ(s->size(), 16u);
+    EXPECT_EQ((*s)[13].kind, ScriptAction::enter);
+    EXPECT_EQ((*s)[14].kind, ScriptAction::kill);
+    EXPECT_EQ((*s)[15].kind, ScriptAction::escapeAll);
     EXPECT_EQ((*s)[10].kind, ScriptAction::waitEnv);
     EXPECT_EQ((*s)[10].text, "MS_CMDS");
     EXPECT_EQ((*s)[11].text, "IDCMD 0");

@@ -74,15 +74,12 @@ std::optional<std::vector<ScriptAction>> parseScript(std::string_view utf8, std:
                        : std::nullopt;
         };
         static const std::pair<const char*, ScriptAction::Kind> plain[] = {
-            {"waitprompt", ScriptAction::waitPrompt},
-            {"waitlink", ScriptAction::waitLink},
-            {"waitpolled", ScriptAction::waitPolled},
-            {"cancel", ScriptAction::cancel},
-            {"minimize", ScriptAction::minimize},
-            {"restore", ScriptAction::restore},
-            {"disable", ScriptAction::disable},
-            {"enable", ScriptAction::enable},
-            {"close", ScriptAction::close}};
+            {"waitprompt", ScriptAction::waitPrompt}, {"waitlink", ScriptAction::waitLink},
+            {"waitpolled", ScriptAction::waitPolled}, {"cancel", ScriptAction::cancel},
+            {"enter", ScriptAction::enter},           {"escapeall", ScriptAction::escapeAll},
+            {"minimize", ScriptAction::minimize},     {"restore", ScriptAction::restore},
+            {"disable", ScriptAction::disable},       {"enable", ScriptAction::enable},
+            {"close", ScriptAction::close},           {"kill", ScriptAction::kill}};
         bool done = false;
         for (auto& [name, kind] : plain)
             if (word == name) {

@@ -10,7 +10,9 @@
 //                          among them leaves it unrun): the user acts at that
 //                          very step, however fast the companion goes on
 //   type <text>            type on the command line
-//   menu <macro>           a menu pick: ";" is Enter, "^C" cancel, "\" a pause
+//   menu <macro>           a menu pick: ";" is Enter, "^C" cancel, "\" a pause that
+//                          waits for the user's next answers (in SELECT until the
+//                          selection ends)
 //   pick <name>            a pick of a companion's menu item: its macro sets
 //                          MS_CMDS to <name> ("^C^C_.SETENV;MS_CMDS;<name>;")
 //   waitprompt             wait until a prompt or a macro's pause waits for the user
@@ -31,12 +33,18 @@
 //   string <text>          answer to a string prompt (queued until one comes)
 //   point <x,y[,z]>        answer to a point prompt (queued until one comes)
 //   cancel                 answer a prompt with Esc (or cancel the running command)
+//   enter                  an empty Enter (queued until a prompt comes): no point at a
+//                          point prompt, the empty text at a string prompt, Enter in a
+//                          macro's pause (ends a selection)
 //   choose [<text>]        wait until a modal dialog of the CAD shows (at most the
 //                          waitfor time-out), then close it with <text> as its
 //                          choice (none: closed without a choice)
 //   minimize | restore     the main window's state
 //   disable | enable       the main window's enabled state
+//   escapeall              from here on every prompt and pause that no answer waits for
+//                          is answered with Esc as it comes (a user who gives up)
 //   close                  close the CAD
+//   kill                   the CAD's process is killed: it ends at once, saving nothing
 //   vanish <ms>            the main window goes, then the DDE server; the
 //                          process lingers <ms> before it ends
 //   timeout <ms>           the limit of later waitfor lines
@@ -66,13 +74,16 @@ struct ScriptAction {
         menu,
         string,
         point,
+        enter,
         cancel,
+        escapeAll,
         choose,
         minimize,
         restore,
         disable,
         enable,
         close,
+        kill,
         timeout,
         giveUp,
         vanish

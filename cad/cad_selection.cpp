@@ -251,6 +251,22 @@ bool shapeOf(const resbuf_16* e, Shape& out) {
             out.pieces.push_back({false, v[0], v[0]});
         for (size_t i = 0; i + 1 < v.size(); ++i)
             out.pieces.push_back({false, v[i], v[i + 1]});
+    } else if (!std::strcmp(type, "HATCH") || !std::strcmp(type, "DIMENSION")) {
+        // A hatch by the points of its boundary (after its elevation point), a
+        // dimension by its definition points.
+        bool first = true;
+        for (const resbuf_16* g = e; g; g = g->next) {
+            const bool point = g->code == 10 || g->code == 11 || g->code == 13 || g->code == 14;
+            if (!point || (type[0] == 'H' && g->code != 10 && g->code != 11))
+                continue;
+            if (type[0] == 'H' && g->code == 10 && first) {
+                first = false;
+                continue;
+            }
+            out.pieces.push_back({false, point2(g), point2(g)});
+        }
+        if (out.pieces.empty())
+            return false;
     } else if (!std::strcmp(type, "POINT") || !std::strcmp(type, "TEXT") || !std::strcmp(type, "MTEXT") ||
                !std::strcmp(type, "INSERT") || !std::strcmp(type, "TOLERANCE")) {
         if (!p10)
@@ -259,6 +275,28 @@ bool shapeOf(const resbuf_16* e, Shape& out) {
     } else {
         return false;
     }
+    return true;
+}
+
+bool polylineShape(const resbuf_16* polyline, const std::vector<const resbuf_16*>& vertices, Shape& out) {
+    out.pieces.clear();
+    std::vector<Point2> v;
+    for (const resbuf_16* vertex : vertices)
+        for (const resbuf_16* g = vertex; g; g = g->next)
+            if (g->code == 10) {
+                v.push_back(point2(g));
+                break;
+            }
+    if (v.empty())
+        return false;
+    bool closed = false;
+    for (const resbuf_16* g = polyline; g; g = g->next)
+        if (g->code == 70)
+            closed = g->value.i32 & 1;
+    if (v.size() == 1)
+        out.pieces.push_back({false, v[0], v[0]});
+    for (size_t i = 0; i + 1 < v.size() + (closed && v.size() > 2 ? 1 : 0); ++i)
+        out.pieces.push_back({false, v[i], v[(i + 1) % v.size()]});
     return true;
 }
 

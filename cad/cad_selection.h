@@ -6,7 +6,9 @@
 //
 // Shapes: LINE, CIRCLE, ARC, LWPOLYLINE (straight segments; bulges are not
 // followed), LEADER (its vertices joined), POINT, TEXT/MTEXT/INSERT/TOLERANCE
-// (their insertion point). "_R" makes the operations after it remove objects
+// (their insertion point), HATCH (the points of its boundary), DIMENSION
+// (its definition points); a heavy POLYLINE by its VERTEX records (the
+// drawing's side: polylineShape). "_R" makes the operations after it remove objects
 // from the set, "_A" add them again. Window: the
 // whole shape inside; crossing: inside or touching the boundary; fence:
 // touching the fence line; a point pick: the nearest shape within the pick
@@ -45,6 +47,9 @@ struct Shape {
 };
 // The shape of an entity record; false for a record without one.
 bool shapeOf(const resbuf_16* entity, Shape& out);
+// The shape of a heavy POLYLINE from its VERTEX records' points (segments
+// between them, closed when the polyline's flag 1 says so).
+bool polylineShape(const resbuf_16* polyline, const std::vector<const resbuf_16*>& vertices, Shape& out);
 
 // The whole shape inside the closed polygon.
 bool shapeInside(const Shape& s, const std::vector<Point2>& polygon);

@@ -35,6 +35,30 @@ struct Drawing {
         const double p[3] = {x, y, 0};
         return shape(s->buildList(0, "TEXT", 10, p, 40, 2.5, 1, "Popis", LIST_END));
     }
+    // A hatch of one polyline path (x1,y1)-(x2,y2); its elevation point at the origin is no boundary.
+    Shape hatch(double x1, double y1, double x2, double y2) {
+        const double o[3] = {0, 0, 0}, a[3] = {x1, y1, 0}, b[3] = {x2, y1, 0}, c[3] = {x2, y2, 0};
+        return shape(s->buildList(0, "HATCH", 8, "0", 10, o, 2, "SOLID", 91, 1, 92, 2, 72, 0, 73, 1, 93, 3,
+                                  10, a, 10, b, 10, c, LIST_END));
+    }
+    // A linear dimension from (x1,y) to (x2,y), its line at y + 2.
+    Shape dimension(double x1, double x2, double y) {
+        const double line[3] = {x1, y + 2, 0}, text[3] = {(x1 + x2) / 2, y + 2, 0}, a[3] = {x1, y, 0},
+                     b[3] = {x2, y, 0};
+        return shape(s->buildList(0, "DIMENSION", 8, "0", 10, line, 11, text, 13, a, 14, b, LIST_END));
+    }
+    // A heavy polyline through the points, its VERTEX records after it.
+    Shape heavy(std::vector<Point2> points) {
+        std::vector<const resbuf_16*> vertices;
+        for (const Point2& p : points) {
+            const double v[3] = {p[0], p[1], 0};
+            vertices.push_back(s->buildList(0, "VERTEX", 8, "0", 10, v, LIST_END));
+        }
+        Shape out;
+        EXPECT_TRUE(
+            polylineShape(s->buildList(0, "POLYLINE", 8, "0", 66, 1, 70, 0, LIST_END), vertices, out));
+        return out;
+    }
 };
 
 std::vector<Point2> box(double x1, double y1, double x2, double y2) {
@@ -61,6 +85,12 @@ TEST(CadSelection, WindowCrossingAndFenceOfEachShape) {
         {"arc bulging out", d.arc(5, 5, 6, 45, 135), false, true, false},
         {"arc whose other half would leave", d.arc(5, 5, 4, 200, 340), true, true, false},
         {"text at its insertion point", d.text(2, 2), true, true, false},
+        {"hatch inside", d.hatch(1, 1, 4, 4), true, true, false},
+        {"hatch over an edge", d.hatch(8, 1, 12, 4), false, true, false},
+        {"dimension inside", d.dimension(1, 9, 1), true, true, false},
+        {"dimension out at one end", d.dimension(1, 14, 1), false, true, false},
+        {"heavy polyline inside", d.heavy({{1, 1}, {5, 8}, {9, 1}}), true, true, true},
+        {"heavy polyline out at its last vertex", d.heavy({{1, 1}, {5, 8}, {12, 1}}), false, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -12,8 +12,10 @@
 namespace e2e::content {
 
 // Every model-space entity by what it holds: its type and every DXF
-// attribute but its handle and owner, its points, its extended data, a block
-// reference's attributes and its block's entities, sorted. Reals to 4 places.
+// attribute but its handle, owner and its own anonymous block's name (a
+// dimension's, which the CAD numbers anew as it writes it back), its points,
+// its extended data, a block reference's attributes and its block's entities,
+// sorted. Reals to 4 places.
 inline constexpr const char* kContent = R"(
 import ezdxf, sys
 doc = ezdxf.readfile(sys.argv[1])
@@ -27,7 +29,7 @@ def content(e, depth=0):
     attrs = e.dxf.all_existing_dxf_attribs()
     defaults = {'color': 256, 'linetype': 'BYLAYER'}
     out = [e.dxftype()] + [f'{k}={val(v)}' for k, v in sorted(attrs.items())
-                           if k not in ('handle', 'owner', 'name') and not (k in defaults and defaults[k] == v)]
+                           if k not in ('handle', 'owner', 'name', 'geometry') and not (k in defaults and defaults[k] == v)]
     if e.dxftype() == 'LWPOLYLINE':
         out.append('pts=' + val([tuple(p) for p in e.get_points('xyb')]))
     if e.dxftype() == 'MTEXT':

@@ -23,6 +23,9 @@ void expectNoUndoGroupOpen(const fs::path& root) {
     for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
         if (it->path().filename() != "journal.log")
             continue;
+        // A CAD its user closed or killed in the middle of a command (the test says so) has no next U.
+        if (fs::exists(it->path().parent_path() / "closed_mid_command", ec))
+            continue;
         std::string open = "0";
         // Closed at a prompt by the fault plan, or by its user (or gone) with
         // a command's group open: that CAD has no next U.

@@ -11,6 +11,7 @@
 #include "tests/e2e/cad_session_testing.h"
 #include "tests/support/child.h"
 
+#include <cstring>
 #include <iterator>
 
 namespace {
@@ -133,6 +134,10 @@ TEST(CadStandIn, UserScriptAnswersPromptsAndPausedMacros) {
                                                                   "point 10,20\n"
                                                                   "waitprompt\n"
                                                                   "cancel\n"
+                                                                  "enter\n"
+                                                                  "waitprompt\n"
+                                                                  "enter\n"
+                                                                  "escapeall\n"
                                                                   "waitfor STOP\n"
                                                                   "close\n");
     auto in = e2e::install({{"Script", script}}, false);
@@ -174,6 +179,20 @@ TEST(CadStandIn, UserScriptAnswersPromptsAndPausedMacros) {
     ASSERT_TRUE(hostLink::getPoint(nullptr, "\nBod:", p, result));
     EXPECT_EQ(result, -5002);
     EXPECT_EQ(p[0], 1);
+    // An empty Enter: no point at a point prompt (the answer queued before it
+    // came), the empty text at a string prompt.
+    ASSERT_TRUE(hostLink::getPoint(nullptr, "\nNext point:", p, result));
+    EXPECT_EQ(result, 5000);
+    EXPECT_EQ(p[0], 1);
+    std::strcpy(answer, "old");
+    ASSERT_TRUE(hostLink::getString("\nName:", answer, sizeof answer, result));
+    EXPECT_EQ(result, 5100);
+    EXPECT_STREQ(answer, "");
+    // A user who gives up: every prompt from then on gets Esc.
+    ASSERT_TRUE(hostLink::getPoint(nullptr, "\nLast point:", p, result));
+    EXPECT_EQ(result, -5002);
+    ASSERT_TRUE(hostLink::getString("\nLast name:", answer, sizeof answer, result));
+    EXPECT_EQ(result, -5002);
 
     auto c = plat::dde::Conversation::connect("AutoCAD LT.DDE", "SYSTEM", pid_t(cad->id()));
     ASSERT_TRUE(c);
@@ -181,7 +200,35 @@ TEST(CadStandIn, UserScriptAnswersPromptsAndPausedMacros) {
     ASSERT_EQ(plat::waitForSingleObject(*cad, 10000), plat::WAIT_OBJECT_0);
     EXPECT_EQ(cad->exitCode(), 0u);
     hostLink::close();
-    EXPECT_EQ(e2e::journal(in, "prompt"), (std::vector<std::string>{"string \nText:", "point \nBod:"}));
+    EXPECT_EQ(e2e::journal(in, "prompt"),
+              (std::vector<std::string>{"string \nText:", "point \nBod:", "point \nNext point:",
+                                        "string \nName:", "point \nLast point:", "string \nLast name:"}));
+}
+
+// A killed CAD ends at once: it neither closes its window nor saves the
+// drawing it would save on closing.
+TEST(CadStandIn, KilledByItsUserItSavesNothing) {
+    vxtest::TempRuntimeRoot root;
+    std::string script = e2e::writeFile(root.path() / "user.txt", "type _line\\n0,0\\n10,0\\n\\n\n"
+                                                                  "waitfor KILL\nkill\n");
+    const auto drawing = root.path() / "plan.dxf";
+    std::filesystem::copy_file(vxtest::sourceDir() / "data" / "drawings" / "plan.dxf", drawing);
+    const auto before = std::filesystem::last_write_time(drawing);
+    auto in = e2e::install({{"Script", script}, {"SaveOnClose", "1"}}, false);
+    auto cad = startCad(in, {drawing.string()});
+    ASSERT_TRUE(cad);
+    e2e::ProcessGuard guard{cad.get()};
+    ASSERT_EQ(cad->waitForInputIdle(vxtest::hangLimitMs), plat::WAIT_OBJECT_0);
+    ASSERT_TRUE(e2e::waitUntil([&] { return !e2e::journal(in, "cmd").empty(); }));
+    auto c = plat::dde::Conversation::connect("AutoCAD LT.DDE", "SYSTEM", pid_t(cad->id()));
+    ASSERT_TRUE(c);
+    c->execute(std::string("KILL\n") + '\0', vxtest::hangLimit);
+    ASSERT_EQ(plat::waitForSingleObject(*cad, vxtest::hangLimitMs), plat::WAIT_OBJECT_0);
+    ASSERT_FALSE(e2e::journal(in, "user").empty());
+    EXPECT_EQ(e2e::journal(in, "user").back(), "kill");
+    EXPECT_TRUE(e2e::journal(in, "save").empty());
+    EXPECT_TRUE(e2e::journal(in, "exit").empty());
+    EXPECT_EQ(std::filesystem::last_write_time(drawing), before);
 }
 
 TEST(CadStandIn, ExplodedInsertBringsLayersAndEntitiesAndDxfOutWritesThem) {
