@@ -1170,46 +1170,37 @@ const std::map<std::string, const char*>& knownLosses() {
         // A bubble on a line: the CAD closed at a crossing prompt keeps the line drawn for the picks.
         {"bubble 5:prompt Closed", "changed: against before: holds new LINE@0"},
         {"bubble 6:prompt Closed", "changed: against before: holds new LINE@0"},
-        // The description round trips: the CAD closed while the dialog is open saves the drawing without the
-        // picked line and text (phase 1 erased them); a window's heavy polyline comes back as an LWPOLYLINE.
+        // The description round trips: a window's heavy polyline comes back as an LWPOLYLINE.
         {"combined 1:pick Window",
          "changed: objects it did not work on: lost POLYLINE@W_OPEN, became LWPOLYLINE@W_OPEN; against the "
          "drawing before: lacks LINE@0, MTEXT@POPISY, POLYLINE@W_OPEN; holds new LEADER@POPISY, 3 "
          "LINE@POPISY, LWPOLYLINE@W_OPEN, MTEXT@POPISY"},
-        {"combined 2:dialog Closed", "changed: against before: lacks LINE@0, MTEXT@POPISY"},
         {"combined-sized 1:pick Window",
          "changed: objects it did not work on: lost POLYLINE@W_OPEN, became LWPOLYLINE@W_OPEN; against the "
          "drawing before: lacks LINE@0, MTEXT@POPISY, POLYLINE@W_OPEN; holds new LEADER@POPISY, 3 "
          "LINE@POPISY, LWPOLYLINE@W_OPEN, MTEXT@POPISY"},
-        {"combined-sized 2:dialog Closed", "changed: against before: lacks LINE@0, MTEXT@POPISY"},
         {"single 1:pick Window",
          "changed: objects it did not work on: lost POLYLINE@W_OPEN, became LWPOLYLINE@W_OPEN; against the "
          "drawing before: lacks LINE@0, MTEXT@POPISY, POLYLINE@W_OPEN; holds new LEADER@POPISY, LINE@POPISY, "
          "LWPOLYLINE@W_OPEN, MTEXT@POPISY"},
-        {"single 2:dialog Closed", "changed: against before: lacks LINE@0, MTEXT@POPISY"},
         {"single-sized 1:pick Window",
          "changed: objects it did not work on: lost POLYLINE@W_OPEN, became LWPOLYLINE@W_OPEN; against the "
          "drawing before: lacks LINE@0, MTEXT@POPISY, POLYLINE@W_OPEN; holds new LEADER@POPISY, LINE@POPISY, "
          "LWPOLYLINE@W_OPEN, MTEXT@POPISY"},
-        {"single-sized 2:dialog Closed", "changed: against before: lacks LINE@0, MTEXT@POPISY"},
-        // The bubble an outside host calls: Esc, Storno or the CAD closed at its dialog keep the picked line
-        // out; a window loses every other object it caught.
+        // The bubble an outside host calls: the CAD closed at its dialog keeps the picked line out; a window
+        // loses every other object it caught.
         {"host-bubble 1:pick Window",
          "changed: objects it did not work on: lost DIMENSION@W_OPEN, HATCH@W_OPEN, INSERT@W_OPEN, "
          "LINE@W_OPEN, LWPOLYLINE@W_OPEN, MTEXT@W_OPEN, POLYLINE@W_OPEN, TEXT@W_OPEN; against the drawing "
          "before: lacks those and LINE@0; holds new INSERT@VXBUBLINY, LEADER@VXBUBLINY"},
         {"host-bubble 2:dialog Closed", "changed: against before: lacks LINE@0"},
-        {"host-bubble 2:dialog Esc", "changed: against before: lacks LINE@0"},
-        {"host-bubble 2:dialog Storno", "changed: against before: lacks LINE@0"},
-        // The feature-control frame: OK (Enter) on an empty grid draws an empty TOLERANCE.
-        {"host-tolerance-empty 1:dialog Enter", "changed: against before: holds new TOLERANCE@KOTY"},
         // The steel-profile browser: the CAD closed while a section is placed or turned keeps its wrapper
         // INSERT.
         {"profile 2:prompt Closed", "changed: against before: holds new INSERT@0"},
         {"profile 3:prompt Closed", "changed: against before: holds new INSERT@0"},
         // The water supply: every picked object the calculation does not size comes back rewritten (a heavy
         // POLYLINE as an LWPOLYLINE; frozen ones too: the stand-in's "all" takes them); an empty pick names
-        // DXFIN.DXF; the CAD closed while the sheet is open saves the drawing without anything picked.
+        // DXFIN.DXF.
         {"water 1:pick Enter", "unchanged: says \"Vybrané objekty se nepodařilo předat modulu přes výměnný "
                                "soubor DXFIN.DXF; příkaz nelze pro...\""},
         {"water 1:pick SecondTake", "the result: objects it did not work on: lost POLYLINE@X_FROZEN, "
@@ -1217,15 +1208,6 @@ const std::map<std::string, const char*>& knownLosses() {
         {"water 1:pick Window",
          "changed: objects it did not work on: POLYLINE@W_OPEN, W_FROZEN, X_OPEN, X_FROZEN became "
          "LWPOLYLINEs; against the drawing before: the network rewritten as in the clean run"},
-        {"water 2:dialog Closed",
-         "changed: against before: lacks DIMENSION@X_FROZEN, DIMENSION@X_OPEN, HATCH@X_FROZEN, HATCH@X_OPEN, "
-         "INSERT@X_FROZEN, INSERT@X_OPEN, 17 INSERT@ZTI_VODOVOD, LINE@STENY, LINE@X_FROZEN, LINE@X_OPEN, 7 "
-         "LINE@ZTI_VODOVOD, LWPOLYLINE@STENY, LWPOLYLINE@X_FROZEN, LWPOLYLINE@X_OPEN, 4 "
-         "LWPOLYLINE@ZTI_VODOVOD, MTEXT@X_FROZEN, MTEXT@X_OPEN, POLYLINE@X_FROZEN, POLYLINE@X_OPEN, "
-         "TEXT@X_FROZEN, TEXT@X_OPEN; objects it did not work on: lost DIMENSION@X_FROZEN, DIMENSION@X_OPEN, "
-         "HATCH@X_FROZEN, HATCH@X_OPEN, INSERT@X_FROZEN, INSERT@X_OPEN, LINE@X_FROZEN, LINE@X_OPEN, "
-         "LWPOLYLINE@X_FROZEN, LWPOLYLINE@X_OPEN, MTEXT@X_FROZEN, MTEXT@X_OPEN, POLYLINE@X_FROZEN, "
-         "POLYLINE@X_OPEN, TEXT@X_FROZEN, TEXT@X_OPEN"},
         {"water 2:dialog Enter", "the result: objects it did not work on: lost POLYLINE@X_FROZEN, "
                                  "POLYLINE@X_OPEN, came back as LWPOLYLINE@X_FROZEN, LWPOLYLINE@X_OPEN"},
         {"water clean", "the result: objects it did not work on: lost POLYLINE@X_FROZEN, POLYLINE@X_OPEN, "
