@@ -876,6 +876,14 @@ TEST_F(GeneratedWater, HandDrawnNetworksAsTheJudgeGivesThem) {
          3,
          1.5,
          {{"p0", "25x3.5"}}},
+        {"a tap on a LINE's middle",
+         inside(Inside::tap, false, 0),
+         Form::lines,
+         false,
+         1,
+         3,
+         1.5,
+         {{"p0", "25x3.5"}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
