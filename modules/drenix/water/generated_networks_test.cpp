@@ -884,6 +884,29 @@ TEST_F(GeneratedWater, HandDrawnNetworksAsTheJudgeGivesThem) {
          3,
          1.5,
          {{"p0", "25x3.5"}}},
+        // An outlet at the point a branch starts from.
+        {"a sink at an upper floor's riser mark",
+         [&](Net& n) {
+             flats(n);
+             n.outlet(n.marks[3].point, 1, 3);
+         },
+         Form::lines,
+         false,
+         1,
+         3,
+         1.5,
+         {}},
+        {"a tap at the supply",
+         [&](Net& n) {
+             pastATap(n);
+             n.outlet(n.supply, 0, 0);
+         },
+         Form::polyline,
+         false,
+         1,
+         3,
+         1.5,
+         {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
