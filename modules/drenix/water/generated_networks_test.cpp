@@ -884,6 +884,14 @@ TEST_F(GeneratedWater, HandDrawnNetworksAsTheJudgeGivesThem) {
          3,
          1.5,
          {{"p0", "25x3.5"}}},
+        {"a riser mark half a millimetre beside a LINE's middle",
+         inside(Inside::mark, false, 0.5),
+         Form::lines,
+         false,
+         1,
+         3,
+         1.5,
+         {{"p0", "25x3.5"}}},
         // An outlet at the point a branch starts from.
         {"a sink at an upper floor's riser mark",
          [&](Net& n) {
@@ -902,6 +910,42 @@ TEST_F(GeneratedWater, HandDrawnNetworksAsTheJudgeGivesThem) {
              n.outlet(n.supply, 0, 0);
          },
          Form::polyline,
+         false,
+         1,
+         3,
+         1.5,
+         {}},
+        // Ends within the contact tolerance (1 mm) of each other or of an item meet.
+        {"two LINEs meeting end to end half a millimetre apart",
+         [](Net& n) {
+             n.supply = n.point({0, 0});
+             const int a = n.grow(n.supply, {1000, 0});
+             const int a2 = n.point({1000, 0.5});
+             n.edges.push_back({a, a2, 0});
+             const int b = n.grow(a2, {2000, 0});
+             n.outlet(b, 0, 0);
+             n.runs.push_back({n.supply, a});
+             n.runs.push_back({a2, b});
+         },
+         Form::lines,
+         false,
+         1,
+         3,
+         1.5,
+         {}},
+        {"a tap half a millimetre off where two LINEs meet",
+         [](Net& n) {
+             n.supply = n.point({0, 0});
+             const int a = n.grow(n.supply, {1000, 0});
+             const int b = n.grow(a, {2000, 0});
+             const int a2 = n.point({1000, 0.5});
+             n.edges.push_back({a, a2, 0});
+             n.outlet(a2, 0, 0);
+             n.outlet(b, 0, 0);
+             n.runs.push_back({n.supply, a});
+             n.runs.push_back({a, b});
+         },
+         Form::lines,
          false,
          1,
          3,
