@@ -503,8 +503,12 @@ bool ConduitScheme::connect() {
             const GcGeBoundBlock2d box = boxOf(p);
             if (!box.contains(e[2], reach) && !box.contains(e[3], reach))
                 continue;
-            // An end that meets one of the pipe's ends cuts nothing (splitPipe tells).
-            if (splitPipe(i, e[2], contactTol) || splitPipe(i, e[3], contactTol)) {
+            // An end that meets one of the pipe's ends cuts nothing (told here first, as most do).
+            auto cuts = [&](const GcGePoint2d& at) {
+                return box.contains(at, reach) && !at.isEqualTo(e[0], contactTol) &&
+                       !at.isEqualTo(e[1], contactTol) && splitPipe(i, at, contactTol);
+            };
+            if (cuts(e[2]) || cuts(e[3])) {
                 ConduitPipe* piece = pipes.back();
                 piece->setIndex(static_cast<int>(pipes.size() - 1));
                 ends.insert(piece->startPoint(), piece), ends.insert(piece->endPoint(), piece);
@@ -521,12 +525,19 @@ bool ConduitScheme::connect() {
             const GcGeBoundBlock2d box = boxOf(p);
             along.insert(box.minPoint(), box.maxPoint(), p);
         }
+    std::vector<ConduitPipe*> near;
     for (ConduitItem* item : items)
         for (const GcGePoint2d& at : std::as_const(*item).connectionPoints()) {
-            std::vector<ConduitPipe*> near;
+            near.clear();
             along.query(at, reach, [&](ConduitPipe* q) { near.push_back(q); });
-            for (ConduitPipe* q : inOrder(std::move(near)))
-                if (splitPipe(static_cast<size_t>(q->index()), at, contactTol)) {
+            if (near.size() > 1) {
+                std::sort(near.begin(), near.end(),
+                          [](const ConduitPipe* a, const ConduitPipe* b) { return a->index() < b->index(); });
+                near.erase(std::unique(near.begin(), near.end()), near.end());
+            }
+            for (ConduitPipe* q : near)
+                if (!at.isEqualTo(q->startPoint(), contactTol) && !at.isEqualTo(q->endPoint(), contactTol) &&
+                    splitPipe(static_cast<size_t>(q->index()), at, contactTol)) {
                     ConduitPipe* piece = pipes.back();
                     piece->setIndex(static_cast<int>(pipes.size() - 1));
                     const GcGeBoundBlock2d box = boxOf(piece);
