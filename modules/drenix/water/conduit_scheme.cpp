@@ -73,9 +73,13 @@ GcGeCircArc2d arcOf(const ConduitPipe* p) {
     return GcGeCircArc2d(p->startPoint(), p->endPoint(), p->bulge());
 }
 
+GcGeBoundBlock2d arcBox(const ConduitPipe* p) {
+    return arcOf(p).boundBlock();
+}
+
 // The box the pipe runs in: an arc's, not its chord's.
-GcGeBoundBlock2d boxOf(const ConduitPipe* p) {
-    return p->isArc() ? arcOf(p).boundBlock() : GcGeBoundBlock2d(p->startPoint(), p->endPoint());
+inline GcGeBoundBlock2d boxOf(const ConduitPipe* p) {
+    return p->isArc() ? arcBox(p) : GcGeBoundBlock2d(p->startPoint(), p->endPoint());
 }
 
 // Whether `at` lies on the pipe (on the arc of an arc pipe) within `tol`.
@@ -536,7 +540,8 @@ bool ConduitScheme::connect() {
                 near.erase(std::unique(near.begin(), near.end()), near.end());
             }
             for (ConduitPipe* q : near)
-                if (!at.isEqualTo(q->startPoint(), contactTol) && !at.isEqualTo(q->endPoint(), contactTol) &&
+                if (boxOf(q).contains(at, reach) && !at.isEqualTo(q->startPoint(), contactTol) &&
+                    !at.isEqualTo(q->endPoint(), contactTol) &&
                     splitPipe(static_cast<size_t>(q->index()), at, contactTol)) {
                     ConduitPipe* piece = pipes.back();
                     piece->setIndex(static_cast<int>(pipes.size() - 1));
