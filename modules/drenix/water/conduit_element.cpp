@@ -317,10 +317,12 @@ bool ConduitItem::touches(const GcGePoint2d& p) const {
     GcGeTol contact;
     if (scheme_)
         contact = scheme_->contactTol;
-    if (!reach->contains(p, std::max(contact.equalPoint(), GcGeContext::gTol.equalPoint())))
+    const double within = std::max(contact.equalPoint(), GcGeContext::gTol.equalPoint());
+    if (!reach->contains(p, within))
         return false;
+    // A pipe end beside the point within the contact tolerance meets it, as pipe ends meet each other.
     for (const GcGePoint2d& c : connectionPoints_)
-        if (c.isEqualTo(p))
+        if (c.distanceTo(p) <= within)
             return true;
     return std::any_of(outline_.begin(), outline_.end(),
                        [&](const GcGeCurve2d* c) { return c->isOn(p, contact); });

@@ -1,7 +1,7 @@
 #pragma once
 // The elements of a water-supply calculation: one ConduitPipe per segment
 // (straight or an arc) of a pipe drawn as LINE or LWPOLYLINE, cut further
-// where another pipe or a riser meets its middle, one ConduitItem per
+// where another pipe or an item meets its middle (an arc into arcs), one ConduitItem per
 // building-services INSERT (ConduitRiser, ConduitFitting), and the
 // circulation inputs the branch builder adds where a circulation pipe meets
 // the hot-water pipes. The scheme owns and connects them; the branch nodes

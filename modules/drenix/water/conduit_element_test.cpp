@@ -385,7 +385,9 @@ TEST(WaterElements, ItemTakesItsDataFromTheElement) {
     ASSERT_EQ(riser.connectionPoints().size(), 1u);
     EXPECT_TRUE(riser.connectionPoints()[0].isEqualTo({100, 30}));
     EXPECT_TRUE(riser.touches({100, 30}));
-    EXPECT_FALSE(riser.touches({100, 31}));
+    // A point within the contact tolerance (1 here) meets it, as pipe ends meet; one beyond does not.
+    EXPECT_TRUE(riser.touches({100, 30.9}));
+    EXPECT_FALSE(riser.touches({100, 31.1}));
 }
 
 TEST(WaterElements, EndItemsKeepEachItemOnce) {

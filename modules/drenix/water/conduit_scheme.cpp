@@ -25,6 +25,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace drenix {
 
@@ -65,6 +66,25 @@ GcGePoint2d startOf(const GcGeCurve2d* c) {
 // The pipe's far end from where the walk reached it.
 GcGePoint2d farEnd(const ConduitPipe* p, bool forward) {
     return forward ? p->endPoint() : p->startPoint();
+}
+
+// The arc a pipe with a bulge runs along.
+GcGeCircArc2d arcOf(const ConduitPipe* p) {
+    return GcGeCircArc2d(p->startPoint(), p->endPoint(), p->bulge());
+}
+
+GcGeBoundBlock2d arcBox(const ConduitPipe* p) {
+    return arcOf(p).boundBlock();
+}
+
+// The box the pipe runs in: an arc's, not its chord's.
+inline GcGeBoundBlock2d boxOf(const ConduitPipe* p) {
+    return p->isArc() ? arcBox(p) : GcGeBoundBlock2d(p->startPoint(), p->endPoint());
+}
+
+// Whether `at` lies on the pipe (on the arc of an arc pipe) within `tol`.
+bool isOnPipe(const ConduitPipe* p, const GcGePoint2d& at, const GcGeTol& tol) {
+    return p->isArc() ? arcOf(p).isOn(at, tol) : p->curve()->isOn(at, tol);
 }
 
 } // namespace
@@ -383,19 +403,44 @@ ConduitPipe* ConduitScheme::pipeAt(int index) const {
 bool ConduitScheme::splitPipe(size_t index, const GcGePoint2d& at, const GcGeTol& onTol) {
     ConduitPipe* pipe = pipes[index];
     const GcGeLineSeg2d* seg = pipe->curve();
-    // An arc is never cut at a point of its chord.
-    if (!seg || pipe->isArc() ||
-        !GcGeBoundBlock2d(seg->startPoint(), seg->endPoint()).contains(at, onTol.equalPoint()) ||
-        !seg->isOn(at, onTol))
+    if (!seg)
         return false;
-    const GcGePoint2d cut = seg->closestPointTo(at);
     const GcGePoint2d a = seg->startPoint(), b = seg->endPoint();
-    // Both pieces must keep a length.
-    if (a.isEqualTo(cut, exactTol) || b.isEqualTo(cut, exactTol))
+    // A point within the tolerance of an end meets that end: both pieces must keep a length.
+    if (a.isEqualTo(at, onTol) || b.isEqualTo(at, onTol) || !boxOf(pipe).contains(at, onTol.equalPoint()) ||
+        !isOnPipe(pipe, at, onTol))
+        return false;
+    if (!pipe->isArc()) {
+        const GcGePoint2d cut = seg->closestPointTo(at);
+        if (a.isEqualTo(cut, onTol) || b.isEqualTo(cut, onTol))
+            return false;
+        auto* piece = new (&arena_) ConduitPipe(*pipe);
+        piece->setCurve(cut, b);
+        pipe->setCurve(a, cut);
+        pipe->linkPiece(piece);
+        pipes.push_back(piece);
+        return true;
+    }
+    // An arc is cut into two arcs of the same circle, each with its share of the angle.
+    const GcGeCircArc2d arc = arcOf(pipe);
+    const GcGePoint2d cut = arc.closestPointTo(at);
+    if (a.isEqualTo(cut, onTol) || b.isEqualTo(cut, onTol))
+        return false;
+    const double whole = 4 * std::atan(pipe->bulge());
+    const GcGeVector2d from = a - arc.center(), to = cut - arc.center();
+    double first = std::atan2(from.x * to.y - from.y * to.x, from.x * to.x + from.y * to.y);
+    // Measured the way the arc turns.
+    if (whole > 0 && first < 0)
+        first += 2 * M_PI;
+    else if (whole < 0 && first > 0)
+        first -= 2 * M_PI;
+    if (std::fabs(first) >= std::fabs(whole))
         return false;
     auto* piece = new (&arena_) ConduitPipe(*pipe);
     piece->setCurve(cut, b);
+    piece->setBulge(std::tan((whole - first) / 4));
     pipe->setCurve(a, cut);
+    pipe->setBulge(std::tan(first / 4));
     pipe->linkPiece(piece);
     pipes.push_back(piece);
     return true;
@@ -444,7 +489,7 @@ bool ConduitScheme::connect() {
             continue;
         std::vector<ConduitPipe*> near;
         {
-            const GcGeBoundBlock2d box(pipes[i]->startPoint(), pipes[i]->endPoint());
+            const GcGeBoundBlock2d box = boxOf(pipes[i]);
             const GcGeVector2d margin(reach, reach);
             ends.queryBox(box.minPoint() - margin, box.maxPoint() + margin, [&](ConduitPipe* q) {
                 if (q != pipes[i])
@@ -459,14 +504,15 @@ bool ConduitScheme::connect() {
                 continue;
             const GcGePoint2d e[4] = {p->startPoint(), p->endPoint(), q->startPoint(), q->endPoint()};
             // Neither end near the pipe's box: nothing to split (the cheap test first).
-            const GcGeBoundBlock2d box(e[0], e[1]);
+            const GcGeBoundBlock2d box = boxOf(p);
             if (!box.contains(e[2], reach) && !box.contains(e[3], reach))
                 continue;
-            if (e[2].isEqualTo(e[0], exactTol) || e[2].isEqualTo(e[1], exactTol) ||
-                e[3].isEqualTo(e[0], exactTol) || e[3].isEqualTo(e[1], exactTol))
-                continue;
-            const GcGePoint2d at = p->curve()->isOn(e[2], contactTol) ? e[2] : e[3];
-            if (splitPipe(i, at, contactTol)) {
+            // An end that meets one of the pipe's ends cuts nothing (told here first, as most do).
+            auto cuts = [&](const GcGePoint2d& at) {
+                return box.contains(at, reach) && !at.isEqualTo(e[0], contactTol) &&
+                       !at.isEqualTo(e[1], contactTol) && splitPipe(i, at, contactTol);
+            };
+            if (cuts(e[2]) || cuts(e[3])) {
                 ConduitPipe* piece = pipes.back();
                 piece->setIndex(static_cast<int>(pipes.size() - 1));
                 ends.insert(piece->startPoint(), piece), ends.insert(piece->endPoint(), piece);
@@ -475,28 +521,34 @@ bool ConduitScheme::connect() {
             }
         }
     }
-    // Riser points on pipes.
+    // An item's connection point on a pipe's middle (a riser mark, a tap on a
+    // LINE) is a junction there too: the pipe is cut at it.
     SpatialGrid<ConduitPipe*> along(cell);
     for (ConduitPipe* p : pipes)
         if (p->curve()) {
-            const GcGeBoundBlock2d box(p->startPoint(), p->endPoint());
+            const GcGeBoundBlock2d box = boxOf(p);
             along.insert(box.minPoint(), box.maxPoint(), p);
         }
-    for (ConduitItem* item : items) {
-        auto* riser = dynamic_cast<ConduitRiser*>(item);
-        if (!riser || riser->connectionPoints().empty())
-            continue;
-        const GcGePoint2d at = riser->connectionPoints().front();
-        std::vector<ConduitPipe*> near;
-        along.query(at, exactTol.equalPoint(), [&](ConduitPipe* q) { near.push_back(q); });
-        for (ConduitPipe* q : inOrder(std::move(near)))
-            if (splitPipe(static_cast<size_t>(q->index()), at, exactTol)) {
-                ConduitPipe* piece = pipes.back();
-                piece->setIndex(static_cast<int>(pipes.size() - 1));
-                const GcGeBoundBlock2d box(piece->startPoint(), piece->endPoint());
-                along.insert(box.minPoint(), box.maxPoint(), piece);
+    std::vector<ConduitPipe*> near;
+    for (ConduitItem* item : items)
+        for (const GcGePoint2d& at : std::as_const(*item).connectionPoints()) {
+            near.clear();
+            along.query(at, reach, [&](ConduitPipe* q) { near.push_back(q); });
+            if (near.size() > 1) {
+                std::sort(near.begin(), near.end(),
+                          [](const ConduitPipe* a, const ConduitPipe* b) { return a->index() < b->index(); });
+                near.erase(std::unique(near.begin(), near.end()), near.end());
             }
-    }
+            for (ConduitPipe* q : near)
+                if (boxOf(q).contains(at, reach) && !at.isEqualTo(q->startPoint(), contactTol) &&
+                    !at.isEqualTo(q->endPoint(), contactTol) &&
+                    splitPipe(static_cast<size_t>(q->index()), at, contactTol)) {
+                    ConduitPipe* piece = pipes.back();
+                    piece->setIndex(static_cast<int>(pipes.size() - 1));
+                    const GcGeBoundBlock2d box = boxOf(piece);
+                    along.insert(box.minPoint(), box.maxPoint(), piece);
+                }
+        }
     for (size_t i = 0; i < pipes.size(); ++i)
         pipes[i]->setIndex(static_cast<int>(i));
     return true;
@@ -818,58 +870,72 @@ ConduitBranch* ConduitScheme::buildBranch(const BranchFloorConnection& record,
         level.push_back({farEnd(first, forward), child});
     }
     std::vector<ConduitItem*> reached;
-    while (!level.empty()) {
-        std::vector<Reach> next;
-        for (const Reach& r : level) {
-            // Everything that meets here is fed from here: the items the point
-            // touches (an outlet on a vertex the pipe goes on past) and the pipes
-            // that end here, except where a riser reached here goes on from the
-            // point itself (its floor pipes are its own).
-            bool riserGoesOn = false;
-            itemsAtPoint(visited, r.point, reached);
-            for (ConduitItem* at : reached) {
-                BranchNode* child = r.node->addChild(at, r.point, forward);
-                visited.insert(at);
-                if (at->itemType() == itemRiser) {
-                    if (!at->connectionPoints().empty()) {
-                        next.push_back({at->connectionPoints().front(), child});
-                        riserGoesOn =
-                            riserGoesOn || at->connectionPoints().front().isEqualTo(r.point, contactTol);
-                    }
-                    if (auto* riser = dynamic_cast<ConduitRiser*>(at))
-                        addRiserStarts(riser, child);
-                } else {
-                    for (const GcGePoint2d& c : at->connectionPoints())
-                        if (!c.isEqualTo(r.point, contactTol))
-                            next.push_back({c, child});
+    // Everything that meets at the point is fed from there: the items the
+    // point touches (an outlet on a vertex the pipe goes on past) and the pipes
+    // that end there, except where a riser reached there goes on from the
+    // point itself (its floor pipes are its own).
+    auto meet = [&](const Reach& r, std::vector<Reach>& next) {
+        bool riserGoesOn = false;
+        itemsAtPoint(visited, r.point, reached);
+        for (ConduitItem* at : reached) {
+            BranchNode* child = r.node->addChild(at, r.point, forward);
+            visited.insert(at);
+            if (at->itemType() == itemRiser) {
+                if (!at->connectionPoints().empty()) {
+                    next.push_back({at->connectionPoints().front(), child});
+                    riserGoesOn =
+                        riserGoesOn || at->connectionPoints().front().isEqualTo(r.point, contactTol);
                 }
-            }
-            if (riserGoesOn)
-                continue;
-            const std::vector<ConduitPipe*> found = pipesAtPoint(r.point);
-            for (ConduitPipe* p : found) {
-                BranchNode* child = r.node->addChild(p, r.point, forward);
-                takePipe(p);
-                next.push_back({farEnd(p, forward), child});
-            }
-            if (!found.empty() || !reached.empty())
-                continue;
-            if (kind == 2) {
-                // Where the circulation ends at the hot-water pipes it returns from.
-                std::vector<ConduitPipe*> hot;
-                pipeEnds_->query(r.point, contactTol.equalPoint(), [&](ConduitPipe* p) {
-                    if (p->kind() == 1 && p->endPoint().isEqualTo(r.point, contactTol))
-                        hot.push_back(p);
-                });
-                hot = inOrder(std::move(hot));
-                if (!hot.empty()) {
-                    auto* input = new (&arena_) ConduitCiruclationInput(this, static_cast<int>(items.size()));
-                    input->setPipes(hot);
-                    r.node->addChild(input, r.point, forward);
-                    items.push_back(input);
-                }
+                if (auto* riser = dynamic_cast<ConduitRiser*>(at))
+                    addRiserStarts(riser, child);
+            } else {
+                for (const GcGePoint2d& c : at->connectionPoints())
+                    if (!c.isEqualTo(r.point, contactTol))
+                        next.push_back({c, child});
             }
         }
+        if (riserGoesOn)
+            return;
+        const std::vector<ConduitPipe*> found = pipesAtPoint(r.point);
+        for (ConduitPipe* p : found) {
+            BranchNode* child = r.node->addChild(p, r.point, forward);
+            takePipe(p);
+            next.push_back({farEnd(p, forward), child});
+        }
+        if (!found.empty() || !reached.empty() || kind != 2)
+            return;
+        // Where the circulation ends at the hot-water pipes it returns from.
+        std::vector<ConduitPipe*> hot;
+        pipeEnds_->query(r.point, contactTol.equalPoint(), [&](ConduitPipe* p) {
+            if (p->kind() == 1 && p->endPoint().isEqualTo(r.point, contactTol))
+                hot.push_back(p);
+        });
+        hot = inOrder(std::move(hot));
+        if (!hot.empty()) {
+            auto* input = new (&arena_) ConduitCiruclationInput(this, static_cast<int>(items.size()));
+            input->setPipes(hot);
+            r.node->addChild(input, r.point, forward);
+            items.push_back(input);
+        }
+    };
+    // An outlet at the start item's own point (a sink at a riser mark, a tap
+    // at the supply) is fed from the start; a riser there starts its own tree.
+    if (const auto& own = std::as_const(*item).connectionPoints(); !own.empty()) {
+        const GcGePoint2d here = own.front();
+        itemsAtPoint(visited, here, reached);
+        for (ConduitItem* at : reached)
+            if (at->itemType() != itemRiser) {
+                visited.insert(at);
+                BranchNode* child = root->addChild(at, here, forward);
+                for (const GcGePoint2d& c : std::as_const(*at).connectionPoints())
+                    if (!c.isEqualTo(here, contactTol))
+                        level.push_back({c, child});
+            }
+    }
+    while (!level.empty()) {
+        std::vector<Reach> next;
+        for (const Reach& r : level)
+            meet(r, next);
         level = std::move(next);
     }
     return branch;

@@ -2,7 +2,7 @@
 // The water-supply network of one calculation run. It reads the picked
 // entities (pipes drawn as LINEs and LWPOLYLINEs, building-services items
 // inserted from the catalogue, and everything else, kept to go back
-// unchanged), cuts its pipes where another pipe or a riser meets their
+// unchanged), cuts its pipes where another pipe or an item meets their
 // middle, attaches the pipes to the items they touch, grows one branch tree
 // per start item and pipe kind (everything that meets at a point is a
 // junction there: pipe ends, items, a riser mark, a polyline's vertex),

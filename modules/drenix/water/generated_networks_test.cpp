@@ -229,14 +229,32 @@ std::vector<int> verticesOf(const Net& n, const std::vector<int>& path) {
 void drawnGeometry(const Net& n, const Drawn& d, std::vector<P>& points, std::vector<double>& bulges) {
     const std::vector<int> v = verticesOf(n, d.path);
     points.clear(), bulges.clear();
+    // The bulge from path position i to i + 1.
+    auto bulgeOf = [&](size_t i) {
+        const int e = n.edgeOf(d.path[i], d.path[i + 1]);
+        if (e < 0)
+            return 0.0;
+        const Net::Edge& edge = n.edges[static_cast<size_t>(e)];
+        return edge.up == d.path[i] ? edge.bulge : -edge.bulge;
+    };
+    size_t from = 0;
     for (size_t i = 0; i < v.size(); ++i) {
         points.push_back(n.at[static_cast<size_t>(v[i])]);
         double b = 0;
         if (i + 1 < v.size()) {
-            const int e = n.edgeOf(v[i], v[i + 1]);
-            if (e >= 0)
-                b = n.edges[static_cast<size_t>(e)].up == v[i] ? n.edges[static_cast<size_t>(e)].bulge
-                                                               : -n.edges[static_cast<size_t>(e)].bulge;
+            size_t to = from + 1;
+            while (d.path[to] != v[i + 1])
+                ++to;
+            if (to == from + 1) {
+                b = bulgeOf(from);
+            } else {
+                // An arc with a tee inside it: one arc of the pieces' angles together.
+                double angle = 0;
+                for (size_t k = from; k < to; ++k)
+                    angle += 4 * std::atan(bulgeOf(k));
+                b = std::tan(angle / 4);
+            }
+            from = to;
         }
         bulges.push_back(b);
     }
@@ -777,6 +795,35 @@ TEST_F(GeneratedWater, HandDrawnNetworksAsTheJudgeGivesThem) {
         n.outlet(second, 1, 0);
         n.runs.push_back({n.supply, first, second});
     };
+    // A pipe from the supply to a 0.2 l/s tap with a junction in the middle of
+    // its one segment, `off` beside it: a straight one or a half circle.
+    enum class Inside { tap, tee, mark };
+    auto inside = [](Inside what, bool arc, double off) {
+        return [=](Net& n) {
+            n.supply = n.point({0, 0});
+            const double quarter = arc ? std::tan(M_PI / 8) : 0;
+            const int middle = n.grow(n.supply, {1000, (arc ? -1000 : 0) + off}, quarter);
+            n.inSegment[static_cast<size_t>(middle)] = true;
+            const int end = n.grow(middle, {2000, 0}, quarter);
+            n.outlet(end, 0, 0);
+            n.runs.push_back({n.supply, middle, end});
+            if (what == Inside::tap) {
+                n.outlet(middle, 0, 0);
+            } else if (what == Inside::tee) {
+                const int tee = n.grow(middle, {1000, arc ? -2000.0 : 1000.0});
+                n.outlet(tee, 0, 0);
+                n.runs.push_back({middle, tee});
+            } else {
+                n.marks.push_back({middle, 0, 0});
+                const int above = n.point({1000, 20000});
+                n.riserLinks.emplace_back(middle, above);
+                n.marks.push_back({above, 0, 1});
+                const int tap = n.grow(above, {2000, 20000});
+                n.outlet(tap, 0, 1);
+                n.runs.push_back({above, tap});
+            }
+        };
+    };
     const Row rows[] = {
         // 6.NP 25x3.5 and 5.NP 32x4.4 (one tap's 20x2.8 and three taps' 25x3.5 were written).
         {"riser marks with a floor pipe either way",
@@ -812,6 +859,98 @@ TEST_F(GeneratedWater, HandDrawnNetworksAsTheJudgeGivesThem) {
          1.5,
          {{"p0", "20x2.8"}, {"p1", "16x2.2"}}},
         {"the same drawn from the far tap", pastATap, Form::lines, true, 2, 2, 0.8, {}},
+        // Two taps of 0.2 l/s: 25x3.5, one alone 20x2.8.
+        {"a tee in the middle of an arc",
+         inside(Inside::tee, true, 0),
+         Form::polyline,
+         false,
+         1,
+         3,
+         1.5,
+         {{"p0", "25x3.5"}}},
+        {"a riser mark in the middle of an arc",
+         inside(Inside::mark, true, 0),
+         Form::polyline,
+         false,
+         1,
+         3,
+         1.5,
+         {{"p0", "25x3.5"}}},
+        {"a tap on a LINE's middle",
+         inside(Inside::tap, false, 0),
+         Form::lines,
+         false,
+         1,
+         3,
+         1.5,
+         {{"p0", "25x3.5"}}},
+        {"a riser mark half a millimetre beside a LINE's middle",
+         inside(Inside::mark, false, 0.5),
+         Form::lines,
+         false,
+         1,
+         3,
+         1.5,
+         {{"p0", "25x3.5"}}},
+        // An outlet at the point a branch starts from.
+        {"a sink at an upper floor's riser mark",
+         [&](Net& n) {
+             flats(n);
+             n.outlet(n.marks[3].point, 1, 3);
+         },
+         Form::lines,
+         false,
+         1,
+         3,
+         1.5,
+         {}},
+        {"a tap at the supply",
+         [&](Net& n) {
+             pastATap(n);
+             n.outlet(n.supply, 0, 0);
+         },
+         Form::polyline,
+         false,
+         1,
+         3,
+         1.5,
+         {}},
+        // Ends within the contact tolerance (1 mm) of each other or of an item meet.
+        {"two LINEs meeting end to end half a millimetre apart",
+         [](Net& n) {
+             n.supply = n.point({0, 0});
+             const int a = n.grow(n.supply, {1000, 0});
+             const int a2 = n.point({1000, 0.5});
+             n.edges.push_back({a, a2, 0});
+             const int b = n.grow(a2, {2000, 0});
+             n.outlet(b, 0, 0);
+             n.runs.push_back({n.supply, a});
+             n.runs.push_back({a2, b});
+         },
+         Form::lines,
+         false,
+         1,
+         3,
+         1.5,
+         {}},
+        {"a tap half a millimetre off where two LINEs meet",
+         [](Net& n) {
+             n.supply = n.point({0, 0});
+             const int a = n.grow(n.supply, {1000, 0});
+             const int b = n.grow(a, {2000, 0});
+             const int a2 = n.point({1000, 0.5});
+             n.edges.push_back({a, a2, 0});
+             n.outlet(a2, 0, 0);
+             n.outlet(b, 0, 0);
+             n.runs.push_back({n.supply, a});
+             n.runs.push_back({a, b});
+         },
+         Form::lines,
+         false,
+         1,
+         3,
+         1.5,
+         {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
