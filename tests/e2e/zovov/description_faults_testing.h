@@ -38,6 +38,9 @@ using zovov_e2e::Session;
 inline const char* const kTextAndLine = "5500,3500;5025,2475;";
 inline const char* const kWindow = "_W;4100,1000;7900,5500;";
 
+// The user's own line, drawn inside his group before he picks.
+inline const char* const kUsersLine = "type _LINE\\n20000,20000\\n21000,21000\\n\\n\n";
+
 // A command, its picks, and how the user has it change nothing: Storno in
 // its dialog, or for the edit (its wait box ends on its own) the text alone
 // picked, which it refuses and hands back.
@@ -420,6 +423,39 @@ inline bool usersGroupClosedEarly(const Outcome& o) {
 // Whether the CAD undid a step (or found none to undo).
 inline bool undoneByTheCad(const Outcome& o) {
     return std::any_of(o.journal.begin(), o.journal.end(), [](const auto& e) { return e.first == "undo"; });
+}
+
+// The session's last count of open undo groups in the stand-in's journal.
+inline std::string groupsLeftOpen(const Outcome& o) {
+    std::string groups = "0";
+    for (const auto& [kind, text] : o.journal)
+        if (kind == "undo-groups")
+            groups = text;
+    return groups;
+}
+
+// The undo-group depths the CAD journaled up to the test's note that the
+// command was over.
+inline std::vector<long> depthsUntilEnded(const Outcome& o) {
+    std::vector<long> depths;
+    for (const auto& [kind, text] : o.journal) {
+        if (kind == "exec" && text.rfind("command-ended", 0) == 0)
+            break;
+        if (kind == "undo-groups")
+            depths.push_back(plat::text::parseInteger(text).value_or(-1));
+    }
+    return depths;
+}
+
+// Whether a message told the user a group stayed open and how to end it.
+inline bool toldGroupLeftOpen(const std::vector<std::string>& boxes) {
+    return std::any_of(boxes.begin(), boxes.end(),
+                       [](const std::string& b) { return b.find("(_UNDO _END)") != std::string::npos; });
+}
+
+// A CAD that knows neither UNDOCTL nor HANDSEED.
+inline void olderCad(Session& s) {
+    std::ofstream(s.in_.cadProgram.parent_path() / "vxcad.ini", std::ios::app) << "OlderCad=1\n";
 }
 
 inline std::string journalOf(const Outcome& o) {
