@@ -521,6 +521,46 @@ void writeBackUnseenErase() {
 }
 } // namespace
 
+namespace {
+// The input emptied down to one marker object before an export: the export's
+// load replaces it, a load that did not come leaves it. False when the input
+// cannot be marked (nothing can be told then).
+bool markInput() {
+    auto count = service<export2d::slotGetDxfInEntityCount>();
+    auto reset = service<export2d::slotResetDxfIn>();
+    auto make = service<export2d::slotEntMakeDxfIn>();
+    if (!count || !reset || !make || reset() != resultOk)
+        return false;
+    double at[3] = {0, 0, 0};
+    resbuf_16* marker = buildList(0, "POINT", 8, "0", 10, at, LIST_END);
+    const bool made = marker && make(marker) == resultOk && make(nullptr) == resultOk;
+    freeResbufList(marker);
+    return made && count() == 1;
+}
+
+// No input at all (none loaded yet, not even tables): an export's load is
+// seen without a marker.
+bool inputAbsent() {
+    auto count = service<export2d::slotGetDxfInEntityCount>();
+    auto blocks = service<export2d::slotGetDxfInBlockCount>();
+    auto record = service<export2d::slotFindTableRecord>();
+    return count && blocks && record && count() == 0 && blocks() == 0 && !record("LAYER", "0");
+}
+
+// After a failed export of a marked (or absent) input: the export came and loaded no
+// object (its tables or blocks came, the marker went), as an Enter without
+// a pick leaves it; a selection wholly on locked layers too, which the host
+// tells. A file that could not be read leaves no input at all.
+bool emptyExportLoaded() {
+    auto count = service<export2d::slotGetDxfInEntityCount>();
+    auto blocks = service<export2d::slotGetDxfInBlockCount>();
+    auto record = service<export2d::slotFindTableRecord>();
+    if (!count || count() != 0)
+        return false;
+    return (blocks && blocks() > 0) || (record && record("LAYER", "0"));
+}
+} // namespace
+
 bool loadSelection(const char* prompt) {
     groupsAround = GroupsAround::unseen;
     pickedHandles.clear();
@@ -528,9 +568,12 @@ bool loadSelection(const char* prompt) {
     if (selectWithPrompt(prompt, 2, 0, nullptr) != resultOk)
         return false;
     // Mode 5 loads what the erase would take (objects on locked layers left
-    // out) and erases nothing: a failure here costs the user nothing.
+    // out) and erases nothing: a failure here costs the user nothing. An
+    // Enter without a pick ends the command as an Esc does: no file failed.
+    const bool witnessed = inputAbsent() || markInput();
     if (selectWithPrompt(prompt, 0, 5, nullptr) != resultOk) {
-        messageBox(moduleText(textPickedNotHandedOver), plat::MB_OK | plat::MB_ICONERROR);
+        if (!witnessed || !emptyExportLoaded())
+            messageBox(moduleText(textPickedNotHandedOver), plat::MB_OK | plat::MB_ICONERROR);
         return false;
     }
     return true;

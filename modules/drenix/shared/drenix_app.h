@@ -96,8 +96,9 @@ inline constexpr int textNotWritten = 159;
 // CAD that closes at a prompt or under a dialog saves the drawing, so
 // nothing may be erased before the command's last answer. loadSelection
 // picks with `prompt` and loads the objects the erase would take (none on a
-// locked layer), leaving them in the drawing; false when the pick ended or
-// nothing came through (the user told which file failed). eraseSelection,
+// locked layer), leaving them in the drawing; false when the pick ended
+// (Esc, or Enter without a pick: nothing is said) or nothing came through
+// (the user told which file failed). eraseSelection,
 // right before the output that replaces them, erases the previous selection
 // (the same objects) in the command's group; false when that did not come
 // through, the user told why and an erase that ran anyway taken back.

@@ -181,10 +181,30 @@ TEST(DrenixShell, TakeBackSendsTheUndoAgainOnlyWhenItWasRefused) {
 }
 
 namespace pickHost {
-int failedMode = -1; // the mode of SelectObjects that fails; -1: none
+int failedMode = -1;          // the mode of SelectObjects that fails; -1: none
+bool emptyLoad = false;       // its export came and loaded no object (nothing was picked)
+int entities = 0, blocks = 0; // the input the host holds
 int select(const void*, int method, int mode, double*) {
     fake_host::steps.push_back("select " + std::to_string(method) + " " + std::to_string(mode));
-    return mode == failedMode ? resultFailed : resultOk;
+    if (mode != failedMode)
+        return resultOk;
+    if (emptyLoad)
+        entities = 0, blocks = 2;
+    return resultFailed;
+}
+int entityCount() {
+    return entities;
+}
+int blockCount() {
+    return blocks;
+}
+int reset() {
+    entities = 0;
+    return resultOk;
+}
+int make(const resbuf_16* list) {
+    entities += list ? 1 : 0;
+    return resultOk;
 }
 } // namespace pickHost
 
@@ -192,7 +212,7 @@ int select(const void*, int method, int mode, double*) {
 // export and load), erased right before its output. A load that fails
 // erased nothing and takes nothing back; an erase that fails may have run
 // and is taken back by the U; either names the exchange file. A pick that
-// ends (Esc) says nothing.
+// ends (Esc) or picked nothing (Enter: its export loads no object) says nothing.
 TEST(DrenixShell, PickLoadAndEraseTakeBackOnlyWhatAnEraseTook) {
     struct Case {
         const char* name;
@@ -200,10 +220,15 @@ TEST(DrenixShell, PickLoadAndEraseTakeBackOnlyWhatAnEraseTook) {
         int failedMode;
         bool result;
         std::vector<std::string> steps;
+        bool emptyLoad = false;
+        bool earlierInput = true; // false: no input loaded yet, not even tables
     } cases[] = {
         {"Load", loadSelection, -1, true, {"select 2 0", "select 0 5"}},
         {"LoadPickEnded", loadSelection, 0, false, {"select 2 0"}},
         {"LoadFailed", loadSelection, 5, false, {"select 2 0", "select 0 5"}},
+        {"LoadNothingPicked", loadSelection, 5, false, {"select 2 0", "select 0 5"}, true},
+        {"LoadNothingPickedFirst", loadSelection, 5, false, {"select 2 0", "select 0 5"}, true, false},
+        {"LoadFailedFirst", loadSelection, 5, false, {"select 2 0", "select 0 5"}, false, false},
         {"Erase", eraseSelection, -1, true, {"select 0 4"}},
         {"EraseFailed", eraseSelection, 4, false, {"select 0 4", "send _u\n"}},
     };
@@ -213,12 +238,20 @@ TEST(DrenixShell, PickLoadAndEraseTakeBackOnlyWhatAnEraseTook) {
         fake_host::Installed host;
         fake_host::recordSteps();
         export2d::setSlot<export2d::slotSelectObjects>(fake_host::table.slots, pickHost::select);
+        export2d::setSlot<export2d::slotGetDxfInEntityCount>(fake_host::table.slots, pickHost::entityCount);
+        export2d::setSlot<export2d::slotGetDxfInBlockCount>(fake_host::table.slots, pickHost::blockCount);
+        export2d::setSlot<export2d::slotResetDxfIn>(fake_host::table.slots, pickHost::reset);
+        export2d::setSlot<export2d::slotEntMakeDxfIn>(fake_host::table.slots, pickHost::make);
         pickHost::failedMode = c.failedMode;
+        pickHost::emptyLoad = c.emptyLoad;
+        export2d::setSlot<export2d::slotFindTableRecord>(
+            fake_host::table.slots, +[](const char*, const char*) -> resbuf_16* { return nullptr; });
+        pickHost::entities = c.earlierInput ? 3 : 0, pickHost::blocks = c.earlierInput ? 2 : 0;
         plat::readMessageBoxRecords();
         EXPECT_EQ(c.run("Vyberte"), c.result);
         EXPECT_EQ(fake_host::steps, c.steps);
         const auto boxes = plat::readMessageBoxRecords();
-        const bool told = c.failedMode > 0;
+        const bool told = c.failedMode > 0 && !c.emptyLoad;
         ASSERT_EQ(boxes.size(), told ? 1u : 0u);
         if (told) {
             EXPECT_NE(boxes[0].text.find("DXFIN.DXF"), std::string::npos) << boxes[0].text;

@@ -1199,10 +1199,7 @@ const std::map<std::string, const char*>& knownLosses() {
         {"profile 2:prompt Closed", "changed: against before: holds new INSERT@0"},
         {"profile 3:prompt Closed", "changed: against before: holds new INSERT@0"},
         // The water supply: every picked object the calculation does not size comes back rewritten (a heavy
-        // POLYLINE as an LWPOLYLINE; frozen ones too: the stand-in's "all" takes them); an empty pick names
-        // DXFIN.DXF.
-        {"water 1:pick Enter", "unchanged: says \"Vybrané objekty se nepodařilo předat modulu přes výměnný "
-                               "soubor DXFIN.DXF; příkaz nelze pro...\""},
+        // POLYLINE as an LWPOLYLINE; frozen ones too: the stand-in's "all" takes them).
         {"water 1:pick SecondTake", "the result: objects it did not work on: lost POLYLINE@X_FROZEN, "
                                     "POLYLINE@X_OPEN, came back as LWPOLYLINE@X_FROZEN, LWPOLYLINE@X_OPEN"},
         {"water 1:pick Window",
@@ -1213,9 +1210,7 @@ const std::map<std::string, const char*>& knownLosses() {
         {"water clean", "the result: objects it did not work on: lost POLYLINE@X_FROZEN, POLYLINE@X_OPEN, "
                         "came back as LWPOLYLINE@X_FROZEN, LWPOLYLINE@X_OPEN"},
         // The riser section: as the water supply, the picked objects it does not use come back rewritten (a
-        // heavy POLYLINE as an LWPOLYLINE); an empty pick names DXFIN.DXF.
-        {"riser 1:pick Enter", "unchanged: says \"Vybrané objekty se nepodařilo předat modulu přes výměnný "
-                               "soubor DXFIN.DXF; příkaz nelze pro...\""},
+        // heavy POLYLINE as an LWPOLYLINE).
         {"riser 1:pick SecondTake", "the result: objects it did not work on: lost POLYLINE@X_FROZEN, "
                                     "POLYLINE@X_OPEN, came back as LWPOLYLINE@X_FROZEN, LWPOLYLINE@X_OPEN"},
         {"riser 1:pick Window", "changed: objects it did not work on: POLYLINE@W_OPEN, W_FROZEN, X_OPEN, "
