@@ -24,6 +24,7 @@
 // sample; the counts are printed.
 #include "modules/drenix/water/conduit_calc.h"
 #include "modules/drenix/water/water_testing.h"
+#include "platform/text/number.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,8 +32,10 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace drenix {
@@ -64,12 +67,18 @@ const std::vector<std::string> kSizes[materialCount] = {
     {"16x2.2", "20x2.8", "25x3.5", "32x4.4", "40x5.5", "50x6.9", "63x8.6", "75x10.3", "90x12.3", "110x15.1"},
 };
 
+// A size's bore: its whole text a diameter, or outside diameter "x" wall. A
+// text the number reader refuses fails the test (a bore of 0 holds nothing).
 double bore(const std::string& size) {
+    auto number = [&](std::string_view text) {
+        const std::optional<double> v = plat::text::parseNumber(text, {0, 1e4});
+        EXPECT_TRUE(v) << "size " << size;
+        return v.value_or(0);
+    };
     const size_t x = size.find('x');
     if (x == std::string::npos)
-        return std::strtod(size.c_str(), nullptr);
-    return std::strtod(size.substr(0, x).c_str(), nullptr) -
-           2 * std::strtod(size.substr(x + 1).c_str(), nullptr);
+        return number(size);
+    return number(std::string_view(size).substr(0, x)) - 2 * number(std::string_view(size).substr(x + 1));
 }
 
 // ---------------------------------------------------------------- the network
@@ -658,7 +667,8 @@ class GeneratedWater : public WaterNet {
             double gotBore = -1;
             for (const resbuf_16* l : written[marker]) {
                 const char* size = tzbDataValue("Dimenze", findTzbData(l, nullptr));
-                if (size && bore(size) > gotBore)
+                // An empty Dimenze is an element written without a size.
+                if (size && *size && bore(size) > gotBore)
                     got = size, gotBore = bore(size);
             }
             if (got == expected || (got == "<none>" && expected.empty()))
@@ -725,8 +735,13 @@ std::string summary(const Tally& t) {
 TEST_F(GeneratedWater, EverySizeAsTheJudgeGivesItAndEveryPipeBackAsDrawn) {
     const char* count = std::getenv("WATER_NETWORKS");
     const char* seedText = std::getenv("WATER_SEED");
-    const int networks = count ? std::atoi(count) : 40;
-    std::mt19937 seeds(seedText ? static_cast<unsigned>(std::strtoul(seedText, nullptr, 10)) : 93u);
+    const std::optional<long long> asked = count ? plat::text::parseInteger(count, 1, 100000) : 40;
+    const std::optional<long long> seedAsked =
+        seedText ? plat::text::parseInteger(seedText, 0, 0xFFFFFFFFll) : 93;
+    ASSERT_TRUE(asked) << "WATER_NETWORKS=" << count << ": a number of buildings, 1 to 100000";
+    ASSERT_TRUE(seedAsked) << "WATER_SEED=" << seedText << ": a whole number, 0 to 4294967295";
+    const int networks = int(*asked);
+    std::mt19937 seeds(static_cast<unsigned>(*seedAsked));
     Tally t;
     for (int i = 0; i < networks; ++i) {
         const unsigned seed = seeds();
