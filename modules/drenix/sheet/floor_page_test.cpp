@@ -8,6 +8,7 @@
 #include "modules/drenix/shared/drenix_text.h"
 #include "modules/drenix/shared/fake_host_testing.h"
 #include "modules/drenix/sheet/pcut_sheet.h"
+#include "modules/drenix/sheet/sheet_testing.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/ini/profile.h"
@@ -34,24 +35,8 @@ namespace shown = vxtest::pictures;
 
 using Stored = std::vector<std::pair<std::string, std::string>>;
 
-class FloorPage : public ::testing::Test {
+class FloorPage : public SheetTest {
   protected:
-    vxtest::TempRuntimeRoot root;
-    fake_host::Installed host;
-    std::string dat = fake_host::profile + "\\DAT\\Drenix.DAT";
-
-    void SetUp() override {
-        std::filesystem::create_directories(fake_host::Installed::dataFolder());
-        fake_host::textStyles = {"STANDARD", "ISOCP"};
-        bindHost();
-        setenv("VORNEX_PICTURE_DIR", (vxtest::buildDir() / "pictures").c_str(), 1);
-        setColorModuleName("NO_SUCH_COLOUR_MODULE.VRX");
-    }
-    void TearDown() override {
-        unsetenv("VORNEX_DIALOG_SCRIPT");
-        unsetenv("VORNEX_PICTURE_DIR");
-        setColorModuleName(nullptr);
-    }
     // A fresh Drenix.DAT holding only the FLOOR_INFO keys given.
     void store(const Stored& stored) {
         std::filesystem::remove(plat::fs::resolve(dat));

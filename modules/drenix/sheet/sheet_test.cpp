@@ -6,6 +6,7 @@
 #include "modules/drenix/shared/drenix_text.h"
 #include "modules/drenix/shared/fake_host_testing.h"
 #include "modules/drenix/sheet/pcut_sheet.h"
+#include "modules/drenix/sheet/sheet_testing.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/ini/profile.h"
@@ -30,24 +31,8 @@ namespace {
 
 namespace ini = plat::ini;
 
-class Sheet : public ::testing::Test {
+class Sheet : public SheetTest {
   protected:
-    vxtest::TempRuntimeRoot root;
-    fake_host::Installed host;
-    std::string dat = fake_host::profile + "\\DAT\\Drenix.DAT";
-
-    void SetUp() override {
-        std::filesystem::create_directories(fake_host::Installed::dataFolder());
-        fake_host::textStyles = {"STANDARD", "ISOCP"};
-        bindHost();
-        setenv("VORNEX_PICTURE_DIR", (vxtest::buildDir() / "pictures").c_str(), 1);
-        setColorModuleName("NO_SUCH_COLOUR_MODULE.VRX");
-    }
-    void TearDown() override {
-        unsetenv("VORNEX_DIALOG_SCRIPT");
-        unsetenv("VORNEX_PICTURE_DIR");
-        setColorModuleName(nullptr);
-    }
     void script(const std::string& text) {
         auto p = root.path() / "sheet.txt";
         std::ofstream(p) << plat::text::cp1250ToUtf8(text);
