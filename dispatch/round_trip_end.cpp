@@ -34,6 +34,9 @@ constexpr unsigned kHandOverRefusedText = 1490;
 // "%s": inside the user's group, the check file of the hand-over's erase that did not come, and the
 // drawing not seen either.
 constexpr unsigned kHandOverUnseenText = 1491;
+// The group no longer holds every picked object (a U in the CAD took it back, or the user erased some, while
+// the dialog was open): nothing is handed over.
+constexpr unsigned kPickedChangedText = 1492;
 
 } // namespace
 
@@ -52,6 +55,16 @@ bool RoundTrip::handOver(const char* /*file*/, bool ownGroup) {
     // the group still holds: a refused erase left the picked objects there.
     const std::string selection = "_G\n" + group + "\n";
     const std::unordered_set<std::string> gone = erasable();
+    // A U the user typed in the CAD while the dialog was open takes back the
+    // group with phase 1: its erase would take nothing, and the output would
+    // stand beside the picked objects. A check that did not come is left to
+    // the erase's own.
+    if (const auto held = exportedHandles(selection);
+        held &&
+        !std::all_of(gone.begin(), gone.end(), [&](const std::string& h) { return held->count(h); })) {
+        tellUser(kPickedChangedText, "");
+        return false;
+    }
     const EraseSeen seen = eraseTook(
         "_erase\n" + selection + "\n", [&] { return gone; },
         [](const std::string& text) { sendAndWait(text.c_str()); }, CheckPath::backslashes, selection);
@@ -143,9 +156,12 @@ void settleRoundTrip(const RoundTripRow& row, bool groupClosed, void (*send)(con
     // Nothing replaced what phase 1 took: its group is the last step, and the
     // CAD's undo of it is the one give-back that needs no file of ours. What
     // phase 1 held in a group of the CAD's was never taken: the group goes.
-    if (phaseOneErases(row.variant) || (takeBack && !usersGroup))
+    if (phaseOneErases(row.variant) || (takeBack && !usersGroup)) {
         send("_u\n");
-    else if (held && !held->handedOver && !held->group.empty())
+        // The description's own give-back: the command ends once the CAD has run it.
+        if (takeBack)
+            roundtrip::waitForCad();
+    } else if (held && !held->handedOver && !held->group.empty())
         send(roundtrip::groupExplode(held->group).c_str());
     unlink_DXF();
     heldRoundTrip().reset();

@@ -90,14 +90,13 @@ doc.saveas(sys.argv[1])
 // The user stamps the drawing, picks and runs the command, then closes the
 // CAD once the test has seen the command end (or the CAD closes itself).
 inline std::string userScript(const Command& c, bool cancel = false, const std::string& before = "",
-                              const std::string& after = "") {
+                              const std::string& after = "", const std::string& during = "") {
     return "waitlink\n"
            "type _USERR1\\n1511.2002\\n\n" +
            before + "menu ^C^C_select;" + std::string(cancel ? c.cancelSelection : c.selection) +
-           ";_setenv;IDCMD;" + std::to_string(c.idcmd) +
-           ";\n"
-           "waitfor command-ended\n" +
-           after + "close\n";
+           ";_setenv;IDCMD;" + std::to_string(c.idcmd) + ";\n" +
+           (during.empty() ? "" : "waitfor dialog-shown\n" + during) + "waitfor command-ended\n" + after +
+           "close\n";
 }
 
 struct Plan {
@@ -113,6 +112,9 @@ struct Plan {
     // then the dialog's steps run once it is gone.
     std::string dialogSteps;
     CadGone cadGone = CadGone::no;
+    // What the CAD's user types in the CAD once the dialog shows (its script
+    // lines); the dialog's steps go on once the CAD has undone something.
+    std::string userDuring;
 };
 
 struct Outcome {
@@ -373,11 +375,43 @@ inline Outcome runOnce(const Plan& p) {
             // own, never joined to the companion's next text.
             e2e::tellCad(std::uint32_t(std::atoi(pids.back().c_str())), "command-ended\n");
     });
-    const std::string dialogs = !p.dialogSteps.empty()
-                                    ? "dialog " + std::to_string(p.command->dialog) + "\n" + p.dialogSteps
+    // The user's action in the CAD while the dialog is open: told once the
+    // dialog shows, the dialog's steps wait for the sign of its undo.
+    const fs::path sign = s.root_.path() / "user-acted";
+    std::thread during;
+    if (!p.userDuring.empty())
+        during = std::thread([&] {
+            const bool shown = e2e::waitUntil(
+                [&] {
+                    for (const auto& r : plat::readDialogRecords())
+                        if (r.event == "show" && r.templateId == unsigned(p.command->dialog))
+                            return true;
+                    return false;
+                },
+                std::chrono::seconds(60));
+            const auto pids = e2e::journal(s.in_, "pid");
+            if (shown && !pids.empty()) {
+                const std::size_t told = vxcad::readJournal(s.in_.journal).size();
+                e2e::tellCad(std::uint32_t(std::atoi(pids.back().c_str())), "dialog-shown\n");
+                e2e::waitUntil(
+                    [&] {
+                        const auto j = vxcad::readJournal(s.in_.journal);
+                        return std::any_of(j.begin() + std::ptrdiff_t(std::min(told, j.size())), j.end(),
+                                           [](const auto& e) { return e.first == "undo"; });
+                    },
+                    std::chrono::seconds(60));
+            }
+            std::ofstream(sign) << "";
+        });
+    const std::string dialogSteps =
+        p.userDuring.empty() ? p.dialogSteps : "waitfile \"" + sign.string() + "\"\n" + p.dialogSteps;
+    const std::string dialogs = !dialogSteps.empty()
+                                    ? "dialog " + std::to_string(p.command->dialog) + "\n" + dialogSteps
                                 : p.cancel ? std::string(p.command->cancel)
                                            : std::string();
-    s.play(userScript(*p.command, p.cancel, p.userBefore, p.userAfter), dialogs);
+    s.play(userScript(*p.command, p.cancel, p.userBefore, p.userAfter, p.userDuring), dialogs);
+    if (during.joinable())
+        during.join();
     watcher.join();
     o.after = withoutStamps(lines(e2e::runPython({"-c", kContent, s.drawing_.string()})));
     for (const auto& box : plat::readMessageBoxRecords())

@@ -43,6 +43,8 @@ struct OutsideRow {
     // becomes of the CAD while the dialog is open (the answer comes after).
     const char* dialogSteps = "";
     CadGone cadGone = CadGone::no;
+    // What the user types in the CAD while the dialog is open, before the dialog's answer.
+    const char* userDuring = "";
 };
 
 // A UCS of the user's (its origin moved): the exchanges save it before their inserts.
@@ -74,12 +76,21 @@ const OutsideRow kOutsideRows[] = {
     {"the CAD closed while its dialog is open", 0, false, "", nullptr, nullptr, 1, "ok\n", CadGone::closed},
     {"the CAD closed while its dialog is open", 2, false, "", nullptr, nullptr, 1, "ok\n", CadGone::closed},
     {"the CAD killed while its dialog is open", 0, false, "", nullptr, nullptr, 1, "ok\n", CadGone::killed},
+    {"the user's U in the CAD while its dialog is open", 0, false, "", nullptr, nullptr, 1, "ok\n",
+     CadGone::no, "type _U\\n\n"},
+    {"the user's U in the CAD while its dialog is open", 2, false, "", nullptr, nullptr, 1, "ok\n",
+     CadGone::no, "type _U\\n\n"},
 };
+
+// The boxes are read back as UTF-8; the program's own literals are CP1250.
+std::string utf8(const char8_t* text) {
+    return reinterpret_cast<const char*>(text);
+}
 
 // Whether a message says that the CAD refused a step.
 bool saysRefused(const std::vector<std::string>& boxes) {
     return std::any_of(boxes.begin(), boxes.end(),
-                       [](const std::string& b) { return b.find("odmítl") != std::string::npos; });
+                       [](const std::string& b) { return b.find(utf8(u8"odmítl")) != std::string::npos; });
 }
 
 // A row of the user's own action in the dialog: whatever he did, nothing of
@@ -95,11 +106,16 @@ void runUsersActionRow(const OutsideRow& row) {
     p.seed = 20261215u;
     p.dialogSteps = row.dialogSteps;
     p.cadGone = row.cadGone;
+    p.userDuring = row.userDuring;
     const Outcome o = runOnce(p);
     EXPECT_TRUE(o.endSeen) << journalOf(o);
     EXPECT_EQ(o.after, o.before) << difference(o.before, o.after) << shown(o.boxes) << journalOf(o);
     EXPECT_FALSE(saysRefused(o.boxes)) << shown(o.boxes) << journalOf(o);
-    if (row.cadGone == CadGone::no) {
+    if (*row.userDuring) {
+        // Nothing drawn, and the user told why, in one box.
+        ASSERT_EQ(o.boxes.size(), 1u) << shown(o.boxes) << journalOf(o);
+        EXPECT_NE(o.boxes[0].find(utf8(u8"otevřen dialog příkazu")), std::string::npos) << shown(o.boxes);
+    } else if (row.cadGone == CadGone::no) {
         EXPECT_EQ(o.boxes, std::vector<std::string>{}) << shown(o.boxes);
     }
     EXPECT_EQ(o.reports, "");
