@@ -87,6 +87,10 @@ m.dxf.insert = (m.dxf.insert[0], m.dxf.insert[1] - 600)
 doc.saveas(sys.argv[1])
 )";
 
+// Typed behind the user's actions in the dialog's time: its journal entry
+// says the CAD ran them all (SETENV is no step U takes back).
+inline const char* const kUserDone = "type _setenv\\nVXUSERDONE\\n1\\n\n";
+
 // The user stamps the drawing, picks and runs the command, then closes the
 // CAD once the test has seen the command end (or the CAD closes itself).
 inline std::string userScript(const Command& c, bool cancel = false, const std::string& before = "",
@@ -95,8 +99,8 @@ inline std::string userScript(const Command& c, bool cancel = false, const std::
            "type _USERR1\\n1511.2002\\n\n" +
            before + "menu ^C^C_select;" + std::string(cancel ? c.cancelSelection : c.selection) +
            ";_setenv;IDCMD;" + std::to_string(c.idcmd) + ";\n" +
-           (during.empty() ? "" : "waitfor dialog-shown\n" + during) + "waitfor command-ended\n" + after +
-           "close\n";
+           (during.empty() ? "" : "waitfor dialog-shown\n" + during + kUserDone) + "waitfor command-ended\n" +
+           after + "close\n";
 }
 
 struct Plan {
@@ -113,7 +117,7 @@ struct Plan {
     std::string dialogSteps;
     CadGone cadGone = CadGone::no;
     // What the CAD's user types in the CAD once the dialog shows (its script
-    // lines); the dialog's steps go on once the CAD has undone something.
+    // lines); the dialog's steps go on once the CAD has run it all.
     std::string userDuring;
 };
 
@@ -376,7 +380,7 @@ inline Outcome runOnce(const Plan& p) {
             e2e::tellCad(std::uint32_t(std::atoi(pids.back().c_str())), "command-ended\n");
     });
     // The user's action in the CAD while the dialog is open: told once the
-    // dialog shows, the dialog's steps wait for the sign of its undo.
+    // dialog shows, the dialog's steps wait for the sign that the CAD ran it.
     const fs::path sign = s.root_.path() / "user-acted";
     std::thread during;
     if (!p.userDuring.empty())
@@ -396,8 +400,10 @@ inline Outcome runOnce(const Plan& p) {
                 e2e::waitUntil(
                     [&] {
                         const auto j = vxcad::readJournal(s.in_.journal);
-                        return std::any_of(j.begin() + std::ptrdiff_t(std::min(told, j.size())), j.end(),
-                                           [](const auto& e) { return e.first == "undo"; });
+                        return std::any_of(
+                            j.begin() + std::ptrdiff_t(std::min(told, j.size())), j.end(), [](const auto& e) {
+                                return e.first == "cmd" && e.second.find("VXUSERDONE") != std::string::npos;
+                            });
                     },
                     std::chrono::seconds(60));
             }

@@ -2,8 +2,9 @@
 // not make: the check file of phase 1's erases taken by a folder or its write
 // failing (with the erase refused or not), an undo group of the user's own
 // already open, IDCMD holding the companion's mark when the command starts;
-// and the user's own actions while its dialog is open: Esc, the CAD closed
-// by its user (it saves the drawing as it closes) or its process killed.
+// and the user's own actions while its dialog is open: Esc, his U, erase, move
+// or line in the CAD, the CAD closed by its user (it saves the drawing as it
+// closes) or its process killed.
 // Each row is run against a clean run of the same command and seed: the
 // drawing ends as that run's (the result, or as before after Storno), every
 // other object kept, by content; a drawing left as it was after OK is
@@ -45,7 +46,22 @@ struct OutsideRow {
     CadGone cadGone = CadGone::no;
     // What the user types in the CAD while the dialog is open, before the dialog's answer.
     const char* userDuring = "";
+    // The same action typed after the command's OK and after its Storno: the
+    // drawings the row may end as (the clean result, or as the user left it).
+    const char* afterOk = "";
+    const char* afterStorno = "";
 };
+
+// The user's actions in the CAD while the dialog is open: the picked text
+// or line erased, the text moved, a line of his own drawn.
+const char* const kEraseText = "type _ERASE\\n5500,3500\\n\\n\n";
+const char* const kEraseLine = "type _ERASE\\n5025,2475\\n\\n\n";
+const char* const kMoveTextAway = "type _MOVE\\n5500,3500\\n\\n0,0\\n0,-700\\n\n";
+const char* const kLineOfHisOwn = "type _LINE\\n20000,20000\\n21000,21000\\n\\n\n";
+const char* const kEraseBoth = "type _ERASE\\n5500,3500\\n5025,2475\\n\\n\n";
+const char* const kLineThenU = "type _LINE\\n20000,20000\\n21000,21000\\n\\n\ntype _U\\n\n";
+const char* const kEraseTextThenU = "type _ERASE\\n5500,3500\\n\\n\ntype _U\\n\n";
+const char* const kUThenLine = "type _U\\n\ntype _LINE\\n20000,20000\\n21000,21000\\n\\n\n";
 
 // A UCS of the user's (its origin moved): the exchanges save it before their inserts.
 const char* const kUcsMoved = "type _setvar\\nUCSORG\\n100.0000,50.0000,0.0000\\n\n";
@@ -80,6 +96,30 @@ const OutsideRow kOutsideRows[] = {
      CadGone::no, "type _U\\n\n"},
     {"the user's U in the CAD while its dialog is open", 2, false, "", nullptr, nullptr, 1, "ok\n",
      CadGone::no, "type _U\\n\n"},
+    {"the user's two U's in the CAD while its dialog is open", 0, false, "", nullptr, nullptr, 1, "ok\n",
+     CadGone::no, "type _U\\n\ntype _U\\n\n"},
+    {"the user's two U's in the CAD while its dialog is open", 2, false, "", nullptr, nullptr, 1, "ok\n",
+     CadGone::no, "type _U\\n\ntype _U\\n\n"},
+    {"the user erases the picked text while its dialog is open", 0, false, "", nullptr, nullptr, 1, "ok\n",
+     CadGone::no, kEraseText, "", kEraseText},
+    {"the user erases the picked line while its dialog is open", 2, false, "", nullptr, nullptr, 1, "ok\n",
+     CadGone::no, kEraseLine, "", kEraseLine},
+    {"the user moves the picked text while its dialog is open", 0, false, "", nullptr, nullptr, 1, "ok\n",
+     CadGone::no, kMoveTextAway, "", kMoveTextAway},
+    {"the user draws a line while its dialog is open", 0, false, "", nullptr, nullptr, 1, "ok\n", CadGone::no,
+     kLineOfHisOwn, kLineOfHisOwn, kLineOfHisOwn},
+    {"the user draws a line while its dialog is open", 2, false, "", nullptr, nullptr, 1, "ok\n", CadGone::no,
+     kLineOfHisOwn, kLineOfHisOwn, kLineOfHisOwn},
+    {"the user's U then a line of his own while its dialog is open", 2, false, "", nullptr, nullptr, 1,
+     "ok\n", CadGone::no, kUThenLine, kLineOfHisOwn, kLineOfHisOwn},
+    {"the user erases both picked objects while its dialog is open", 0, false, "", nullptr, nullptr, 1,
+     "ok\n", CadGone::no, kEraseBoth, "", kEraseBoth},
+    {"the user's line, then his U while its dialog is open", 2, false, "", nullptr, nullptr, 1, "ok\n",
+     CadGone::no, kLineThenU},
+    {"the user erases the picked text, then his U while its dialog is open", 0, false, "", nullptr, nullptr,
+     1, "ok\n", CadGone::no, kEraseTextThenU},
+    {"the user's three U's in the CAD while its dialog is open", 2, false, "", nullptr, nullptr, 1, "ok\n",
+     CadGone::no, "type _U\\n\ntype _U\\n\ntype _U\\n\n"},
 };
 
 // The boxes are read back as UTF-8; the program's own literals are CP1250.
@@ -98,7 +138,10 @@ bool saysRefused(const std::vector<std::string>& boxes) {
 // the file a killed CAD left, holds what it held before the command); no
 // message says the CAD refused anything (it refused nothing); after Esc, as
 // after Storno, no message at all. (With the CAD gone the companion ends,
-// and its end ends the dialog too.)
+// and its end ends the dialog too.) An action in the CAD while the dialog
+// is open ends the drawing as the clean result (his action then typed after
+// OK) or as he left it (typed after Storno), told why in one box; no undo
+// group of the command's stays open.
 void runUsersActionRow(const OutsideRow& row) {
     Plan p;
     p.command = &kCommands[row.command];
@@ -107,17 +150,45 @@ void runUsersActionRow(const OutsideRow& row) {
     p.dialogSteps = row.dialogSteps;
     p.cadGone = row.cadGone;
     p.userDuring = row.userDuring;
+    if (!*row.userDuring) {
+        const Outcome o = runOnce(p);
+        EXPECT_TRUE(o.endSeen) << journalOf(o);
+        EXPECT_EQ(o.after, o.before) << difference(o.before, o.after) << shown(o.boxes) << journalOf(o);
+        EXPECT_FALSE(saysRefused(o.boxes)) << shown(o.boxes) << journalOf(o);
+        if (row.cadGone == CadGone::no) {
+            EXPECT_EQ(o.boxes, std::vector<std::string>{}) << shown(o.boxes);
+        }
+        EXPECT_EQ(o.reports, "");
+        return;
+    }
+    Plan ok;
+    ok.command = p.command;
+    ok.seed = p.seed;
+    ok.userAfter = row.afterOk;
+    Plan storno = ok;
+    storno.cancel = true;
+    storno.userAfter = row.afterStorno;
+    const Outcome result = runOnce(ok), left = runOnce(storno);
+    ASSERT_TRUE(result.endSeen && left.endSeen) << journalOf(result) << journalOf(left);
     const Outcome o = runOnce(p);
     EXPECT_TRUE(o.endSeen) << journalOf(o);
-    EXPECT_EQ(o.after, o.before) << difference(o.before, o.after) << shown(o.boxes) << journalOf(o);
+    EXPECT_EQ(groupsLeftOpen(o), "0") << journalOf(o);
     EXPECT_FALSE(saysRefused(o.boxes)) << shown(o.boxes) << journalOf(o);
-    if (*row.userDuring) {
+    if (o.after == result.after) {
+        EXPECT_EQ(o.boxes, result.boxes) << shown(o.boxes) << journalOf(o);
+    } else {
+        EXPECT_EQ(o.after, left.after) << "against the clean result:\n"
+                                       << difference(result.after, o.after) << "against as he left it:\n"
+                                       << difference(left.after, o.after) << shown(o.boxes) << journalOf(o);
         // Nothing drawn, and the user told why, in one box.
         ASSERT_EQ(o.boxes.size(), 1u) << shown(o.boxes) << journalOf(o);
         EXPECT_NE(o.boxes[0].find(utf8(u8"otevřen dialog příkazu")), std::string::npos) << shown(o.boxes);
-    } else if (row.cadGone == CadGone::no) {
-        EXPECT_EQ(o.boxes, std::vector<std::string>{}) << shown(o.boxes);
     }
+    std::printf("row %s: %s\n%s", row.name,
+                o.after == result.after ? "the result"
+                : o.after == left.after ? "as he left it"
+                                        : "NEITHER",
+                shown(o.boxes).c_str());
     EXPECT_EQ(o.reports, "");
 }
 
