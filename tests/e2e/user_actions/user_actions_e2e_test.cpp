@@ -1187,12 +1187,15 @@ const std::map<std::string, const char*>& knownLosses() {
          "changed: objects it did not work on: lost POLYLINE@W_OPEN, became LWPOLYLINE@W_OPEN; against the "
          "drawing before: lacks LINE@0, MTEXT@POPISY, POLYLINE@W_OPEN; holds new LEADER@POPISY, LINE@POPISY, "
          "LWPOLYLINE@W_OPEN, MTEXT@POPISY"},
-        // The bubble an outside host calls: the CAD closed at its dialog keeps the picked line out; a window
-        // loses every other object it caught.
+        // The bubble an outside host calls: the CAD closed at its dialog keeps the picked line out. A window:
+        // the host's own hand-over (its "select 0 4") has the CAD erase every object it caught before the
+        // bubble's dialog shows (the journal: "_ERASE _P", "erased: 15"); what the bubble puts back through
+        // the binary output are copies (other handles, the heavy POLYLINE an LWPOLYLINE), and it stands on
+        // the last LINE caught, the window's, the picked line coming back as a copy.
         {"host-bubble 1:pick Window",
-         "changed: objects it did not work on: lost DIMENSION@W_OPEN, HATCH@W_OPEN, INSERT@W_OPEN, "
-         "LINE@W_OPEN, LWPOLYLINE@W_OPEN, MTEXT@W_OPEN, POLYLINE@W_OPEN, TEXT@W_OPEN; against the drawing "
-         "before: lacks those and LINE@0; holds new INSERT@VXBUBLINY, LEADER@VXBUBLINY"},
+         "changed: objects it did not work on: lost LINE@W_OPEN, POLYLINE@W_OPEN, became LWPOLYLINE@W_OPEN; "
+         "against the drawing before: lacks LINE@W_OPEN, POLYLINE@W_OPEN; holds new INSERT@VXBUBLINY, "
+         "LEADER@VXBUBLINY, LWPOLYLINE@W_OPEN"},
         {"host-bubble 2:dialog Closed", "changed: against before: lacks LINE@0"},
         // The steel-profile browser: the CAD closed while a section is placed or turned keeps its wrapper
         // INSERT.

@@ -8,6 +8,7 @@
 
 #include "platform/text/ascii.h"
 #include "tests/support/child.h"
+#include "tests/support/temp_root.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -4,7 +4,10 @@
 // the CAD saves is read back by ezdxf.
 
 #include "tests/e2e/drawing_content_testing.h"
+#include "tests/e2e/user_actions/user_actions_testing.h"
 #include "tests/outside_host/outside_host_session_testing.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -266,6 +269,103 @@ doc.saveas(sys.argv[1])
         EXPECT_EQ(bubbles, 1u);
         EXPECT_EQ(own.size(), lines + leaders + bubbles) << e2e::content::difference(before, after);
         EXPECT_EQ(outside::ezdxfAudit(run.drawing), "");
+    }
+}
+
+// The window of the user-action matrix's host bubble: the leader line, then
+// objects of every kind (a heavy POLYLINE, a block with an attribute, HATCH,
+// DIMENSION, ...) on an open, a locked and a frozen layer around it, caught
+// by a crossing and the line picked once more; the host hands them over and
+// calls the bubble, which the user answers with OK or Storno. Gives each
+// model-space object of the drawing before and after as "handle TYPE layer".
+struct WindowRun {
+    std::vector<std::string> before, after;
+};
+
+WindowRun windowAroundTheLine(const char* handOver, bool drawn) {
+    const char* const blocksAndLine = R"(import ezdxf,sys
+doc=ezdxf.new('R2010')
+for name,numbers in (('vxposition3',['NUM1']),('vxposition4',['NUM1','NUM2'])):
+    b=doc.blocks.new(name)
+    b.add_circle((0,0),5)
+    for i,tag in enumerate(numbers):
+        b.add_attdef(tag,(0,-2.5*i),dxfattribs={'height':2.5})
+    for k in range(5):
+        b.add_attdef('a%d'%k,(0,0),dxfattribs={'height':2.5,'flags':1})
+doc.modelspace().add_line((0,0),(50,50))
+doc.saveas(sys.argv[1])
+)";
+    const char* const objects = "import ezdxf,sys\n"
+                                "for e in ezdxf.readfile(sys.argv[1]).modelspace():\n"
+                                "    print(e.dxf.handle, e.dxftype(), e.dxf.layer)\n";
+    WindowRun out;
+    vxtest::TempRuntimeRoot root;
+    const fs::path drawing = root.path() / "window.dxf";
+    e2e::runPython({"-c", blocksAndLine, drawing.string()});
+    e2e::runPython(
+        {"-c", e2e::userActions::kAddObjects, drawing.string(), "20270114", "-20", "-20", "70", "70", "W"});
+    out.before = e2e::content::lines(e2e::runPython({"-c", objects, drawing.string()}));
+    const fs::path dialogScript = root.path() / "bubble_dialogs.txt";
+    e2e::writeFile(dialogScript, std::string("dialog 130\nset 1018 \"4\"\n") + (drawn ? "ok\n" : "cancel\n"));
+    outside::Options o;
+    o.drawing = drawing;
+    o.environment = {"VORNEX_DIALOG_SCRIPT=" + dialogScript.string()};
+    auto run = outside::run({"select 2 0", handOver, "call Bubliny 1000 1 3 VXBUBLINY_ZOVOV Standard 3"},
+                            "string _C\nstring -20,-20\nstring 70,70\npoint 25,25\nstring\n", o);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.results, (std::vector<std::string>{"select 5100", "select 5100",
+                                                     drawn ? "Bubliny 1" : "Bubliny 0", "done"}))
+        << run.output;
+    out.after = e2e::content::lines(e2e::runPython({"-c", objects, run.drawing.string()}));
+    return out;
+}
+
+// The objects of `a` that `b` lacks.
+std::vector<std::string> missing(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    std::vector<std::string> out;
+    for (const std::string& l : a)
+        if (std::find(b.begin(), b.end(), l) == b.end())
+            out.push_back(l);
+    return out;
+}
+
+std::string listed(const std::vector<std::string>& v) {
+    std::string out;
+    for (const std::string& l : v)
+        out += "  " + l + "\n";
+    return out;
+}
+
+// A host that keeps its pick in the drawing (mode 3): the bubble erases
+// nothing; every object the window caught is still the object it was.
+TEST(BubbleEndToEnd, AWindowTheHostLeavesKeepsEveryObjectItWas) {
+    const WindowRun r = windowAroundTheLine("select 0 3", true);
+    EXPECT_EQ(missing(r.before, r.after), std::vector<std::string>{}) << "after:\n" << listed(r.after);
+    // Drawn besides: the LEADER and the bubble.
+    std::vector<std::string> drawn;
+    for (const std::string& l : missing(r.after, r.before))
+        drawn.push_back(l.substr(l.find(' ') + 1));
+    std::sort(drawn.begin(), drawn.end());
+    EXPECT_EQ(drawn, (std::vector<std::string>{"INSERT VXBUBLINY", "LEADER VXBUBLINY"}));
+}
+
+// A known loss, as the matrix row "host-bubble 1:pick Window" is: the host
+// that takes its pick (mode 4) has the companion erase every object the
+// window caught at the hand-over, before the bubble's dialog shows (the
+// CAD's journal: "_ERASE _P", "erased: 15", "locked: 8 were on a locked
+// layer"). What the bubble puts back through the binary output are copies:
+// other handles, the heavy POLYLINE as an LWPOLYLINE; after OK the bubble
+// stands on the last LINE caught, the window's own, and the picked line
+// comes back as a copy too.
+TEST(BubbleEndToEnd, DISABLED_AWindowTheHostTakesKeepsEveryObjectButTheLineItWas) {
+    for (bool drawn : {true, false}) {
+        SCOPED_TRACE(drawn ? "OK" : "Storno");
+        const WindowRun r = windowAroundTheLine("select 0 4", drawn);
+        // After OK one LINE may be gone: the line the bubble stands on.
+        std::vector<std::string> gone = missing(r.before, r.after);
+        if (drawn && gone.size() == 1 && gone[0].find(" LINE ") != std::string::npos)
+            gone.clear();
+        EXPECT_EQ(gone, std::vector<std::string>{}) << "after:\n" << listed(r.after);
     }
 }
 
