@@ -103,8 +103,9 @@ void setUpCadServices() {
     cad.busyHandshake = AcadBusyHandshake;
     cad.purgeFilter = PurgeFilter;
     cad.log = logToEventLog;
+    // The companion's own texts: a module's resources are current while it loads its picked objects.
     cad.messageBox = [](unsigned id) {
-        plat::messageBox(acadMainWindow, LoadResCString(id).c_str(), QueryAppTitle().c_str(),
+        plat::messageBox(acadMainWindow, OwnResCString(id).c_str(), QueryAppTitle().c_str(),
                          plat::MB_ICONINFORMATION);
     };
     cad.showHelp = [](unsigned item, unsigned command) { ShowHtmlHelp(nullptr, command, item); };

@@ -135,6 +135,40 @@ TEST(DrenixE2e, CancelledSelectionLeavesTheDrawing) {
     EXPECT_EQ(s.after_, s.before_);
 }
 
+// The user picks only the wall line, on a locked layer: the load of the pick
+// finds nothing the command may take, the companion says so in its own text
+// (the module's resources are current then) and the command ends there.
+TEST(DrenixE2e, APickWhollyOnLockedLayersIsToldInTheCompanionsText) {
+    DrenixSession s;
+    ASSERT_NO_FATAL_FAILURE(s.install("waitlink\n"
+                                      "type _USERR1\\n1511.2002\\n_USERR5\\n1000\\n_USERI1\\n50\\n\n"
+                                      "pick VXDRENIX\n"
+                                      "waitprompt\n"
+                                      "string _W\n"
+                                      "string -100,-100\n"
+                                      "string 5100,100\n"
+                                      "string \n"
+                                      "waitfor _.undo _end\n"
+                                      "waitgroups 0\n"
+                                      "close\n"));
+    python({"-c",
+            "import sys, ezdxf\nd = ezdxf.readfile(sys.argv[1])\n"
+            "(d.layers.get('STENY') if 'STENY' in d.layers else d.layers.add('STENY')).lock()\n"
+            "d.saveas(sys.argv[1])\n",
+            s.drawing_.string()});
+    s.run();
+    EXPECT_EQ(s.after_, s.before_);
+    EXPECT_FALSE(s.received("_erase"));
+    const auto boxes = plat::readMessageBoxRecords();
+    ASSERT_EQ(boxes.size(), 1u) << e2e::journalText(s.in_);
+    EXPECT_NE(boxes[0].text.find("zam\xC4\x8D"
+                                 "en\xC3\xBD"
+                                 "ch hladin"),
+              std::string::npos)
+        << boxes[0].text;
+    EXPECT_EQ(boxes[0].text.find('%'), std::string::npos) << boxes[0].text;
+}
+
 // The building-services manager link end to end: a building-services
 // command has chosen database Z (the recording module stands in for the
 // insertion module), the user writes the drawing's objects to the exchange

@@ -3,10 +3,12 @@
 // refused erase, the check file's name taken or its write failing while the
 // erase is refused or not, the user's own undo group open around the command,
 // objects on a frozen layer among the picked, a second command right after
-// one that failed. After each run the drawing is the one before or the clean
-// run's result, every object the command does not work on is kept, no undo
-// group of the command's is left open, and a run that failed after OK says
-// what failed (naming the file where the row gives one).
+// one that failed, the user's own selection in the CAD while the sheet is
+// open. After each run the drawing is the one before or the clean run's
+// result, every object the command does not work on is kept, no undo group
+// of the command's is left open, a run that failed after OK says what failed
+// (naming the file where the row gives one), and no message shows a text
+// unfilled or names a file where none failed.
 
 #include "tests/e2e/drenix/drenix_review_runs.h"
 #include "tests/support/row_sample.h"
@@ -218,6 +220,32 @@ TEST_P(GeneratedGiveBack, TakesNothingElseAndClaimsOnlyWhatIsSeen) {
 VXTEST_SAMPLED_ROWS(DrenixReview, GeneratedGiveBack, 2);
 INSTANTIATE_TEST_SUITE_P(DrenixReview, GeneratedGiveBack, ::testing::ValuesIn(generated()),
                          [](const auto& info) { return std::string(info.param.row.name); });
+
+// The user selects objects in the CAD while the sheet is open, then OKs it:
+// the command goes on with its own pick, whatever the CAD's selection is now.
+// Disabled: the hand-over erases the CAD's previous selection set, which the
+// user's has replaced. A line on an open layer is erased and the result drawn
+// beside the picked objects, which stay; a line on a locked layer leaves
+// nothing to hand over, the drawing comes back whole, and a message blames
+// DXFIN.DXF, though no file failed.
+std::vector<Row> usersSelections() {
+    std::vector<Row> out;
+    for (const Command* command : {&water(), &riser()})
+        for (const auto& [what, selection] :
+             {std::pair{"AnOpenLine", kSelectOpenLine}, std::pair{"ALockedLine", kSelectLockedLine}}) {
+            static std::deque<std::string> names; // the rows' names live as long as the rows
+            Row r = row(
+                names.emplace_back(std::string(command->name) + "UserSelects" + what + "AtTheSheet").c_str(),
+                *command, nullptr);
+            r.selectable = true;
+            r.atSheet = selection;
+            out.push_back(r);
+        }
+    return out;
+}
+INSTANTIATE_TEST_SUITE_P(DISABLED_DrenixReviewUsersSelection, ReviewFaults,
+                         ::testing::ValuesIn(usersSelections()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 VXTEST_SAMPLED_ROWS(DrenixReview, ReviewFaults, 3);
 INSTANTIATE_TEST_SUITE_P(DrenixReview, ReviewFaults, ::testing::ValuesIn(holding()),

@@ -6,6 +6,7 @@
 // the command does not work on kept, no group of the command's left open, a
 // failure told).
 
+#include "platform/dialog/dialog.h"
 #include "platform/msgbox/msgbox.h"
 #include "platform/text/ascii.h"
 #include "tests/e2e/drawing_content_testing.h"
@@ -13,9 +14,11 @@
 #include "tests/e2e/fault_plan_testing.h"
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <thread>
 
 namespace drenixReview {
 
@@ -66,11 +69,21 @@ inline const Command& riser() {
 
 // One pick of the command, the whole drawing selected, up to its end: its
 // group's end seen and only the user's `usersGroups` left open (an end the
-// CAD refused goes once more).
-inline std::string onePick(const Command& c, int usersGroups) {
-    return std::string("pick ") + c.pick + "\nwaitprompt\nstring _ALL\nstring \n" + c.answers +
+// CAD refused goes once more). `atSheet`: what the user does in the CAD once
+// told that the sheet is open.
+inline std::string onePick(const Command& c, int usersGroups, const std::string& atSheet = "") {
+    return std::string("pick ") + c.pick + "\nwaitprompt\nstring _ALL\nstring \n" + c.answers + atSheet +
            "waitfor _.undo _end\nwaitgroups " + std::to_string(usersGroups) + "\n";
 }
+
+// The head of the sheet's block in a dialog script ("dialog 110").
+inline std::string sheetHead(const Command& c) {
+    const std::string cancel = c.cancel;
+    return cancel.substr(0, cancel.find('\n'));
+}
+
+// What the CAD hears once the sheet shows (a note to its user, "waitfor" goes on).
+const char* const kSheetShown = "vxreview-sheet-shown";
 
 const char* const kScale = "type _USERR1\\n1511.2002\\n_USERR5\\n1000\\n_USERI1\\n50\\n\n";
 
@@ -80,6 +93,19 @@ const char* const kAddFrozen = "import sys, ezdxf\n"
                                "d.layers.add('X_FROZEN').freeze()\n"
                                "d.modelspace().add_line((5, 7), (11, 13), dxfattribs={'layer': 'X_FROZEN'})\n"
                                "d.saveas(sys.argv[1])\n";
+
+// Two lines away from everything, for a selection of the user's: one on
+// X_OPEN, one on the locked X_LOCKED (the extras' layers).
+const char* const kAddSelectable =
+    "import sys, ezdxf\n"
+    "d = ezdxf.readfile(sys.argv[1])\n"
+    "m = d.modelspace()\n"
+    "m.add_line((-60000, -60000), (-59000, -59000), dxfattribs={'layer': 'X_OPEN'})\n"
+    "m.add_line((-60000, -50000), (-59000, -49000), dxfattribs={'layer': 'X_LOCKED'})\n"
+    "d.saveas(sys.argv[1])\n";
+// The user's selections of them (the answers of SELECT, typed).
+const char* const kSelectOpenLine = "_SELECT\\n_W\\n-60100,-60100\\n-58900,-58900\\n\\n";
+const char* const kSelectLockedLine = "_SELECT\\n_W\\n-60100,-50100\\n-58900,-48900\\n\\n";
 
 struct Row {
     const char* name;
@@ -97,6 +123,10 @@ struct Row {
         false; // DXFOUTB.DXF a folder in the work folder (both runs): the output cannot be put back
     bool resendToo = false; // the erase sent again refused as well (found by a run with the first refused)
     const char* toldOf = nullptr; // a file a message names
+    bool selectable = false;      // the lines of kAddSelectable in the drawing
+    // What the user types in the CAD while the sheet is open (a selection of
+    // those lines); the sheet's OK waits for it. Not in the clean run.
+    const char* atSheet = nullptr;
     // Run before the CAD starts in both runs, with the user's temporary folder.
     std::function<void(const fs::path&)> prepare = nullptr;
     std::string extrasSeed = "20261215"; // the seed of the objects the command does not work on
@@ -108,6 +138,7 @@ inline void PrintTo(const Row& r, std::ostream* os) {
 struct Outcome {
     std::vector<std::string> before, after, boxes;
     std::vector<std::pair<std::string, std::string>> journal;
+    bool selectedAtSheet = false; // the user's selection ran while the sheet was open
 };
 
 inline Outcome runOnce(const Row& r, const std::string& faults) {
@@ -119,7 +150,9 @@ inline Outcome runOnce(const Row& r, const std::string& faults) {
     if (r.nested)
         user += "type _.UNDO\\n_BEGIN\\n_LINE\\n4,4\\n5,6\\n\\n\n";
     const int usersGroups = r.usersGroup ? (r.nested ? 2 : 1) : 0;
-    user += onePick(*r.command, usersGroups);
+    const std::string atSheet =
+        r.atSheet ? std::string("waitfor ") + kSheetShown + "\ntype " + r.atSheet + "\n" : "";
+    user += onePick(*r.command, usersGroups, atSheet);
     if (r.twice)
         user += onePick(*r.command, usersGroups);
     if (r.nested)
@@ -134,10 +167,19 @@ inline Outcome runOnce(const Row& r, const std::string& faults) {
     e2e::runPython({"-c", kAddExtras, s.drawing_.string(), r.extrasSeed, "6"});
     if (r.frozen)
         e2e::runPython({"-c", kAddFrozen, s.drawing_.string()});
+    if (r.selectable)
+        e2e::runPython({"-c", kAddSelectable, s.drawing_.string()});
     o.before = lines(e2e::runPython({"-c", kContent, s.drawing_.string()}));
+    const fs::path selected = s.root_.path() / "selected";
     if (r.cancel)
         setenv("VORNEX_DIALOG_SCRIPT",
                e2e::writeFile(s.root_.path() / "dialogs.txt", r.command->cancel).c_str(), 1);
+    else if (r.atSheet)
+        setenv("VORNEX_DIALOG_SCRIPT",
+               e2e::writeFile(s.root_.path() / "dialogs.txt",
+                              sheetHead(*r.command) + "\nwaitfile \"" + selected.string() + "\"\nok\n")
+                   .c_str(),
+               1);
     {
         std::ofstream ini(s.in_.cadProgram.parent_path() / "vxcad.ini", std::ios::app);
         if (r.older)
@@ -152,7 +194,39 @@ inline Outcome runOnce(const Row& r, const std::string& faults) {
         fs::create_directories(work / "DXFOUTB.DXF" / "taken");
     if (r.prepare)
         r.prepare(work.parent_path());
+    // Once the sheet shows, the CAD's user hears of it and selects; once the
+    // CAD has selected, the sheet goes on to its OK.
+    std::atomic<bool> over = false;
+    std::thread watcher;
+    if (r.atSheet)
+        watcher = std::thread([&] {
+            const std::string head = sheetHead(*r.command);
+            auto until = [&](const std::function<bool()>& seen) {
+                return e2e::waitUntil([&] { return over || seen(); }, std::chrono::seconds(120)) && !over;
+            };
+            const bool shown = until([&] {
+                for (const auto& d : plat::readDialogRecords())
+                    if (d.event == "show" && (head == "dialog " + std::to_string(d.templateId) ||
+                                              head == "dialog \"" + d.caption + "\""))
+                        return true;
+                return false;
+            });
+            if (shown && e2e::tellCad(s.in_, std::string(kSheetShown) + "\n"))
+                o.selectedAtSheet = until([&] {
+                    bool told = false;
+                    for (const auto& [kind, text] : vxcad::readJournal(s.in_.journal))
+                        if (kind == "exec" && text.find(kSheetShown) != std::string::npos)
+                            told = true;
+                        else if (told && kind == "selected")
+                            return true;
+                    return false;
+                });
+            std::ofstream(selected) << "";
+        });
     s.run();
+    over = true;
+    if (watcher.joinable())
+        watcher.join();
     unsetenv("VORNEX_DIALOG_SCRIPT");
     o.after = lines(e2e::runPython({"-c", kContent, s.drawing_.string()}));
     for (const auto& box : plat::readMessageBoxRecords())
@@ -211,6 +285,7 @@ inline std::string lastGroupDepth(const Outcome& o) {
 inline void checkHolds(const Row& r, Outcome* faulted = nullptr) {
     Row clean = r;
     clean.faults = nullptr;
+    clean.atSheet = nullptr;
     const Outcome ref = runOnce(clean, "");
     ASSERT_FALSE(ref.before.empty());
     if (!r.cancel && !r.outTaken) {
@@ -236,6 +311,10 @@ inline void checkHolds(const Row& r, Outcome* faulted = nullptr) {
     const Outcome o = runOnce(r, plan);
     if (faulted)
         *faulted = o;
+    if (r.atSheet) {
+        EXPECT_TRUE(o.selectedAtSheet) << "the user did not select while the sheet was open\n"
+                                       << journalOf(o);
+    }
     EXPECT_EQ(o.before, ref.before);
     // Every fault planned was met: the run went where the row says.
     const long planned = long(std::count(plan.begin(), plan.end(), ',') +
@@ -286,6 +365,17 @@ inline void checkHolds(const Row& r, Outcome* faulted = nullptr) {
                                 [&](const std::string& b) { return b.find(r.toldOf) != std::string::npos; }))
             << "no message names " << r.toldOf << "\n"
             << plan << journalOf(o);
+    }
+    // A message shows its texts filled in, and names a file only where one failed.
+    const bool fileFailed = !plan.empty() || r.outTaken || r.checkTaken || r.prepare;
+    for (const std::string& box : o.boxes) {
+        EXPECT_TRUE(box.find("%s") == std::string::npos && box.find("%d") == std::string::npos)
+            << box << "\n"
+            << plan << journalOf(o);
+        if (!fileFailed) {
+            EXPECT_EQ(plat::text::asciiUpper(box).find(".DXF"), std::string::npos) << "no file failed\n"
+                                                                                   << journalOf(o);
+        }
     }
     for (const auto& [kind, text] : o.journal)
         EXPECT_NE(kind, "script-timeout") << text << "\n" << journalOf(o);
