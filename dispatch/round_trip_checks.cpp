@@ -81,16 +81,20 @@ void tellUser(unsigned textId, const std::string& detail) {
     plat::messageBox(acadMainWindow, text.c_str(), QueryAppTitle().c_str(), plat::MB_OK | plat::MB_ICONERROR);
 }
 
-std::optional<std::unordered_set<std::string>> exportedHandles(const std::string& selection) {
+bool exportSelected(const std::string& selection, dxfDBase& exported) {
     const char* checkFile = clearedCheckFile();
     if (!checkFile)
-        return std::nullopt;
+        return false;
     sendAndWait(
         ("_DXFOUT\n" + fileArgument(workFolder, checkFile) + "\n_O\n" + selection + "\n_BINARY\n").c_str());
-    dxfDBase exported;
     const bool read = readWorkFile(exported, checkFile);
     plat::fs::deleteFile(eraseCheckPath());
-    if (!read)
+    return read;
+}
+
+std::optional<std::unordered_set<std::string>> exportedHandles(const std::string& selection) {
+    dxfDBase exported;
+    if (!exportSelected(selection, exported))
         return std::nullopt;
     return handlesOf(exported, false);
 }

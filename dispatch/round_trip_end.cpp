@@ -34,8 +34,8 @@ constexpr unsigned kHandOverRefusedText = 1490;
 // "%s": inside the user's group, the check file of the hand-over's erase that did not come, and the
 // drawing not seen either.
 constexpr unsigned kHandOverUnseenText = 1491;
-// The group no longer holds every picked object (a U in the CAD took it back, or the user erased some, while
-// the dialog was open): nothing is handed over.
+// The group no longer holds every picked object as it was (a U in the CAD took it back, or the user erased or
+// changed some, while the dialog was open): nothing is handed over.
 constexpr unsigned kPickedChangedText = 1492;
 
 } // namespace
@@ -57,13 +57,17 @@ bool RoundTrip::handOver(const char* /*file*/, bool ownGroup) {
     const std::unordered_set<std::string> gone = erasable();
     // A U the user typed in the CAD while the dialog was open takes back the
     // group with phase 1: its erase would take nothing, and the output would
-    // stand beside the picked objects. A check that did not come is left to
-    // the erase's own.
-    if (const auto held = exportedHandles(selection);
-        held &&
-        !std::all_of(gone.begin(), gone.end(), [&](const std::string& h) { return held->count(h); })) {
-        tellUser(kPickedChangedText, "");
-        return false;
+    // stand beside the picked objects. An object he moved or changed meanwhile
+    // would be replaced by what the module made of it as it was. A check that
+    // did not come is left to the erase's own.
+    if (dxfDBase held; exportSelected(selection, held)) {
+        const std::unordered_set<std::string> there = handlesOf(held, false);
+        const bool all =
+            std::all_of(gone.begin(), gone.end(), [&](const std::string& h) { return there.count(h); });
+        if (!all || (picked && contentsOf(held) != contentsOf(*picked))) {
+            tellUser(kPickedChangedText, "");
+            return false;
+        }
     }
     const EraseSeen seen = eraseTook(
         "_erase\n" + selection + "\n", [&] { return gone; },

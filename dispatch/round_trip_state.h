@@ -88,8 +88,10 @@ void tellUser(unsigned textId, const std::string& detail);
 // `drawing`; false when no check file came.
 bool exportDrawing(dxfDBase& drawing, void (*send)(const char* text));
 // The objects `selection` selects (a selection's answers), exported to the
-// check file once the CAD has run what was sent: their handles, nothing
-// when no check file came.
+// check file once the CAD has run what was sent and read into `exported`;
+// false when no check file came.
+bool exportSelected(const std::string& selection, dxfDBase& exported);
+// Their handles; nothing when no check file came.
 std::optional<std::unordered_set<std::string>> exportedHandles(const std::string& selection);
 // What an object is, its handles aside (what an insert gives anew); reals to ten digits.
 std::string contentKey(const resbuf_16* record);

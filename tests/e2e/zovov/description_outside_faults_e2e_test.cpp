@@ -48,6 +48,8 @@ struct OutsideRow {
     const char* userDuring = "";
     // The same action typed after the command's OK and after its Storno: the
     // drawings the row may end as (the clean result, or as the user left it).
+    // None after OK: the clean result would drop the user's change to a picked
+    // object, and only as he left it will do.
     const char* afterOk = "";
     const char* afterStorno = "";
 };
@@ -105,7 +107,7 @@ const OutsideRow kOutsideRows[] = {
     {"the user erases the picked line while its dialog is open", 2, false, "", nullptr, nullptr, 1, "ok\n",
      CadGone::no, kEraseLine, "", kEraseLine},
     {"the user moves the picked text while its dialog is open", 0, false, "", nullptr, nullptr, 1, "ok\n",
-     CadGone::no, kMoveTextAway, "", kMoveTextAway},
+     CadGone::no, kMoveTextAway, nullptr, kMoveTextAway},
     {"the user draws a line while its dialog is open", 0, false, "", nullptr, nullptr, 1, "ok\n", CadGone::no,
      kLineOfHisOwn, kLineOfHisOwn, kLineOfHisOwn},
     {"the user draws a line while its dialog is open", 2, false, "", nullptr, nullptr, 1, "ok\n", CadGone::no,
@@ -164,17 +166,17 @@ void runUsersActionRow(const OutsideRow& row) {
     Plan ok;
     ok.command = p.command;
     ok.seed = p.seed;
-    ok.userAfter = row.afterOk;
+    ok.userAfter = row.afterOk ? row.afterOk : "";
     Plan storno = ok;
     storno.cancel = true;
     storno.userAfter = row.afterStorno;
-    const Outcome result = runOnce(ok), left = runOnce(storno);
-    ASSERT_TRUE(result.endSeen && left.endSeen) << journalOf(result) << journalOf(left);
+    const Outcome result = row.afterOk ? runOnce(ok) : Outcome{}, left = runOnce(storno);
+    ASSERT_TRUE((result.endSeen || !row.afterOk) && left.endSeen) << journalOf(result) << journalOf(left);
     const Outcome o = runOnce(p);
     EXPECT_TRUE(o.endSeen) << journalOf(o);
     EXPECT_EQ(groupsLeftOpen(o), "0") << journalOf(o);
     EXPECT_FALSE(saysRefused(o.boxes)) << shown(o.boxes) << journalOf(o);
-    if (o.after == result.after) {
+    if (row.afterOk && o.after == result.after) {
         EXPECT_EQ(o.boxes, result.boxes) << shown(o.boxes) << journalOf(o);
     } else {
         EXPECT_EQ(o.after, left.after) << "against the clean result:\n"
