@@ -81,6 +81,20 @@ void tellUser(unsigned textId, const std::string& detail) {
     plat::messageBox(acadMainWindow, text.c_str(), QueryAppTitle().c_str(), plat::MB_OK | plat::MB_ICONERROR);
 }
 
+std::optional<std::unordered_set<std::string>> exportedHandles(const std::string& selection) {
+    const char* checkFile = clearedCheckFile();
+    if (!checkFile)
+        return std::nullopt;
+    sendAndWait(
+        ("_DXFOUT\n" + fileArgument(workFolder, checkFile) + "\n_O\n" + selection + "\n_BINARY\n").c_str());
+    dxfDBase exported;
+    const bool read = readWorkFile(exported, checkFile);
+    plat::fs::deleteFile(eraseCheckPath());
+    if (!read)
+        return std::nullopt;
+    return handlesOf(exported, false);
+}
+
 bool exportDrawing(dxfDBase& drawing, void (*send)(const char* text)) {
     // A file that stays (read-only, left from before) would pass for this drawing.
     const char* checkFile = clearedCheckFile();

@@ -70,23 +70,6 @@ std::vector<std::string> pickedTextFilesLastFirst(std::size_t texts) {
     return names;
 }
 
-// The objects of the work file `selection` selects, exported to the check
-// file once the CAD has run what was sent: its handles, nothing when no
-// check file came.
-std::optional<std::unordered_set<std::string>> exportedHandles(const std::string& selection) {
-    const char* checkFile = clearedCheckFile();
-    if (!checkFile)
-        return std::nullopt;
-    sendAndWait(
-        ("_DXFOUT\n" + fileArgument(workFolder, checkFile) + "\n_O\n" + selection + "\n_BINARY\n").c_str());
-    dxfDBase exported;
-    const bool read = readWorkFile(exported, checkFile);
-    plat::fs::deleteFile(eraseCheckPath());
-    if (!read)
-        return std::nullopt;
-    return handlesOf(exported, false);
-}
-
 // Whether the previous selection set holds the `texts` picked texts put in
 // again (by content) and nothing else; false when it could not be read.
 bool textsGathered(std::size_t texts) {
