@@ -190,7 +190,7 @@ int entmakeBinWorker(const resbuf_16* list) {
     }
     if (binaryWhole.note(list, result, ents, before)) {
         discardPendingPolyline(); // a 2D polyline under assembly is not in the section yet
-        std::erase_if(givenBack.records, [&](int64_t i) { return i >= ents->count(); });
+        std::erase_if(givenBack.records, [&](int64_t i) { return !ents || i >= ents->count(); });
     }
     return result;
 }
