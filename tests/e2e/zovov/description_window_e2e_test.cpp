@@ -812,24 +812,24 @@ INSTANTIATE_TEST_SUITE_P(
         // other way round, and a polyline's vertices on a locked layer.
         Case{"locked attribute", "lockedref", 2109, true},
         Case{"locked reference", "lockedinsert", 2114, true},
+        // A heavy 2D polyline (its vertices on an open or a locked layer) stays where it is.
+        Case{"polyline 2d", "polyline2d", 2109, true}, Case{"locked vertices", "lockedvertex", 2109, true},
         Case{"all Storno", "arc,ellipse,spline,point,solid,hatch,polyline2d,dimension,xdata", 2109, false},
         Case{"all single leader Storno", "polyline3d,formatted,same,utext,lockedref,lockedvertex", 2114,
              false},
         Case{"all edit refused", "arc,spline,hatch,dimension,xdata,lockedref,lockedinsert", 2110, false}),
     e2e::caseName<Case>);
 
-// A heavy 2D polyline the window takes (its vertices on an open or a locked
-// layer) comes back from a drawn description or a refused edit as an
-// LWPOLYLINE of the same points: another kind of object. Run by hand with
+// A heavy 2D polyline the window takes comes back from a refused edit as an
+// LWPOLYLINE of the same points: another kind of object (the edit replaces
+// nothing, and the whole pick goes with its output). Run by hand with
 // --gtest_also_run_disabled_tests.
-INSTANTIATE_TEST_SUITE_P(
-    DISABLED_DescriptionWindowHeavyPolylines, DescriptionOtherKinds,
-    ::testing::Values(Case{"polyline 2d", "polyline2d", 2109, true},
-                      Case{"locked vertices", "lockedvertex", 2109, true},
-                      Case{"all edit refused with a heavy polyline",
-                           "arc,spline,hatch,polyline2d,dimension,xdata,lockedref,lockedinsert", 2110,
-                           false}),
-    e2e::caseName<Case>);
+INSTANTIATE_TEST_SUITE_P(DISABLED_DescriptionWindowHeavyPolylines, DescriptionOtherKinds,
+                         ::testing::Values(Case{
+                             "all edit refused with a heavy polyline",
+                             "arc,spline,hatch,polyline2d,dimension,xdata,lockedref,lockedinsert", 2110,
+                             false}),
+                         e2e::caseName<Case>);
 
 // A text holding "\U+010D" comes back as "č" even where the command never
 // touches it (on the locked layer) and after Storno: the CAD reads the
