@@ -20,9 +20,12 @@
 //      insertIntoDrawing, dxf/exchange_common.cpp). The step that inserts
 //      the module's output erases the picked objects, in the same undo group,
 //      once the insert is seen to have taken and the group is seen to hold
-//      them all as they were (a U, an erase or a move of the user's
-//      while the dialog was open changed some: nothing is handed over, and
-//      the output goes out again).
+//      them all as they were (a U, an erase or a move of the user's while
+//      the dialog was open changed some: nothing is handed over, and the
+//      output goes out again). Where the output gives some back as they
+//      were, those it replaces are first taken apart into a group of their
+//      own, read back; then only they are erased, and the output goes in
+//      without the others, which stay as they are.
 //   4. The end (round_trip_end.cpp). Without an output (Storno, Esc, an
 //      error, the CAD gone) the CAD's group of the picked objects goes, and
 //      nothing comes back, as nothing was taken. A step that fails after the

@@ -7,14 +7,21 @@
 #include "dispatch/round_trip.h"
 #include "dispatch/round_trip_state.h"
 
+#include "dxf/cad_services.h"
 #include "dxf/command_state.h"
 #include "dxf/exchange.h"
 #include "host/acad_env.h"
 #include "host/bridge.h"
 #include "host/cmdline.h"
 #include "host/erase_check.h"
+#include "platform/text/ascii.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace roundtrip {
 
@@ -49,26 +56,127 @@ std::unordered_set<std::string> RoundTrip::erasable() const {
     return picked ? handlesOf(*picked, true) : std::unordered_set<std::string>{};
 }
 
+namespace {
+
+// A thin crossing polygon (its answers) round one point of the shape of a
+// picked object an output replaces, which takes the object: a text's
+// insertion point, the middle of a line or of a leader's first segment, its
+// half-width a thousandth of the text's height or the segment's length (the
+// fence's measure, host/module_api.cpp). None for another kind, or a shape of
+// no size.
+std::optional<std::string> crossingRound(const resbuf_16* record) {
+    const char* type = recordType(record);
+    std::vector<const double*> points;
+    const double* end = nullptr;
+    double height = 0;
+    for (const resbuf_16* g = record; g; g = g->next)
+        if (g->code == 10)
+            points.push_back(g->value.point);
+        else if (g->code == 11)
+            end = g->value.point;
+        else if (g->code == 40)
+            height = g->value.real;
+    double at[2], size = 0;
+    if ((equalsNoCase(type, "MTEXT") || equalsNoCase(type, "TEXT")) && !points.empty()) {
+        at[0] = points[0][0];
+        at[1] = points[0][1];
+        size = height;
+    } else if ((equalsNoCase(type, "LINE") && !points.empty() && end) ||
+               (equalsNoCase(type, "LEADER") && points.size() > 1)) {
+        const double* b = end && equalsNoCase(type, "LINE") ? end : points[1];
+        at[0] = (points[0][0] + b[0]) / 2;
+        at[1] = (points[0][1] + b[1]) / 2;
+        size = std::hypot(b[0] - points[0][0], b[1] - points[0][1]);
+    } else {
+        return std::nullopt;
+    }
+    const double d = size * 0.001;
+    if (!(d > 0) || !std::isfinite(at[0] + at[1] + d))
+        return std::nullopt;
+    std::string polygon = "_CP\n";
+    char corner[96];
+    for (const auto& [sx, sy] : {std::pair{-1, -1}, std::pair{1, -1}, std::pair{1, 1}, std::pair{-1, 1}}) {
+        std::snprintf(corner, sizeof corner, "_non %.17g,%.17g\n", at[0] + sx * d, at[1] + sy * d);
+        polygon += corner;
+    }
+    return polygon + "\n";
+}
+
+} // namespace
+
+bool RoundTrip::holdConsumed(const std::unordered_set<std::string>& givenBack) {
+    consumed.clear();
+    if (!consumedGroup.empty() || !picked || group.empty())
+        return false;
+    // What was given back is picked objects only: then the rest of what the
+    // erase takes is what the output replaces.
+    const std::unordered_set<std::string> all = handlesOf(*picked, false), erasing = erasable();
+    if (std::any_of(givenBack.begin(), givenBack.end(), [&](const std::string& h) { return !all.count(h); }))
+        return false;
+    std::string polygons;
+    std::unordered_set<std::string> replaced;
+    const sectionDxf* entities = picked->section("ENTITIES", false);
+    for (int64_t i = 0; entities && i < entities->count(); ++i) {
+        const char* handle = groupText(entities->recordAt(i), 5);
+        const std::string h = plat::text::asciiUpper(handle ? handle : "");
+        if (!erasing.count(h) || givenBack.count(h))
+            continue;
+        const std::optional<std::string> polygon = crossingRound(entities->recordAt(i));
+        if (!polygon)
+            return false;
+        polygons += *polygon;
+        replaced.insert(h);
+    }
+    if (replaced.empty())
+        return false;
+    // The CAD selects by points alone, typed in the current UCS: the world's
+    // for the picked objects' own coordinates. The group, read back, must
+    // hold exactly those objects: a polygon may take another object lying
+    // there, or none at all where the CAD does not see the object.
+    // A group seen empty was refused, or took nothing: none to let go.
+    const std::string name = group + "_R";
+    const bool world = exchangeUcsIsWorld();
+    sendAndWait((std::string(world ? "" : "_UCS\n_W\n") + "_-GROUP\n_C\n" + name + "\n\n" + polygons + "\n" +
+                 (world ? "" : "_UCS\n_P\n"))
+                    .c_str());
+    const std::optional<std::unordered_set<std::string>> held = exportedHandles("_G\n" + name + "\n");
+    if (!held || !held->empty())
+        consumedGroup = name;
+    if (held && *held == replaced)
+        consumed = replaced;
+    return !consumed.empty();
+}
+
+void RoundTrip::dropConsumed() {
+    consumed.clear();
+}
+
+std::string RoundTrip::groupsExplode() const {
+    return (consumedGroup.empty() ? std::string() : groupExplode(consumedGroup)) +
+           (group.empty() ? std::string() : groupExplode(group));
+}
+
 bool RoundTrip::handOver(const char* /*file*/, bool ownGroup) {
     handOverTried = true;
-    // The erase takes what the group holds; behind it the check exports what
-    // the group still holds: a refused erase left the picked objects there.
-    const std::string selection = "_G\n" + group + "\n";
-    const std::unordered_set<std::string> gone = erasable();
     // A U the user typed in the CAD while the dialog was open takes back the
     // group with phase 1: its erase would take nothing, and the output would
     // stand beside the picked objects. An object he moved or changed meanwhile
     // would be replaced by what the module made of it as it was. A check that
     // did not come is left to the erase's own.
-    if (dxfDBase held; exportSelected(selection, held)) {
-        const std::unordered_set<std::string> there = handlesOf(held, false);
-        const bool all =
-            std::all_of(gone.begin(), gone.end(), [&](const std::string& h) { return there.count(h); });
-        if (!all || (picked && contentsOf(held) != contentsOf(*picked))) {
+    if (dxfDBase held; exportSelected("_G\n" + group + "\n", held)) {
+        const std::unordered_set<std::string> all = erasable(), there = handlesOf(held, false);
+        if (!std::all_of(all.begin(), all.end(), [&](const std::string& h) { return there.count(h); }) ||
+            (picked && contentsOf(held) != contentsOf(*picked))) {
             tellUser(kPickedChangedText, "");
             return false;
         }
     }
+    // The erase takes what the group holds (those held apart, where the
+    // output gave the rest back); behind it the check exports what the group
+    // still holds: a refused erase left the picked objects there.
+    const bool apart = !consumed.empty();
+    const std::string selection = "_G\n" + (apart ? consumedGroup : group) + "\n";
+    const std::unordered_set<std::string> gone = apart ? consumed : erasable();
     const EraseSeen seen = eraseTook(
         "_erase\n" + selection + "\n", [&] { return gone; },
         [](const std::string& text) { sendAndWait(text.c_str()); }, CheckPath::backslashes, selection);
@@ -86,7 +194,8 @@ bool RoundTrip::handOver(const char* /*file*/, bool ownGroup) {
         }
     }
     if (taken) {
-        sendAndWait((groupExplode(group) + (ownGroup ? "_undo\n_end\n" : "")).c_str());
+        sendAndWait((groupsExplode() + (ownGroup ? "_undo\n_end\n" : "")).c_str());
+        consumedGroup.clear();
         handedOver = true;
         return true;
     }
@@ -121,8 +230,11 @@ bool pickedHandedOver() {
 }
 
 void handOverUndone() {
-    if (roundtrip::RoundTrip* held = roundtrip::heldState())
+    // The group of the objects the output replaced was made in the step undone.
+    if (roundtrip::RoundTrip* held = roundtrip::heldState()) {
         held->handedOver = false;
+        held->consumedGroup.clear();
+    }
 }
 
 bool endPhaseOneGroups(const RoundTripRow& row, void (*send)(const char* text)) {
@@ -166,7 +278,7 @@ void settleRoundTrip(const RoundTripRow& row, bool groupClosed, void (*send)(con
         if (takeBack)
             roundtrip::waitForCad();
     } else if (held && !held->handedOver && !held->group.empty())
-        send(roundtrip::groupExplode(held->group).c_str());
+        send(held->groupsExplode().c_str());
     unlink_DXF();
     heldRoundTrip().reset();
 }
@@ -183,7 +295,7 @@ void endRoundTripCommand(std::uint32_t commandNumber, void (*send)(const char* t
         return;
     // An output took the picked objects' place, or none did: then nothing was taken, and the group goes.
     if (!held->handedOver && !held->group.empty()) {
-        send(roundtrip::groupExplode(held->group).c_str());
+        send(held->groupsExplode().c_str());
         unlink_DXF();
     }
     heldRoundTrip().reset();

@@ -42,7 +42,17 @@ class RoundTrip final : public PickedHandOver {
     // The handles of the picked objects an erase takes (a locked layer's stay).
     std::unordered_set<std::string> erasable() const;
 
+    // The CAD's named group made in the output's step for the picked objects
+    // it replaces (empty: none), let go with `group`; and their handles where
+    // it was seen to hold exactly those (empty: the hand-over takes `group`).
+    std::string consumedGroup;
+    std::unordered_set<std::string> consumed;
+    // The explodes that let the CAD's groups of the round trip go, in one text.
+    std::string groupsExplode() const;
+
     bool holdsPicked() const override { return moduleCalled && !handOverTried && !group.empty(); }
+    bool holdConsumed(const std::unordered_set<std::string>& givenBack) override;
+    void dropConsumed() override;
     bool handOver(const char* file, bool ownGroup) override;
 };
 

@@ -34,6 +34,7 @@ struct dictEntry;
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 
 extern std::unique_ptr<dxfDBase> textOutDb;
 extern unsigned char binaryOutputMade;
@@ -85,10 +86,21 @@ class PickedHandOver {
     virtual ~PickedHandOver() = default;
     // Whether picked objects wait for the next insert of an output.
     virtual bool holdsPicked() const = 0;
+    // In the step that inserts an output the module made some picked objects
+    // again into, as it was handed them (`givenBack`: their handles), before
+    // the insert: holds the picked objects it did not give back (those the
+    // output replaces) apart in the CAD, read back. True when it holds
+    // exactly those: the hand-over then erases them alone, and the output
+    // goes in without the objects given back, which stay as they are.
+    virtual bool holdConsumed(const std::unordered_set<std::string>& givenBack) = 0;
+    // The hand-over takes every picked object after all (the insert did not
+    // take, or its file could not be written without the objects given back).
+    virtual void dropConsumed() = 0;
     // After the insert of `file` took (inside the step's own undo group when
     // `ownGroup`, which this ends once it handed them over): erases the
-    // picked objects, the erase read back. False when they could not be
-    // handed over (the user told): the insert's step is then no success.
+    // picked objects (those held apart, where held), the erase read back.
+    // False when they could not be handed over (the user told): the insert's
+    // step is then no success.
     virtual bool handOver(const char* file, bool ownGroup) = 0;
 };
 std::unique_ptr<PickedHandOver>& heldRoundTrip();

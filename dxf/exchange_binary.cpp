@@ -11,7 +11,13 @@
 #include "dxf/layer_keys_db.h"
 #include "dxf/nested_blocks.h"
 
+#include "platform/text/ascii.h"
+
+#include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 std::unique_ptr<dxfDBase> binaryOutDb;
 unsigned char binaryOutputMade = 0;
@@ -23,6 +29,16 @@ const char* const eofBinNothing = "DXF_EOF_BIN:02";
 const char* const eofBinNotInserted = "DXF_EOF_BIN:03";
 WholeEntityGuard binaryWhole; // an entity refused in the middle of its records
 int binaryLevel = 0;          // the level binaryOutDb is written at
+
+// While a round trip holds the picked objects: those the module made again
+// as it was handed them (the input database's own records, unchanged), by
+// their owners' handles (upper case), and where the records they made stand
+// in the output's ENTITIES.
+struct GivenBack {
+    std::unordered_set<std::string> handles;
+    std::vector<int64_t> records;
+    bool assembly = false; // the polyline under assembly is one given back
+} givenBack;
 
 // Steps shared by DXF_EOF_BIN, CloseDxfBin and the give-back: keys, styles, linetype scale.
 void prepareOutput(dxfDBase* db) {
@@ -54,6 +70,36 @@ bool writeOutput(dxfDBase* db, const std::string& path) {
     return db->writeDxf(exchangeLocalPath(dxfOutBinFileName).c_str(), false) == 0 && !path.empty();
 }
 
+// Whether `list` is a record of the input database itself, not a copy.
+bool inputRecord(const resbuf_16* list) {
+    const sectionDxf* input = dxfInDb ? dxfInDb->section("ENTITIES", false) : nullptr;
+    for (int64_t i = 0; input && i < input->count(); ++i)
+        if (input->recordAt(i) == list)
+            return true;
+    return false;
+}
+
+// The records `ents` holds from `from` on were made of picked objects given back.
+void noteGivenBack(const sectionDxf* ents, int64_t from) {
+    for (int64_t i = from; ents && i < ents->count(); ++i)
+        givenBack.records.push_back(i);
+}
+
+// Writes the output without what was given back, to `path`; false (the file
+// as it was) when that cannot be done or would leave nothing of its own.
+bool leaveOutGivenBack(const std::string& path) {
+    sectionDxf* ents = binaryOutDb ? binaryOutDb->section("ENTITIES", false) : nullptr;
+    std::vector<int64_t> gone = givenBack.records;
+    std::sort(gone.begin(), gone.end());
+    gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
+    if (!ents || gone.empty() || int64_t(gone.size()) >= ents->count() || gone.back() >= ents->count())
+        return false;
+    for (auto it = gone.rbegin(); it != gone.rend(); ++it)
+        ents->removeAt(*it, true);
+    givenBack.records.clear();
+    return writeOutput(binaryOutDb.get(), path);
+}
+
 void reportNothing() {
     exchangeLog(1, 3, 1, eofBinNothing);
     if (cadServiceTable().altSend)
@@ -70,6 +116,7 @@ void DXF_HEADER_BIN() {
         binaryTransform->reset();
     makeTemplateDxf();
     entmakeWorker = entmakeBinWorker;
+    givenBack = {};
     const char* sourceName = copyInputToTemp() ? dxfInFileName : dxfTmpFileName;
     binaryOutDb = std::make_unique<dxfDBase>();
     if (dxfInDb) {
@@ -122,10 +169,29 @@ int entmakeBinWorker(const resbuf_16* list) {
     if (binaryWhole.takesWith(list))
         return resultRejected;
     sectionDxf* ents = binaryOutDb->section("ENTITIES", true);
+    const bool back = heldRoundTrip() && heldRoundTrip()->holdsPicked() && inputRecord(list);
+    // A polyline under assembly of the other kind ends first: each record made is told as what it is.
+    if (back != givenBack.assembly) {
+        const int64_t at = ents ? ents->count() : 0;
+        flushAssembly();
+        if (givenBack.assembly)
+            noteGivenBack(ents, at);
+    }
+    givenBack.assembly = back;
     const int64_t before = ents ? ents->count() : 0;
     result = makeBinary(list);
-    if (binaryWhole.note(list, result, ents, before))
+    if (back && result == resultOk) {
+        noteGivenBack(ents, before);
+        const char* type = recordType(list);
+        const char* handle = groupText(list, 5);
+        if (handle && !equalsNoCase(type, "ATTRIB") && !equalsNoCase(type, "VERTEX") &&
+            !equalsNoCase(type, "SEQEND"))
+            givenBack.handles.insert(plat::text::asciiUpper(handle));
+    }
+    if (binaryWhole.note(list, result, ents, before)) {
         discardPendingPolyline(); // a 2D polyline under assembly is not in the section yet
+        std::erase_if(givenBack.records, [&](int64_t i) { return !ents || i >= ents->count(); });
+    }
     return result;
 }
 
@@ -160,8 +226,17 @@ int finishBinaryExchange() {
         exchangeLog(2, 3, 1, eofBinNoExchange);
         return resultRejected;
     }
+    sectionDxf* ents = binaryOutDb->section("ENTITIES", true);
+    const int64_t at = ents ? ents->count() : 0;
     flushAssembly();
+    if (givenBack.assembly)
+        noteGivenBack(ents, at);
+    givenBack.assembly = false;
+    const int64_t made = ents ? ents->count() : 0;
     prepareOutput(binaryOutDb.get());
+    // Where the given-back records stand is known only while the section keeps its records.
+    if ((ents ? ents->count() : 0) != made)
+        givenBack = {};
     bool unitless = host.insertsUnitless && host.insertsUnitless();
     if (unitless)
         setInsUnitsFromCad(binaryOutDb.get());
@@ -172,8 +247,11 @@ int finishBinaryExchange() {
         return binaryOutputMade ? resultError : resultNothingToInsert;
     }
     binaryOutputMade = 0;
-    const int result = insertIntoDrawing(nullptr, path.c_str(), !unitless, holdsEntities(binaryOutDb.get()),
-                                         eofBinNotInserted, started);
+    const OutputGivesBack gives{givenBack.handles, [&path] { return leaveOutGivenBack(path); }};
+    const int result =
+        insertIntoDrawing(nullptr, path.c_str(), !unitless, holdsEntities(binaryOutDb.get()),
+                          eofBinNotInserted, started, true, givenBack.records.empty() ? nullptr : &gives);
+    givenBack = {};
     entmakeWorker = nullptr;
     // Inserted, but the picked objects it replaces could not be handed over
     // (the user told): the caller takes the inserts out again.

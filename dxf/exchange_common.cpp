@@ -411,7 +411,8 @@ std::unique_ptr<PickedHandOver>& heldRoundTrip() {
 }
 
 int insertIntoDrawing(const char* firstPath, const char* lastPath, bool unitsFlag, bool checkable,
-                      const char* failedLog, double started, bool lastOutput) {
+                      const char* failedLog, double started, bool lastOutput,
+                      const OutputGivesBack* givesBack) {
     const DxfCadServices& host = cadServiceTable();
     const InsertCommand pieces = insertCommandPieces(firstPath, lastPath, unitsFlag);
     bool ownGroup = !commandUndoOpen;
@@ -435,6 +436,16 @@ int insertIntoDrawing(const char* firstPath, const char* lastPath, bool unitsFla
     PickedHandOver* picked =
         lastOutput && heldRoundTrip() && heldRoundTrip()->holdsPicked() ? heldRoundTrip().get() : nullptr;
     std::string before = ownGroup ? "_undo\n_begin\n" : "";
+    // What the output gives back of the picked objects stays in the drawing
+    // where those it replaces are held apart: in the step's group, before the
+    // seed is read (the hold is an object of the CAD's, with a handle).
+    if (picked && givesBack && !givesBack->handles.empty() && host.sendCommand) {
+        if (!before.empty())
+            host.sendCommand(before.c_str());
+        before.clear();
+        if (picked->holdConsumed(givesBack->handles) && !givesBack->leaveOut())
+            picked->dropConsumed();
+    }
     before += pieces.before;
     std::string command = pieces.insert + pieces.after;
     if (ownGroup && !picked)
@@ -470,6 +481,8 @@ int insertIntoDrawing(const char* firstPath, const char* lastPath, bool unitsFla
     // A file without entities, or a CAD that does not say, is taken at its word.
     char seedAfter[4076] = "";
     const bool inserted = !seedRead || !readSeed(seedAfter) || std::strcmp(seedBefore, seedAfter) != 0;
+    if (picked && !inserted)
+        picked->dropConsumed();
     const bool handedOver = !picked || !inserted || picked->handOver(lastPath, ownGroup);
     if (picked && ownGroup && host.sendCommand && !(inserted && handedOver))
         host.sendCommand("_undo\n_end\n");

@@ -3,7 +3,9 @@
 
 #include "dxf/database.h"
 
+#include <functional>
 #include <string>
+#include <unordered_set>
 
 bool copyInputToTemp();
 double ticks();
@@ -27,9 +29,18 @@ InsertCommand insertCommandPieces(const char* firstPath, const char* secondPath,
 // picked objects a round trip holds (heldRoundTrip), in the same step and
 // group, where it is the command's `lastOutput`: -5010 when they could not
 // be (the user told; the caller takes the inserts out again). Otherwise, or
-// when the CAD does not answer HANDSEED, 5100.
+// when the CAD does not answer HANDSEED, 5100. Where the last file holds
+// picked objects the module gave back as they were (`givesBack`) and the
+// round trip can hold those it replaces apart (PickedHandOver::holdConsumed),
+// the file is written again without them before the insert, so they stay.
+struct OutputGivesBack {
+    std::unordered_set<std::string> handles; // of the picked objects given back
+    // Writes the last file without them; false when it could not (the file is as it was).
+    std::function<bool()> leaveOut;
+};
 int insertIntoDrawing(const char* firstPath, const char* lastPath, bool unitsFlag, bool checkable,
-                      const char* failedLog, double started, bool lastOutput = true);
+                      const char* failedLog, double started, bool lastOutput = true,
+                      const OutputGivesBack* givesBack = nullptr);
 bool holdsEntities(dxfDBase* db); // the database's ENTITIES section holds a record
 void setInsUnitsFromCad(dxfDBase* db);
 void setInsUnitsVar(dxfDBase* db, int value);

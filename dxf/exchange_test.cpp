@@ -39,6 +39,7 @@
 #include <fstream>
 #include <map>
 #include <unistd.h>
+#include <unordered_set>
 
 using dxftest::Pairs;
 
@@ -876,8 +877,14 @@ namespace {
 struct HeldPicked : PickedHandOver {
     static inline std::vector<std::string> sentBefore;
     static inline std::vector<std::pair<std::string, bool>> asked; // file, own group
-    bool holds = true, hands = true;
+    static inline std::vector<std::unordered_set<std::string>> givenBack;
+    bool holds = true, hands = true, apart = false;
     bool holdsPicked() const override { return holds; }
+    bool holdConsumed(const std::unordered_set<std::string>& back) override {
+        givenBack.push_back(back);
+        return apart;
+    }
+    void dropConsumed() override {}
     bool handOver(const char* file, bool ownGroup) override {
         sentBefore = sent;
         asked.emplace_back(file, ownGroup);
@@ -949,6 +956,58 @@ TEST(OutputExchanges, PickedObjectsAreHandedOverInTheInsertsStepOnceItTook) {
         heldRoundTrip().reset();
     }
     commandUndoOpen = false;
+}
+
+// The picked objects a module makes again as it was handed them (the input
+// database's own records) leave the output where the round trip holds the
+// rest apart (they stay in the drawing), and go in with it where it cannot;
+// what the module made of its own goes in either way. The round trip hears
+// the given-back objects by their owners' handles, in the insert's step
+// before the insert.
+TEST(OutputExchanges, PickedObjectsGivenBackLeaveTheOutputWhereTheRestIsHeldApart) {
+    for (bool apart : {true, false}) {
+        SCOPED_TRACE(apart ? "held apart" : "not held apart");
+        Fixture f;
+        Fixture::write(dxfInFileName,
+                       {{0, "SECTION"}, {2, "ENTITIES"}, {0, "POINT"},    {5, "40"}, {8, "0"},      {10, "1"},
+                        {20, "2"},      {30, "0"},       {0, "POLYLINE"}, {5, "41"}, {8, "0"},      {66, "1"},
+                        {10, "0"},      {20, "0"},       {30, "0"},       {70, "0"}, {0, "VERTEX"}, {5, "42"},
+                        {8, "0"},       {10, "0"},       {20, "0"},       {30, "0"}, {0, "VERTEX"}, {5, "43"},
+                        {8, "0"},       {10, "5"},       {20, "5"},       {30, "0"}, {0, "SEQEND"}, {5, "44"},
+                        {8, "0"},       {0, "ENDSEC"},   {0, "EOF"}});
+        ASSERT_GT(loadDxfIn(nullptr, {.skipLayerKeys = true}), 1);
+        SeedingCad cad(true, true);
+        auto held = std::make_unique<HeldPicked>();
+        held->apart = apart;
+        heldRoundTrip() = std::move(held);
+        HeldPicked::givenBack.clear();
+        HeldPicked::asked.clear();
+        DXF_HEADER_BIN();
+        resbuf_16* made = lineList("0");
+        ASSERT_EQ(alt_entmake_bin(made), resultOk);
+        freeResbufList(made);
+        // The POINT is replaced; the polyline goes back as it was handed over, record by record.
+        alt_entnext(1);
+        for (resbuf_16* r = alt_entnext(0); r; r = alt_entnext(0))
+            ASSERT_EQ(alt_entmake_bin(r), resultOk);
+        Fixture::forgetWhatWasSent();
+        EXPECT_EQ(DXF_EOF_BIN(1), resultOk);
+        ASSERT_EQ(HeldPicked::givenBack.size(), 1u);
+        EXPECT_EQ(HeldPicked::givenBack[0], std::unordered_set<std::string>{"41"});
+        // Asked in the step's own group, before the insert went.
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent[0], "_undo\n_begin\n");
+        auto out = Fixture::read(dxfOutBinFileName);
+        std::vector<std::string> types;
+        const sectionDxf* entities = out->section("ENTITIES", false);
+        for (int64_t i = 0; entities && i < entities->count(); ++i)
+            types.emplace_back(recordType(entities->recordAt(i)));
+        const std::vector<std::string> expected =
+            apart ? std::vector<std::string>{"LINE"} : std::vector<std::string>{"LINE", "LWPOLYLINE"};
+        EXPECT_EQ(types, expected);
+        EXPECT_EQ(HeldPicked::asked.size(), 1u);
+        heldRoundTrip().reset();
+    }
 }
 
 TEST(TextExchange, DefinitionsInsertedFirstAndAFailedWriteNotInserted) {

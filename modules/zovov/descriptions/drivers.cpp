@@ -428,9 +428,9 @@ bool readDescription(const PickedObjects& picked, CZovovText& text, CZovovLeader
     return true;
 }
 
-// After a create command has drawn: in the companion, whose round trip takes
-// every picked object out of the drawing with the output, what it did not
-// consume goes back in that output.
+// After a create command has drawn: in the companion, whose round trip may
+// take every picked object out of the drawing with the output, what it did
+// not consume goes back in that output, as the host's own lists.
 bool handBackLeft(const PickedObjects& picked, const std::vector<const resbuf_16*>& left) {
     return !theApp().companionMode || handBack(picked, left, host.alt_entmake_bin);
 }

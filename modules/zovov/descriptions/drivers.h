@@ -28,9 +28,11 @@ void WriteSizeClassLayer(char* layer, int sizeClass);
 
 // The create drivers read the first picked MTEXT as the text, the first LINE
 // as the leader line and the text's rows; in the companion, whose round trip
-// took every picked object out of the drawing, everything else picked goes
-// back unchanged once the description is written (the other texts' rows
-// excepted: pieces of their exploded copies).
+// may take every picked object out of the drawing, everything else picked
+// goes back unchanged once the description is written (the other texts' rows
+// excepted: pieces of their exploded copies), as the very lists the host
+// handed over: by those the companion tells them from what the output
+// replaces, and leaves them in the drawing where it can.
 //
 // The combined leader (dialog "Sdružený odkaz"): 1, 0 or -1. `bracket` wraps
 // the output in the binary exchange of the module API (IntelliCAD).

@@ -1170,23 +1170,6 @@ const std::map<std::string, const char*>& knownLosses() {
         // A bubble on a line: the CAD closed at a crossing prompt keeps the line drawn for the picks.
         {"bubble 5:prompt Closed", "changed: against before: holds new LINE@0"},
         {"bubble 6:prompt Closed", "changed: against before: holds new LINE@0"},
-        // The description round trips: a window's heavy polyline comes back as an LWPOLYLINE.
-        {"combined 1:pick Window",
-         "changed: objects it did not work on: lost POLYLINE@W_OPEN, became LWPOLYLINE@W_OPEN; against the "
-         "drawing before: lacks LINE@0, MTEXT@POPISY, POLYLINE@W_OPEN; holds new LEADER@POPISY, 3 "
-         "LINE@POPISY, LWPOLYLINE@W_OPEN, MTEXT@POPISY"},
-        {"combined-sized 1:pick Window",
-         "changed: objects it did not work on: lost POLYLINE@W_OPEN, became LWPOLYLINE@W_OPEN; against the "
-         "drawing before: lacks LINE@0, MTEXT@POPISY, POLYLINE@W_OPEN; holds new LEADER@POPISY, 3 "
-         "LINE@POPISY, LWPOLYLINE@W_OPEN, MTEXT@POPISY"},
-        {"single 1:pick Window",
-         "changed: objects it did not work on: lost POLYLINE@W_OPEN, became LWPOLYLINE@W_OPEN; against the "
-         "drawing before: lacks LINE@0, MTEXT@POPISY, POLYLINE@W_OPEN; holds new LEADER@POPISY, LINE@POPISY, "
-         "LWPOLYLINE@W_OPEN, MTEXT@POPISY"},
-        {"single-sized 1:pick Window",
-         "changed: objects it did not work on: lost POLYLINE@W_OPEN, became LWPOLYLINE@W_OPEN; against the "
-         "drawing before: lacks LINE@0, MTEXT@POPISY, POLYLINE@W_OPEN; holds new LEADER@POPISY, LINE@POPISY, "
-         "LWPOLYLINE@W_OPEN, MTEXT@POPISY"},
         // The bubble an outside host calls: the CAD closed at its dialog keeps the picked line out. A window:
         // the host's own hand-over (its "select 0 4") has the CAD erase every object it caught before the
         // bubble's dialog shows (the journal: "_ERASE _P", "erased: 15"); what the bubble puts back through

@@ -477,6 +477,90 @@ INSTANTIATE_TEST_SUITE_P(
             std::string("_W;99990000,-100010000;100010000,-99990000;"), true, ""}),
     e2e::caseName<Odd>);
 
+// The hand-over of a window round a description, by the objects' handles:
+// where the objects the command replaces (its text and leader line) can be
+// taken apart by a crossing round a point of each and nothing else lies
+// there, only they leave the drawing, and every other picked object stays
+// as it is: the same handle and type (a heavy POLYLINE too, which the output
+// could only carry as an LWPOLYLINE). Where another picked object lies at
+// such a point (a user's TEXT at the text's insertion point), the whole pick
+// goes and what the command does not consume comes back in its output: the
+// same by content, under new handles.
+
+// Every object of the drawing's model space: "handle type layer".
+constexpr const char* kHandles = R"(
+import ezdxf, sys
+doc = ezdxf.readfile(sys.argv[1])
+for e in doc.modelspace():
+    print(e.dxf.handle, e.dxftype(), e.dxf.layer)
+)";
+
+struct HandOver {
+    const char* name;
+    int idcmd;
+    const char* change; // Python run on the bare description (see kChangeDescription)
+    bool apart;         // the replaced objects taken apart (else the whole pick goes and comes back)
+};
+void PrintTo(const HandOver& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DescriptionHandOver : public ::testing::TestWithParam<HandOver> {
+  protected:
+    vxtest::TempRuntimeRoot root_;
+};
+
+TEST_P(DescriptionHandOver, ErasesOnlyWhatItReplacesWhereItCanTellThemApart) {
+    const HandOver& c = GetParam();
+    const fs::path base = root_.path() / "base.dxf";
+    e2e::runPython({"-c", zovov_e2e::kMakeDrawing,
+                    (vxtest::sourceDir() / "data" / "drawings" / "plan.dxf").string(), base.string()});
+    e2e::runPython({"-c", kChangeDescription, base.string(), c.change, "bare"});
+    Session s;
+    s.install(kCopy, {base.string()});
+    const std::vector<std::string> before = content(s.drawing_);
+    const std::vector<std::string> handlesBefore =
+        e2e::content::lines(e2e::runPython({"-c", kHandles, s.drawing_.string()}));
+    s.play(selectionScript(kWindow, c.idcmd, kRoundTripEnded), "");
+    EXPECT_EQ(s.journal("error"), std::vector<std::string>{}) << s.story();
+    EXPECT_EQ(zovov_e2e::line(s.after_, "descriptions"), "descriptions 1") << s.after_ << s.story();
+    const std::vector<std::string> after = content(s.drawing_);
+    EXPECT_EQ(e2e::content::difference(e2e::content::extras(before), e2e::content::extras(after)), "")
+        << "the user's objects by content";
+    const std::vector<std::string> handlesAfter =
+        e2e::content::lines(e2e::runPython({"-c", kHandles, s.drawing_.string()}));
+    const std::set<std::string> kept(handlesAfter.begin(), handlesAfter.end());
+    int users = 0;
+    for (const std::string& l : handlesBefore) {
+        const bool user = l.find(" X_") != std::string::npos;
+        users += user;
+        // The description's own text and line go in either case; the user's
+        // objects stay as they are only where the replaced ones were apart.
+        EXPECT_EQ(kept.count(l), user && c.apart ? 1u : 0u) << l;
+    }
+    EXPECT_GT(users, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DescriptionWindowHandOver, DescriptionHandOver,
+    ::testing::Values(
+        HandOver{"combined keeps a heavy polyline", 2109,
+                 "msp.add_polyline2d([(0, 0), (400, -200), (800, 0)], dxfattribs=X)\n"
+                 "msp.add_circle((-3000, -3000), 100, dxfattribs=X)\n"
+                 "note('user', (-2000, 6000))",
+                 true},
+        HandOver{
+            "single keeps a heavy polyline", 2114,
+            "first(msp.add_polyline2d([(0, 0), (400, -200), (800, 0)], dxfattribs=X))\n"
+            "msp.add_text('user', dxfattribs={'layer': 'X_OPEN', 'height': 250, 'insert': (-2000, -2000)})",
+            true},
+        HandOver{
+            "user text at the text's point", 2109,
+            "msp.add_text('user', dxfattribs={'layer': 'X_OPEN', 'height': 250, 'insert': (5500, 3500)})\n"
+            "msp.add_circle((-3000, -3000), 100, dxfattribs=X)",
+            false}),
+    e2e::caseName<HandOver>);
+
 // Windows round the sample description and user objects a seed draws from a
 // grammar: lines ending in or by the text's box or at the leader's end,
 // lines only starting there, zero-length lines, MTEXTs at the leader's end,
@@ -728,24 +812,24 @@ INSTANTIATE_TEST_SUITE_P(
         // other way round, and a polyline's vertices on a locked layer.
         Case{"locked attribute", "lockedref", 2109, true},
         Case{"locked reference", "lockedinsert", 2114, true},
+        // A heavy 2D polyline (its vertices on an open or a locked layer) stays where it is.
+        Case{"polyline 2d", "polyline2d", 2109, true}, Case{"locked vertices", "lockedvertex", 2109, true},
         Case{"all Storno", "arc,ellipse,spline,point,solid,hatch,polyline2d,dimension,xdata", 2109, false},
         Case{"all single leader Storno", "polyline3d,formatted,same,utext,lockedref,lockedvertex", 2114,
              false},
         Case{"all edit refused", "arc,spline,hatch,dimension,xdata,lockedref,lockedinsert", 2110, false}),
     e2e::caseName<Case>);
 
-// A heavy 2D polyline the window takes (its vertices on an open or a locked
-// layer) comes back from a drawn description or a refused edit as an
-// LWPOLYLINE of the same points: another kind of object. Run by hand with
+// A heavy 2D polyline the window takes comes back from a refused edit as an
+// LWPOLYLINE of the same points: another kind of object (the edit replaces
+// nothing, and the whole pick goes with its output). Run by hand with
 // --gtest_also_run_disabled_tests.
-INSTANTIATE_TEST_SUITE_P(
-    DISABLED_DescriptionWindowHeavyPolylines, DescriptionOtherKinds,
-    ::testing::Values(Case{"polyline 2d", "polyline2d", 2109, true},
-                      Case{"locked vertices", "lockedvertex", 2109, true},
-                      Case{"all edit refused with a heavy polyline",
-                           "arc,spline,hatch,polyline2d,dimension,xdata,lockedref,lockedinsert", 2110,
-                           false}),
-    e2e::caseName<Case>);
+INSTANTIATE_TEST_SUITE_P(DISABLED_DescriptionWindowHeavyPolylines, DescriptionOtherKinds,
+                         ::testing::Values(Case{
+                             "all edit refused with a heavy polyline",
+                             "arc,spline,hatch,polyline2d,dimension,xdata,lockedref,lockedinsert", 2110,
+                             false}),
+                         e2e::caseName<Case>);
 
 // A text holding "\U+010D" comes back as "č" even where the command never
 // touches it (on the locked layer) and after Storno: the CAD reads the
