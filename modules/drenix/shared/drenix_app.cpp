@@ -565,6 +565,8 @@ bool emptyExportLoaded() {
         return false;
     return (blocks && blocks() > 0) || (record && record("LAYER", "0"));
 }
+
+// A record's handle, upper case; empty without one.
 std::string handleOf(const resbuf_16* record) {
     const resbuf_16* handle = record ? findGroup(record, 5) : nullptr;
     return handle && handle->value.text ? plat::text::asciiUpper(handle->value.text) : std::string();
