@@ -89,7 +89,9 @@ int runRiserSection() {
     input.sheet = [](PCutDocument& doc, double sumDu, double maxDu) {
         return runRiserSheet(doc, nullptr, pickRainArea, sumDu, maxDu);
     };
-    input.handOver = [&selectPrompt] { return eraseSelection(selectPrompt.c_str()); };
+    input.handOver = [&selectPrompt](const std::vector<const resbuf_16*>& replaced) {
+        return eraseSelection(selectPrompt.c_str(), replaced);
+    };
     return drawRiserSection(picked, input) == RiserOutcome::drawn ? 0 : -2;
 }
 

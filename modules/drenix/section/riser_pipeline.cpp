@@ -134,9 +134,10 @@ struct Kept {
     const GcGeLineSeg2d* curve;
 };
 
-// The picked objects into the document and the graph; those to be made again into `kept`.
+// The picked objects into the document and the graph; those to be made
+// again into `kept`, the module's own labels the section draws anew into `relabelled`.
 void takePicked(const std::vector<const resbuf_16*>& picked, PCutDocument& doc, PipeGraph& graph,
-                std::vector<Kept>& kept) {
+                std::vector<Kept>& kept, std::vector<const resbuf_16*>& relabelled) {
     bool skipAttributes = false;
     for (const resbuf_16* entity : picked) {
         const resbuf_16* typeNode = entity ? findGroup(entity, 0) : nullptr;
@@ -169,6 +170,7 @@ void takePicked(const std::vector<const resbuf_16*>& picked, PCutDocument& doc, 
         if ((insert || compareNoCase(type, "CIRCLE") == 0 || compareNoCase(type, "TEXT") == 0) &&
             hasDrenixData(typeNode)) {
             // The module's own stand label from an earlier run: the section draws it anew.
+            relabelled.push_back(entity);
             if (insert)
                 if (const resbuf_16* follows = findGroup(entity, 66); follows && (follows->value.i16 & 1))
                     skipAttributes = true;
@@ -440,7 +442,8 @@ RiserOutcome runSection(const std::vector<const resbuf_16*>& picked, const Riser
 
     PipeGraph graph(doc);
     std::vector<Kept> kept;
-    takePicked(picked, doc, graph, kept);
+    std::vector<const resbuf_16*> replaced;
+    takePicked(picked, doc, graph, kept, replaced);
     if (const int stacked = graph.countStackedFixtures(); stacked > 0)
         return abandon(RiserOutcome::stackedFixtures,
                        withArgument(moduleText(textStackedFixtures), "%d", std::to_string(stacked)));
@@ -529,9 +532,16 @@ RiserOutcome runSection(const std::vector<const resbuf_16*>& picked, const Riser
 
     if (!service<export2d::slotAltEntMakeBin>() || !finish)
         return abandon(RiserOutcome::noOutput, moduleText(textDrawingFailed), true);
+    // The plan's pipes carry their computed sizes, material and slope: they are written anew.
+    std::vector<sharedResbuf> sized(kept.size());
+    for (size_t i = 0; i < kept.size(); ++i)
+        if (resbuf_16* data = planPipeData(kept[i].curve, doc, graph)) {
+            sized[i] = shareList(withTzbData(kept[i].entity, data));
+            replaced.push_back(kept[i].entity);
+        }
     // The erase comes after every prompt: a CAD closed at one saves the drawing whole.
     if (!taken) {
-        if (!input.handOver())
+        if (!input.handOver(replaced))
             return RiserOutcome::notHandedOver;
         taken = true;
     }
@@ -540,17 +550,10 @@ RiserOutcome runSection(const std::vector<const resbuf_16*>& picked, const Riser
     OutputTally tally;
     CountedOutput counted(tally);
     auto make = service<export2d::slotAltEntMakeBin>();
-    for (const Kept& k : kept) {
-        resbuf_16* data = planPipeData(k.curve, doc, graph);
-        if (!data) {
-            make(k.entity);
-            continue;
-        }
-        // The plan's pipe carries its computed size, material and slope.
-        resbuf_16* list = withTzbData(k.entity, data);
-        make(list);
-        freeResbufList(list);
-    }
+    LeftPicked left;
+    for (size_t i = 0; i < kept.size(); ++i)
+        if (!left(kept[i].entity))
+            make(sized[i] ? sized[i].get() : kept[i].entity);
     const int keptMade = tally.made;
     // Anything refused, or a section of nothing: the session is cancelled and
     // the host gives the picked objects back.

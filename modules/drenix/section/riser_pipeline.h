@@ -47,11 +47,14 @@ struct RiserSectionInput {
     std::function<bool(PCutDocument& doc, const std::vector<std::unique_ptr<PCutNetwork>>& networks,
                        void** api)>
         draw;
-    // Takes the picked objects out of the drawing, right before the output
-    // opens and after the last prompt; false: they stay (or are given back)
-    // and nothing is drawn. A run abandoned before it gives nothing back.
+    // Takes the picked objects the output replaces (`replaced`: the pipes it
+    // writes with their sizes and its own labels of an earlier run, which
+    // it draws anew) out of the drawing, right before the output opens and
+    // after the last prompt; false: they stay (or are given back) and
+    // nothing is drawn. A run abandoned before it gives nothing back. The
+    // kept objects it left in the drawing (leftPicked) are not written.
     // Null: they were taken before the run.
-    std::function<bool()> handOver;
+    std::function<bool(const std::vector<const resbuf_16*>& replaced)> handOver;
 };
 
 // Why a run ended.

@@ -298,7 +298,7 @@ TEST_P(RiserGiveBack, TakesThePickedObjectsOnlyForTheOutput) {
     fake_host::recordSteps();
     if (c.arrange)
         c.arrange(*this, input);
-    input.handOver = [] {
+    input.handOver = [](const std::vector<const resbuf_16*>&) {
         fake_host::steps.push_back("hand over");
         return true;
     };
@@ -320,7 +320,7 @@ TEST_P(RiserGiveBack, TakesThePickedObjectsOnlyForTheOutput) {
 TEST_F(RiserPipeline, NothingDrawnWhenThePickedObjectsStay) {
     ASSERT_NO_FATAL_FAILURE(read("riser_stack.dxf"));
     fake_host::recordSteps();
-    input.handOver = [] {
+    input.handOver = [](const std::vector<const resbuf_16*>&) {
         fake_host::steps.push_back("hand over");
         return false;
     };
@@ -418,7 +418,7 @@ TEST_F(RiserPipeline, UncheckedUndoClaimsNothing) {
         const size_t shown = messages().size();
         fake_host::recordSteps();
         RiserSectionInput in = input;
-        in.handOver = [] { return true; };
+        in.handOver = [](const std::vector<const resbuf_16*>&) { return true; };
         c.arrange(in);
         EXPECT_EQ(drawRiserSection(picked, in), RiserOutcome::drawingFailed);
         fake_host::eofResult = 5100;

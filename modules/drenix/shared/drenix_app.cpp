@@ -11,6 +11,7 @@
 #include "platform/text/number.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -119,6 +120,7 @@ constexpr int textNotWrittenBack = 175;
 constexpr int textCopyNotInserted = 177;           // names the kept copy
 constexpr int textEraseUnseenNotWrittenBack = 178; // names the kept export or its copy
 constexpr int textEraseUnseenNoCopy = 179;
+constexpr int textReplacedNotSelected = 181;
 constexpr long long undoCtlGroupOpen = 8; // UNDOCTL: a group is open
 
 // The undo groups around the command's own, as the hand-over saw them
@@ -132,6 +134,10 @@ GroupsAround groupsAround = GroupsAround::unseen;
 // The handles of the objects the erase took (upper case), from the picked
 // objects the module loaded; empty when none came through.
 std::unordered_set<std::string> pickedHandles;
+// The handles of the picked objects as the pick loaded them, and of those
+// the hand-over left in the drawing.
+std::unordered_set<std::string> loadedPick;
+std::unordered_set<std::string> leftInDrawing;
 // Inside the user's group: the content of every record the erase took, and
 // the CAD's own export of the picked objects, kept for a way back that needs
 // no output file (its path, empty when there is none).
@@ -559,11 +565,164 @@ bool emptyExportLoaded() {
         return false;
     return (blocks && blocks() > 0) || (record && record("LAYER", "0"));
 }
+
+// A record's handle, upper case; empty without one.
+std::string handleOf(const resbuf_16* record) {
+    const resbuf_16* handle = record ? findGroup(record, 5) : nullptr;
+    return handle && handle->value.text ? plat::text::asciiUpper(handle->value.text) : std::string();
+}
+
+using Point2 = std::array<double, 2>;
+
+// A point on the object's shape, in world coordinates, where a crossing
+// catches it: a line's or straight polyline segment's middle (`other`: a
+// quarter of the way along the last straight one), an arced polyline's
+// vertex (on its arcs however a CAD reads them), a circle's side, an
+// insertion point. Nothing for another kind, or one drawn in another plane.
+std::optional<Point2> pointOn(const resbuf_16* record, bool other) {
+    const resbuf_16* type = findGroup(record, 0);
+    const resbuf_16* at = findGroup(record, 10);
+    if (!type || !type->value.text || !at)
+        return std::nullopt;
+    const std::string kind = plat::text::asciiUpper(type->value.text);
+    const Point2 first{at->value.point[0], at->value.point[1]};
+    auto along = [other](Point2 a, Point2 b) {
+        const double t = other ? 0.25 : 0.5;
+        return Point2{a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1])};
+    };
+    if (kind == "LINE" || kind == "MTEXT" || kind == "POINT") {
+        if (kind != "LINE")
+            return first;
+        const resbuf_16* to = findGroup(record, 11);
+        return to ? std::optional(along(first, {to->value.point[0], to->value.point[1]})) : std::nullopt;
+    }
+    // The rest hold object coordinates: only the world's plane reads as it is.
+    if (const resbuf_16* normal = findGroup(record, 210);
+        normal && (normal->value.point[0] != 0 || normal->value.point[1] != 0 || normal->value.point[2] <= 0))
+        return std::nullopt;
+    if (kind == "INSERT" || kind == "TEXT")
+        return first;
+    if (kind == "CIRCLE") {
+        const resbuf_16* radius = findGroup(record, 40);
+        if (!radius)
+            return std::nullopt;
+        return Point2{first[0] + (other ? -1 : 1) * radius->value.real, first[1]};
+    }
+    if (kind != "LWPOLYLINE")
+        return std::nullopt;
+    struct Vertex {
+        Point2 at;
+        double bulge = 0;
+    };
+    std::vector<Vertex> vertices;
+    for (const resbuf_16* g = record; g; g = g->next)
+        if (g->code == 10)
+            vertices.push_back({{g->value.point[0], g->value.point[1]}});
+        else if (g->code == 42 && !vertices.empty())
+            vertices.back().bulge = g->value.real;
+    const resbuf_16* flags = findGroup(record, 70);
+    const size_t count = vertices.size();
+    const bool closed = flags && (flags->value.i32 & 1) && count > 2;
+    std::vector<size_t> straight;
+    for (size_t i = 0; i + 1 < count + (closed ? 1 : 0); ++i)
+        if (vertices[i].bulge == 0)
+            straight.push_back(i);
+    if (straight.empty())
+        return other ? vertices.back().at : vertices.front().at;
+    const size_t i = other ? straight.back() : straight.front();
+    return along(vertices[i].at, vertices[(i + 1) % count].at);
+}
+
+// The objects crossing a small square round each point made the CAD's
+// previous selection. The points are the loaded records' own: world coordinates.
+void selectAround(const std::vector<Point2>& points) {
+    auto send = service<export2d::slotSendCommand>();
+    if (!send)
+        return;
+    constexpr double half = 0.01;
+    std::string script = "_UCS\n_W\n_SELECT\n";
+    char corner[96];
+    const double corners[4][2] = {{-half, -half}, {half, -half}, {half, half}, {-half, half}};
+    for (const Point2& p : points) {
+        script += "_CP\n";
+        for (const auto& c : corners) {
+            std::snprintf(corner, sizeof corner, "_non %.17g,%.17g,0\n", p[0] + c[0], p[1] + c[1]);
+            script += corner;
+        }
+        script += "\n";
+    }
+    script += "\n_UCS\n_P\n";
+    send(script.c_str());
+}
+
+// How the previous selection, loaded without erasing, holds the replaced objects.
+enum class Fit { exact, withPicked, off };
+Fit previousFit(const char* prompt, const std::unordered_set<std::string>& replaced) {
+    if (selectWithPrompt(prompt, 0, 5, nullptr) != resultOk)
+        return Fit::off;
+    const std::unordered_set<std::string> held = inputHandles();
+    if (held == replaced)
+        return Fit::exact;
+    const bool all =
+        std::all_of(replaced.begin(), replaced.end(), [&](const auto& h) { return held.count(h); });
+    const bool picked =
+        std::all_of(held.begin(), held.end(), [](const auto& h) { return loadedPick.count(h); });
+    return all && picked ? Fit::withPicked : Fit::off;
+}
+
+// Makes the previous selection the replaced objects for the erase: just
+// them, else them with other picked objects. True as well when the whole
+// pick stays the previous selection (nothing to tell apart, or no point to
+// catch a replaced object by); false when no selection tried held every
+// replaced object and nothing more than the pick.
+bool selectReplaced(const char* prompt, const std::vector<const resbuf_16*>& records) {
+    std::unordered_set<std::string> replaced;
+    std::vector<Point2> points[2];
+    for (const resbuf_16* record : records) {
+        const std::string handle = handleOf(record);
+        const std::optional<Point2> at = pointOn(record, false), other = pointOn(record, true);
+        if (handle.empty() || !loadedPick.count(handle) || !at || !other)
+            return true;
+        replaced.insert(handle);
+        points[0].push_back(*at);
+        points[1].push_back(*other);
+    }
+    if (replaced.empty() || replaced.size() == loadedPick.size() || !service<export2d::slotSendCommand>())
+        return true;
+    // A second try at other points, for an object the first ones caught
+    // that the output does not replace; the first again when only that held.
+    // What counts is what the selection's export loads: a selection the CAD
+    // refused left the pick, which holds the replaced objects and the others.
+    bool firstHeld = false;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        selectAround(points[attempt]);
+        const Fit fit = previousFit(prompt, replaced);
+        if (fit == Fit::exact || (attempt == 1 && fit == Fit::withPicked))
+            return true;
+        if (attempt == 0)
+            firstHeld = fit == Fit::withPicked;
+    }
+    if (!firstHeld)
+        return false;
+    selectAround(points[0]);
+    return previousFit(prompt, replaced) != Fit::off;
+}
 } // namespace
+
+bool LeftPicked::operator()(const resbuf_16* record) {
+    const resbuf_16* type = record ? findGroup(record, 0) : nullptr;
+    const std::string kind = type && type->value.text ? plat::text::asciiUpper(type->value.text) : "";
+    if (kind == "ATTRIB" || kind == "VERTEX" || kind == "SEQEND")
+        return ownerLeft_;
+    ownerLeft_ = leftInDrawing.count(handleOf(record)) > 0;
+    return ownerLeft_;
+}
 
 bool loadSelection(const char* prompt) {
     groupsAround = GroupsAround::unseen;
     pickedHandles.clear();
+    loadedPick.clear();
+    leftInDrawing.clear();
     dropKeptExport();
     if (selectWithPrompt(prompt, 2, 0, nullptr) != resultOk)
         return false;
@@ -576,21 +735,33 @@ bool loadSelection(const char* prompt) {
             messageBox(moduleText(textPickedNotHandedOver), plat::MB_OK | plat::MB_ICONERROR);
         return false;
     }
+    loadedPick = inputHandles();
     return true;
 }
 
-bool eraseSelection(const char* prompt) {
+bool eraseSelection(const char* prompt, const std::vector<const resbuf_16*>& replaced) {
     groupsAround = seeGroupsAround();
     pickedHandles.clear();
+    leftInDrawing.clear();
     dropKeptExport();
+    // Nothing was erased yet: the drawing is as the user left it.
+    if (!selectReplaced(prompt, replaced)) {
+        messageBox(moduleText(textReplacedNotSelected), plat::MB_OK | plat::MB_ICONERROR);
+        return false;
+    }
     if (groupsAround == GroupsAround::usersGroup)
         keepExport();
     const bool erased = selectWithPrompt(prompt, 0, 4, nullptr) == resultOk;
     pickedHandles = inputHandles();
     if (!keptExport.empty())
         pickedContent = inputContent();
-    if (erased)
+    if (erased) {
+        // What the erase did not take stays in the drawing: written again it would be there twice.
+        for (const std::string& h : loadedPick)
+            if (!pickedHandles.count(h))
+                leftInDrawing.insert(h);
         return true;
+    }
     // Nothing more to pick: the export, its load or the erase failed. The
     // erase may have run before the wait for it gave up on the CAD; the undo
     // of the command's group takes it back, and takes nothing else then.
@@ -698,6 +869,8 @@ int messageBox(const std::string& text, unsigned type) {
 void forgetSelection() {
     groupsAround = GroupsAround::unseen;
     pickedHandles.clear();
+    loadedPick.clear();
+    leftInDrawing.clear();
     pickedContent.clear();
     keptExport.clear();
     keptCopy.clear();

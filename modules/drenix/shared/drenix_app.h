@@ -16,6 +16,8 @@
 #include "platform/module/module.h"
 #include "platform/resource/resource_module.h"
 
+struct resbuf_16;
+
 #include <string>
 #include <vector>
 
@@ -102,8 +104,28 @@ inline constexpr int textNotWritten = 159;
 // right before the output that replaces them, erases the previous selection
 // (the same objects) in the command's group; false when that did not come
 // through, the user told why and an erase that ran anyway taken back.
+// `replaced` (records the module loaded) are the picked objects the output
+// writes anew: the erase then takes just those, selected by a thin crossing
+// round a point of each and checked by what the selection's export loads,
+// and every other picked object stays in the drawing as it is (leftPicked
+// says which: the output must not write them). A selection holding other
+// picked objects too is taken when none holds just those; one that misses a
+// replaced object or holds one the user did not pick is never erased: false,
+// the user told, nothing erased. Without `replaced`, or with a replaced
+// object no crossing can be put on (no handle, a shape it has no point for),
+// the whole pick goes.
 bool loadSelection(const char* prompt);
-bool eraseSelection(const char* prompt);
+bool eraseSelection(const char* prompt, const std::vector<const resbuf_16*>& replaced = {});
+// Whether the hand-over left this picked record in the drawing. An
+// attribute, a vertex or an end goes with the owner before it: `LeftPicked`
+// walks the records in their order and tells that too.
+class LeftPicked {
+  public:
+    bool operator()(const resbuf_16* record);
+
+  private:
+    bool ownerLeft_ = false;
+};
 // Gives back what the selection's erase took (and whatever the command did
 // since): by the CAD's undo of the command's group where that takes exactly
 // the command's steps, checked by UNDOCTL or, on a CAD without it, by the

@@ -7,7 +7,10 @@
 #include "platform/module/module.h"
 #include "platform/msgbox/msgbox.h"
 
+#include <array>
 #include <bit>
+#include <cmath>
+#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -229,8 +232,12 @@ TEST(DrenixShell, PickLoadAndEraseTakeBackOnlyWhatAnEraseTook) {
         {"LoadNothingPicked", loadSelection, 5, false, {"select 2 0", "select 0 5"}, true},
         {"LoadNothingPickedFirst", loadSelection, 5, false, {"select 2 0", "select 0 5"}, true, false},
         {"LoadFailedFirst", loadSelection, 5, false, {"select 2 0", "select 0 5"}, false, false},
-        {"Erase", eraseSelection, -1, true, {"select 0 4"}},
-        {"EraseFailed", eraseSelection, 4, false, {"select 0 4", "send _u\n"}},
+        {"Erase", +[](const char* p) { return eraseSelection(p); }, -1, true, {"select 0 4"}},
+        {"EraseFailed",
+         +[](const char* p) { return eraseSelection(p); },
+         4,
+         false,
+         {"select 0 4", "send _u\n"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -257,6 +264,159 @@ TEST(DrenixShell, PickLoadAndEraseTakeBackOnlyWhatAnEraseTook) {
             EXPECT_NE(boxes[0].text.find("DXFIN.DXF"), std::string::npos) << boxes[0].text;
         }
     }
+}
+
+namespace exactHost {
+// What each selection's export loads (handles of the picked records), in turn; the last one stays.
+std::deque<std::vector<std::string>> loads;
+std::vector<resbuf_16*> records;
+std::vector<std::string> scripts;
+resbuf_16* record(const std::string& handle) {
+    for (resbuf_16* r : records)
+        if (findGroup(r, 5) && findGroup(r, 5)->value.text == handle)
+            return r;
+    return nullptr;
+}
+int select(const void*, int method, int mode, double*) {
+    fake_host::steps.push_back("select " + std::to_string(method) + " " + std::to_string(mode));
+    fake_host::input.clear();
+    std::vector<std::string> load;
+    if (mode == 5 && !loads.empty()) {
+        load = loads.front();
+        if (loads.size() > 1)
+            loads.pop_front();
+    } else {
+        load = {"A", "B", "C", "D"}; // the pick (or the previous selection at the erase, as the last load)
+        if (mode == 4 && !loads.empty())
+            load = loads.front();
+    }
+    for (const std::string& h : load)
+        fake_host::input.push_back(record(h));
+    return resultOk;
+}
+int send(const char* text) {
+    scripts.push_back(text);
+    fake_host::steps.push_back("send");
+    return resultOk;
+}
+} // namespace exactHost
+
+// The hand-over of the replaced objects alone (A, a line, and B, a tap's
+// INSERT, of the picked A to D): the selection at their points is erased
+// when its export loads just them; a second try at other points when it
+// loads another picked object too, the first again when only that held
+// (the other picked object then goes back with the output); never one
+// missing a replaced object or holding an object the user did not pick:
+// nothing is erased and the user is told. A replaced object no crossing can
+// be put on (an ARC), or every picked object replaced, leaves the whole
+// pick the previous selection.
+TEST(DrenixShell, HandOverErasesJustWhatTheOutputReplaces) {
+    const double a0[3] = {0, 0, 0}, a1[3] = {100, 0, 0}, b0[3] = {100, 0, 0}, c0[3] = {50, 50, 0};
+    struct Case {
+        const char* name;
+        std::vector<std::vector<std::string>> loads; // each exact selection's, then the erase's
+        bool arcReplaced;
+        bool result;
+        std::vector<std::string> steps;
+        std::vector<std::string> left; // of A to D, those left in the drawing
+    } cases[] = {
+        {"Exact", {{"A", "B"}}, false, true, {"send", "select 0 5", "select 0 4"}, {"C", "D"}},
+        {"ExactAtTheSecondTry",
+         {{"A", "B", "C"}, {"A", "B"}},
+         false,
+         true,
+         {"send", "select 0 5", "send", "select 0 5", "select 0 4"},
+         {"C", "D"}},
+        {"WithAPickedObject",
+         {{"A", "B", "C"}, {"A", "B", "X"}, {"A", "B", "C"}},
+         false,
+         true,
+         {"send", "select 0 5", "send", "select 0 5", "send", "select 0 5", "select 0 4"},
+         {"D"}},
+        {"MissingAReplacedObject",
+         {{"A"}, {"A", "C"}},
+         false,
+         false,
+         {"send", "select 0 5", "send", "select 0 5"},
+         {}},
+        {"WithAnUnpickedObject",
+         {{"A", "B", "X"}},
+         false,
+         false,
+         {"send", "select 0 5", "send", "select 0 5"},
+         {}},
+        {"NoPointForAReplacedObject", {}, true, true, {"select 0 4"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vxtest::TempRuntimeRoot root;
+        fake_host::Installed host;
+        fake_host::recordSteps();
+        for (resbuf_16* r : exactHost::records)
+            freeResbufList(r);
+        exactHost::records = {
+            buildList(0, "LINE", 5, "A", 8, "VODA", 10, a0, 11, a1, LIST_END),
+            buildList(0, "INSERT", 5, "B", 8, "VODA", 2, "TAP", 10, b0, LIST_END),
+            c.arcReplaced ? buildList(0, "ARC", 5, "C", 8, "0", 10, c0, 40, 10.0, LIST_END)
+                          : buildList(0, "POLYLINE", 5, "C", 8, "0", 10, c0, LIST_END),
+            buildList(0, "TEXT", 5, "D", 8, "0", 10, c0, 1, "text", LIST_END),
+            buildList(0, "LINE", 5, "X", 8, "0", 10, a0, 11, c0, LIST_END),
+        };
+        exactHost::loads.clear();
+        export2d::setSlot<export2d::slotSelectObjects>(fake_host::table.slots, exactHost::select);
+        export2d::setSlot<export2d::slotSendCommand>(fake_host::table.slots, exactHost::send);
+        plat::readMessageBoxRecords();
+        ASSERT_TRUE(loadSelection("Vyberte"));
+        exactHost::loads.assign(c.loads.begin(), c.loads.end());
+        exactHost::scripts.clear();
+        fake_host::steps.clear();
+        std::vector<const resbuf_16*> replaced = {exactHost::records[0], exactHost::records[1]};
+        if (c.arcReplaced)
+            replaced.push_back(exactHost::records[2]);
+        EXPECT_EQ(eraseSelection("Vyberte", replaced), c.result);
+        EXPECT_EQ(fake_host::steps, c.steps);
+        const auto boxes = plat::readMessageBoxRecords();
+        ASSERT_EQ(boxes.size(), c.result ? 0u : 1u);
+        if (!c.result) {
+            EXPECT_NE(boxes[0].text.find("Nic nebylo vymaz\xC3\xA1no"), std::string::npos) << boxes[0].text;
+        }
+        std::vector<std::string> left;
+        LeftPicked leftPicked;
+        for (int i = 0; i < 4; ++i)
+            if (leftPicked(exactHost::records[size_t(i)]))
+                left.push_back(findGroup(exactHost::records[size_t(i)], 5)->value.text);
+        EXPECT_EQ(left, c.left);
+        // A small square round the line's middle (a quarter of it at the second try) and round the
+        // INSERT's point, in world coordinates.
+        for (std::size_t k = 0; k < exactHost::scripts.size() && k < 2; ++k) {
+            const std::string& script = exactHost::scripts[k];
+            EXPECT_EQ(script.rfind("_UCS\n_W\n_SELECT\n", 0), 0u) << script;
+            EXPECT_NE(script.find("\n\n\n_UCS\n_P\n"), std::string::npos) << script;
+            std::vector<std::array<double, 2>> centres;
+            for (std::size_t at = script.find("_CP\n"); at != std::string::npos;
+                 at = script.find("_CP\n", at + 1)) {
+                double x[4] = {}, y[4] = {};
+                const char* p = script.c_str() + at + 4;
+                for (int i = 0; i < 4; ++i) {
+                    int used = 0;
+                    ASSERT_EQ(std::sscanf(p, "_non %lf,%lf,0\n%n", &x[i], &y[i], &used), 2) << script;
+                    p += used;
+                }
+                EXPECT_LT(std::max(std::fabs(x[2] - x[0]), std::fabs(y[2] - y[0])), 0.1) << script;
+                centres.push_back({(x[0] + x[2]) / 2, (y[0] + y[2]) / 2});
+            }
+            ASSERT_EQ(centres.size(), 2u) << script;
+            EXPECT_NEAR(centres[0][0], k == 0 ? 50 : 25, 1e-9);
+            EXPECT_NEAR(centres[0][1], 0, 1e-9);
+            EXPECT_NEAR(centres[1][0], 100, 1e-9);
+            EXPECT_NEAR(centres[1][1], 0, 1e-9);
+        }
+    }
+    for (resbuf_16* r : exactHost::records)
+        freeResbufList(r);
+    exactHost::records.clear();
+    fake_host::input.clear();
+    forgetSelection();
 }
 
 namespace goneHost {

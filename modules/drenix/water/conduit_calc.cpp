@@ -379,7 +379,8 @@ int runPlumbingCalc() {
         messageBox(moduleText(textNotWritten), plat::MB_OK | plat::MB_ICONERROR);
         return -2;
     }
-    if (!eraseSelection(prompt.c_str()))
+    // Only what the output writes anew leaves the drawing; every other picked object stays as it is.
+    if (!eraseSelection(prompt.c_str(), calc.scheme.replacedEntities()))
         return -2;
     beginOutput();
     calc.writeBack();

@@ -310,6 +310,7 @@ ConduitPipe* ConduitScheme::addPipe(const resbuf_16* list, const std::string& co
     if (ConduitPipe* duplicate = findDuplicatePipe(read)) {
         for (const GcGeCurve2d* c : read)
             releaseSegment(c);
+        droppedDuplicates.push_back(shareCopy(list));
         return duplicate;
     }
     auto* kept = static_cast<const GcGeCurve2d**>(arena_.allocate(read.size() * sizeof(const GcGeCurve2d*)));
@@ -1165,12 +1166,26 @@ void ConduitScheme::findLoops() {
 
 // ---------------------------------------------------------------- writing
 
+std::vector<const resbuf_16*> ConduitScheme::replacedEntities() const {
+    std::vector<const resbuf_16*> out;
+    for (const ConduitItem* item : items)
+        if (item->entity())
+            out.push_back(item->entity().get());
+    for (const ConduitPipe* pipe : pipes)
+        if (pipe->firstPiece() == pipe && pipe->entity())
+            out.push_back(pipe->entity().get());
+    for (const sharedResbuf& e : droppedDuplicates)
+        out.push_back(e.get());
+    return out;
+}
+
 bool ConduitScheme::writeBack() {
     auto make = service<export2d::slotAltEntMakeBin>();
     if (!make)
         return true;
+    LeftPicked left;
     for (const sharedResbuf& e : otherEntities)
-        if (e)
+        if (e && !left(e.get()))
             make(e.get());
     // An item's attributes follow it; what has no source (a circulation input) is skipped.
     for (ConduitItem* item : items) {

@@ -63,6 +63,10 @@ class ConduitScheme {
     bool connect();
     bool attachPipesToItems();
     bool rebuildBranches();
+    // What writeBack writes anew in place of the picked objects: the items'
+    // and pipes' own records, and the second drawings of a pipe it drops.
+    std::vector<const resbuf_16*> replacedEntities() const;
+    // Writes the items and pipes, and the other picked objects the hand-over did not leave in the drawing.
     bool writeBack();
 
     // Where the scheme's elements, nodes and branches are made (`new (scheme.arena()) ConduitPipe(...)`).
@@ -108,6 +112,8 @@ class ConduitScheme {
     int status = schemeNew;
     std::string materialText;
     std::vector<sharedResbuf> otherEntities;
+    // A pipe drawn twice: the second drawing, which is not written back.
+    std::vector<sharedResbuf> droppedDuplicates;
     std::vector<ConduitItem*> items; // owned
     std::vector<ConduitPipe*> pipes; // owned
     std::vector<ConduitRiser*> risers;

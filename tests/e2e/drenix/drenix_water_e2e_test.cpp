@@ -38,7 +38,7 @@ namespace drenixWaterE2e {
 namespace fs = std::filesystem;
 
 // Every pipe as "type kind x1,y1-x2,y2 = Dimenze|Materiál|_MJ" (its TZB_DATA values), every
-// other entity as its type, layer, points and extrusion.
+// other entity as its type, layer, points (a heavy polyline's vertices) and extrusion.
 constexpr const char* kDescribe = R"(
 import ezdxf, sys
 doc = ezdxf.readfile(sys.argv[1])
@@ -55,7 +55,10 @@ for e in doc.modelspace():
     elif e.dxftype() == 'INSERT':
         others.append(f'INSERT {data[0] if data else ""} {xy(e.dxf.insert)} {e.dxf.name} @{e.dxf.layer}')
     else:
-        pts = [e.dxf.start, e.dxf.end] if e.dxftype() == 'LINE' else list(e.get_points('xy'))
+        if e.dxftype() == 'POLYLINE':
+            pts = [v.dxf.location for v in e.vertices]
+        else:
+            pts = [e.dxf.start, e.dxf.end] if e.dxftype() == 'LINE' else list(e.get_points('xy'))
         ext = tuple(e.dxf.extrusion) if e.dxf.hasattr('extrusion') else (0, 0, 1)
         others.append(f'{e.dxftype()} @{e.dxf.layer} ' + '-'.join(xy(p) for p in pts) + f' {ext}')
 for line in sorted(pipes):
@@ -802,6 +805,90 @@ TEST(DrenixWaterE2e, ProblemFixedFromTheAuditPage) {
     EXPECT_EQ(s.tapValues(), (std::vector<std::string>{"1.NP=0.2/0.5", "2.NP=0.2/0.5", "3.NP=0.2/0.5"}));
     EXPECT_EQ(s.pipes(), expected);
     EXPECT_EQ(lines(describe(s.drawing_), "OTHER "), lines(s.before_, "OTHER "));
+}
+
+// Every object of the drawing but the network's pipes and items, "handle type @layer content".
+constexpr const char* kNotNetwork = R"(
+import ezdxf, sys
+doc = ezdxf.readfile(sys.argv[1])
+for e in doc.modelspace():
+    data = [v for c, v in e.get_xdata('TZB_DATA')] if e.has_xdata('TZB_DATA') else []
+    if not data:
+        if e.dxftype() == 'POLYLINE':
+            pts = [v.dxf.location for v in e.vertices]
+        elif e.dxftype() == 'LINE':
+            pts = [e.dxf.start, e.dxf.end]
+        else:
+            pts = list(e.get_points('xy'))
+        print('KEPT', e.dxf.handle, e.dxftype(), '@' + e.dxf.layer, ' '.join(f'{p[0]:.1f},{p[1]:.1f}' for p in pts))
+)";
+
+// The calculation erases only what it writes anew, its pipes and items:
+// the other picked objects stay in the drawing, the same objects (a heavy
+// POLYLINE keeps its handle and its type). An object lying along a pipe,
+// where the hand-over's crossings look for it, is caught with the pipe:
+// picked too, it goes back with the output as it was; outside the user's
+// window, the calculation stops before it erases anything, says so, and
+// the drawing stays as it was.
+TEST(DrenixWaterE2e, OnlyWhatTheCalculationWritesAnewLeavesTheDrawing) {
+    const std::string window = "waitlink\n"
+                               "type _USERR1\\n1511.2002\\n_USERR5\\n1000\\n_USERI1\\n50\\n\n"
+                               "pick VXVODA\n"
+                               "waitprompt\n"
+                               "string _W\n"
+                               "string -5000,-6000\n"
+                               "string 6000,25000\n"
+                               "string \n"
+                               "waitfor _.undo _end\n"
+                               "close\n";
+    struct Case {
+        const char* name;
+        std::string pick;
+        const char* added; // Python that adds objects to the sample house
+        bool sized;        // the network written; otherwise the drawing as before
+        bool sameHandles;  // every other object the same one as before
+    } cases[] = {
+        {"HeavyPolylineStays", kPickWater,
+         "msp.add_polyline2d([(-1500, -2000), (-500, -2500), (-1000, -2800)], dxfattribs={'layer': "
+         "'STENY'})\n",
+         true, true},
+        {"PickedLineAlongAPipeGoesBack", kPickWater,
+         "msp.add_line((1000, 0), (3000, 0), dxfattribs={'layer': 'STENY'})\n", true, false},
+        {"UnpickedLineAlongAPipeStopsIt", window,
+         "msp.add_line((1500, 0), (50000, 0), dxfattribs={'layer': 'STENY'})\n", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WaterSession s;
+        ASSERT_NO_FATAL_FAILURE(s.install(c.pick));
+        const PipeMap expected = s.judged(1, "1.5", 3);
+        s.edit(c.added);
+        const std::string before = e2e::runPython({"-c", kNotNetwork, s.drawing_.string()});
+        s.run();
+        EXPECT_EQ(e2e::journal(s.in_, "error"), std::vector<std::string>{});
+        const std::string after = e2e::runPython({"-c", kNotNetwork, s.drawing_.string()});
+        // Handles aside, the same objects.
+        auto contents = [](const std::string& listed) {
+            std::vector<std::string> out;
+            for (const std::string& row : lines(listed, "KEPT "))
+                out.push_back(row.substr(row.find(' ') + 1));
+            std::sort(out.begin(), out.end());
+            return out;
+        };
+        EXPECT_EQ(contents(after), contents(before)) << after;
+        if (c.sameHandles) {
+            EXPECT_EQ(lines(after, "KEPT "), lines(before, "KEPT "));
+        }
+        const auto boxes = plat::readMessageBoxRecords();
+        if (c.sized) {
+            EXPECT_EQ(s.pipes(), expected);
+            EXPECT_TRUE(boxes.empty());
+        } else {
+            EXPECT_EQ(describe(s.drawing_), s.before_);
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_NE(boxes[0].text.find("Nic nebylo vymaz\xC3\xA1no"), std::string::npos) << boxes[0].text;
+        }
+    }
 }
 
 // Cancel in the sheet writes nothing: the drawing as it was, entity for

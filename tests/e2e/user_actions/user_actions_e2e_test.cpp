@@ -1184,26 +1184,6 @@ const std::map<std::string, const char*>& knownLosses() {
         // INSERT.
         {"profile 2:prompt Closed", "changed: against before: holds new INSERT@0"},
         {"profile 3:prompt Closed", "changed: against before: holds new INSERT@0"},
-        // The water supply: every picked object the calculation does not size comes back rewritten (a heavy
-        // POLYLINE as an LWPOLYLINE; frozen ones too: the stand-in's "all" takes them).
-        {"water 1:pick SecondTake", "the result: objects it did not work on: lost POLYLINE@X_FROZEN, "
-                                    "POLYLINE@X_OPEN, came back as LWPOLYLINE@X_FROZEN, LWPOLYLINE@X_OPEN"},
-        {"water 1:pick Window",
-         "changed: objects it did not work on: POLYLINE@W_OPEN, W_FROZEN, X_OPEN, X_FROZEN became "
-         "LWPOLYLINEs; against the drawing before: the network rewritten as in the clean run"},
-        {"water 2:dialog Enter", "the result: objects it did not work on: lost POLYLINE@X_FROZEN, "
-                                 "POLYLINE@X_OPEN, came back as LWPOLYLINE@X_FROZEN, LWPOLYLINE@X_OPEN"},
-        {"water clean", "the result: objects it did not work on: lost POLYLINE@X_FROZEN, POLYLINE@X_OPEN, "
-                        "came back as LWPOLYLINE@X_FROZEN, LWPOLYLINE@X_OPEN"},
-        // The riser section: as the water supply, the picked objects it does not use come back rewritten (a
-        // heavy POLYLINE as an LWPOLYLINE).
-        {"riser 1:pick SecondTake", "the result: objects it did not work on: lost POLYLINE@X_FROZEN, "
-                                    "POLYLINE@X_OPEN, came back as LWPOLYLINE@X_FROZEN, LWPOLYLINE@X_OPEN"},
-        {"riser 1:pick Window", "changed: objects it did not work on: POLYLINE@W_OPEN, W_FROZEN, X_OPEN, "
-                                "X_FROZEN became LWPOLYLINEs; against the drawing before: the pipes sized "
-                                "and the section drawn as in the clean run"},
-        {"riser clean", "the result: objects it did not work on: lost POLYLINE@X_FROZEN, POLYLINE@X_OPEN, "
-                        "came back as LWPOLYLINE@X_FROZEN, LWPOLYLINE@X_OPEN"},
         // Construction lines: the CAD closed while a line is dragged keeps the dragged line.
         {"CLPerp2p 3:prompt Closed", "changed: against before: holds new LINE@VXK_CARY"},
         {"CLPerp2p 4:prompt Closed", "changed: against before: holds new 2 LINE@VXK_CARY"},
