@@ -147,7 +147,7 @@ struct Outcome {
 // nor its undo as a give-back.
 inline bool commandOver(const std::vector<std::pair<std::string, std::string>>& journal, std::size_t from) {
     bool phaseTwo = false, inserted = false, faulted = false;
-    bool dxfInUnwritten = false, groupsEndedUnwritten = false;
+    bool dxfInUnwritten = false, groupsEndedUnwritten = false, dxfInAsked = false;
     long long baseDepth = 0;
     bool groupMade = false, handingOver = false, groupLetGo = false;
     bool giveBackSent = false, checkUnderWay = false, checkWaited = false, checkedAfterUndo = false;
@@ -183,6 +183,11 @@ inline bool commandOver(const std::vector<std::pair<std::string, std::string>>& 
         if (groupGoes && (!handingOver || plat::text::parseInteger(depth).value_or(0) <= baseDepth))
             return true;
         if (kind == "fault" && t.rfind("WRITE", 0) == 0 && t.find("DXFIN.DXF") != std::string::npos)
+            dxfInUnwritten = true;
+        // A refused command is journaled by its name alone: a DXFOUT refused
+        // before any export named DXFIN.DXF left that file unwritten too.
+        dxfInAsked = dxfInAsked || (kind == "cmd" && t.find("DXFIN.DXF") != std::string::npos);
+        if (!phaseTwo && !dxfInAsked && kind == "refused" && t == "_DXFOUT")
             dxfInUnwritten = true;
         if (dxfInUnwritten && phaseTwo && kind == "undo-groups" && text == "0")
             groupsEndedUnwritten = true;
