@@ -222,12 +222,8 @@ INSTANTIATE_TEST_SUITE_P(DrenixReview, GeneratedGiveBack, ::testing::ValuesIn(ge
                          [](const auto& info) { return std::string(info.param.row.name); });
 
 // The user selects objects in the CAD while the sheet is open, then OKs it:
-// the command goes on with its own pick, whatever the CAD's selection is now.
-// Disabled: the hand-over erases the CAD's previous selection set, which the
-// user's has replaced. A line on an open layer is erased and the result drawn
-// beside the picked objects, which stay; a line on a locked layer leaves
-// nothing to hand over, the drawing comes back whole, and a message blames
-// DXFIN.DXF, though no file failed.
+// the command goes on with its own pick, whatever the CAD's selection is now
+// (the hand-over selects what it replaces itself, never the previous set).
 std::vector<Row> usersSelections() {
     std::vector<Row> out;
     for (const Command* command : {&water(), &riser()})
@@ -243,8 +239,7 @@ std::vector<Row> usersSelections() {
         }
     return out;
 }
-INSTANTIATE_TEST_SUITE_P(DISABLED_DrenixReviewUsersSelection, ReviewFaults,
-                         ::testing::ValuesIn(usersSelections()),
+INSTANTIATE_TEST_SUITE_P(DrenixReviewUsersSelection, ReviewFaults, ::testing::ValuesIn(usersSelections()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 VXTEST_SAMPLED_ROWS(DrenixReview, ReviewFaults, 3);
