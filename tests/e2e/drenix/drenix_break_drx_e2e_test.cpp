@@ -139,6 +139,9 @@ std::vector<Case> holding() {
                  r.usersGroup = r.outTaken = true, r.extrasSeed = "7", r.prepare = staleReadOnly(kKeptCopy);
              }),
         make("RiserOlderCadUsersGroupOk", riser(), nullptr, [](Row& r) { r.older = r.usersGroup = true; }),
+        // The section picked again over the labels its first run drew, with objects on the locked layer.
+        make("RiserTwice", riser(), nullptr, [](Row& r) { r.twice = true; }),
+        make("RiserTwiceLocked", riser(), nullptr, [](Row& r) { r.twice = true, r.extrasSeed = "7"; }),
         make("WaterOlderCadUsersGroupOk", water(), nullptr, [](Row& r) { r.older = r.usersGroup = true; }),
         // Read-only exchange files left in the work folder from an earlier run.
         make("WaterUsersGroupStaleSelectionExport", water(), nullptr,

@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -57,6 +58,8 @@ for e in doc.modelspace():
     else:
         if e.dxftype() == 'POLYLINE':
             pts = [v.dxf.location for v in e.vertices]
+        elif e.dxftype() == 'TEXT':
+            pts = [e.dxf.insert]
         else:
             pts = [e.dxf.start, e.dxf.end] if e.dxftype() == 'LINE' else list(e.get_points('xy'))
         ext = tuple(e.dxf.extrusion) if e.dxf.hasattr('extrusion') else (0, 0, 1)
@@ -814,13 +817,21 @@ doc = ezdxf.readfile(sys.argv[1])
 for e in doc.modelspace():
     data = [v for c, v in e.get_xdata('TZB_DATA')] if e.has_xdata('TZB_DATA') else []
     if not data:
+        more = ''
         if e.dxftype() == 'POLYLINE':
             pts = [v.dxf.location for v in e.vertices]
+            more = ' bulges ' + ' '.join(f'{v.dxf.bulge:.3f}' for v in e.vertices)
         elif e.dxftype() == 'LINE':
             pts = [e.dxf.start, e.dxf.end]
+        elif e.dxftype() == 'TEXT':
+            pts = [e.dxf.insert]
+            more = f' {e.dxf.text!r} h={e.dxf.height:.1f}'
+        elif e.dxftype() == 'INSERT':
+            pts = [e.dxf.insert]
+            more = ' ' + e.dxf.name + ''.join(f' {a.dxf.tag}={a.dxf.text}' for a in e.attribs)
         else:
             pts = list(e.get_points('xy'))
-        print('KEPT', e.dxf.handle, e.dxftype(), '@' + e.dxf.layer, ' '.join(f'{p[0]:.1f},{p[1]:.1f}' for p in pts))
+        print('KEPT', e.dxf.handle, e.dxftype(), '@' + e.dxf.layer, ' '.join(f'{p[0]:.1f},{p[1]:.1f}' for p in pts) + more)
 )";
 
 // The calculation erases only what it writes anew, its pipes and items:
@@ -856,6 +867,45 @@ TEST(DrenixWaterE2e, OnlyWhatTheCalculationWritesAnewLeavesTheDrawing) {
          "msp.add_line((1000, 0), (3000, 0), dxfattribs={'layer': 'STENY'})\n", true, false},
         {"UnpickedLineAlongAPipeStopsIt", window,
          "msp.add_line((1500, 0), (50000, 0), dxfattribs={'layer': 'STENY'})\n", false, true},
+        // The user's text and block with an attribute, each on an item's insertion point.
+        {"TextOnAnItemGoesBack", kPickWater,
+         "msp.add_text('K1', dxfattribs={'insert': (3000, 0), 'height': 100, 'layer': 'STENY'})\n", true,
+         false},
+        {"BlockWithAnAttributeOnAnItemGoesBack", kPickWater,
+         "b = doc.blocks.new('ZNACKA')\n"
+         "b.add_line((0, 0), (200, 200))\n"
+         "b.add_attdef('OZN', (0, 0), dxfattribs={'height': 50})\n"
+         "r = msp.add_blockref('ZNACKA', (3000, 300), dxfattribs={'layer': 'STENY'})\n"
+         "r.add_auto_attribs({'OZN': 'M1'})\n",
+         true, false},
+        // A line along a pipe on a locked layer: the erase leaves it, nothing writes it again.
+        {"LockedLineAlongAPipeStays", kPickWater,
+         "doc.layers.add('ZAMCENO').lock()\n"
+         "msp.add_line((1000, 0), (3000, 0), dxfattribs={'layer': 'ZAMCENO'})\n",
+         true, true},
+        // Lines ending on a pipe's middle and on its quarter point, where the crossings look.
+        {"LinesOnBothPointsOfAPipe", kPickWater,
+         "msp.add_line((2000, 0), (2000, -500), dxfattribs={'layer': 'STENY'})\n"
+         "msp.add_line((1500, 0), (1500, -500), dxfattribs={'layer': 'STENY'})\n",
+         true, false},
+        // A copy of a pipe drawn over it: one of them is written.
+        {"PipeDrawnTwiceStaysOnce", kPickWater,
+         "e = msp.query('LINE[layer!=\"STENY\"]').first\n"
+         "msp.add_entity(e.copy())\n",
+         true, true},
+        // The whole drawing picked twice over at the one prompt.
+        {"PickedTwiceOver",
+         std::string(kPickWater).replace(std::string(kPickWater).find("string _ALL\n"), 0, "string _ALL\n"),
+         "msp.add_line((1000, 0), (3000, 0), dxfattribs={'layer': 'STENY'})\n", true, false},
+        // The user's UCS moved and turned before the pick.
+        {"MovedUcsLineAlongAPipeGoesBack",
+         std::string(kPickWater)
+             .insert(std::strlen("waitlink\n"),
+                     "type _UCSORG\\n5000,7000,0\\n_UCSXDIR\\n0,1,0\\n_UCSYDIR\\n-1,0,0\\n\n"),
+         "msp.add_line((1000, 0), (3000, 0), dxfattribs={'layer': 'STENY'})\n"
+         "msp.add_polyline2d([(-1500, -2000), (-500, -2500), (-1000, -2800)], dxfattribs={'layer': "
+         "'STENY'})\n",
+         true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
