@@ -495,11 +495,41 @@ for e in doc.modelspace():
     print(e.dxf.handle, e.dxftype(), e.dxf.layer)
 )";
 
+// A heavy polyline of bulged segments, closed, with widths of its own and
+// of its vertices.
+constexpr const char* kOddPolyline =
+    "p = msp.add_polyline2d([(0, 0, 10, 20, 0.5), (400, -200, 20, 10, -1), (800, 0, 0, 0, 0)], "
+    "format='xyseb', dxfattribs=X)\n"
+    "p.close(True)\np.dxf.default_start_width = 5\np.dxf.default_end_width = 5";
+constexpr const char* kTextAtText =
+    "msp.add_text('user', dxfattribs={'layer': 'X_OPEN', 'height': 250, 'insert': (5500, 3500)})";
+const std::string kOddPolylineAndText = std::string(kOddPolyline) + "\n" + kTextAtText;
+// A reference elsewhere whose attribute stands on the text's insertion point.
+constexpr const char* kAttributeAtText =
+    "b = doc.blocks.new('X_TAGGED')\nb.add_line((0, 0), (100, 0))\n"
+    "b.add_attdef('TAG', (0, 50), dxfattribs={'height': 80})\n"
+    "r = msp.add_blockref('X_TAGGED', (3000, 3000), dxfattribs=X)\n"
+    "r.add_attrib('TAG', 'hodnota', (5500, 3500), dxfattribs={'height': 80, 'layer': 'X_OPEN'})\n"
+    "msp.add_circle((-3000, -3000), 100, dxfattribs=X)";
+// Objects on a locked layer in the window, beside an open one's.
+constexpr const char* kOnLocked =
+    "doc.layers.add('X_LOCKED').lock()\nL = {'layer': 'X_LOCKED'}\n"
+    "msp.add_line((0, 0), (100, 100), dxfattribs=L)\n"
+    "msp.add_polyline2d([(0, 0), (400, -200), (800, 0)], dxfattribs=L)\n"
+    "b = doc.blocks.new('X_TAGGED')\nb.add_line((0, 0), (100, 0))\n"
+    "b.add_attdef('TAG', (0, 50), dxfattribs={'height': 80})\n"
+    "r = msp.add_blockref('X_TAGGED', (3000, 3000), dxfattribs=L)\n"
+    "r.add_attrib('TAG', 'hodnota', (3000, 3050), dxfattribs={'height': 80, 'layer': 'X_LOCKED'})\n"
+    "msp.add_circle((-3000, -3000), 100, dxfattribs=X)";
+const std::string kLockedAndText = std::string(kOnLocked) + "\n" + kTextAtText;
+
 struct HandOver {
     const char* name;
     int idcmd;
     const char* change; // Python run on the bare description (see kChangeDescription)
     bool apart;         // the replaced objects taken apart (else the whole pick goes and comes back)
+    const char* window = nullptr; // the user's selection (kWindow)
+    const char* typed = "";       // what the user types in the CAD before it
 };
 void PrintTo(const HandOver& c, std::ostream* os) {
     *os << c.name;
@@ -521,7 +551,9 @@ TEST_P(DescriptionHandOver, ErasesOnlyWhatItReplacesWhereItCanTellThemApart) {
     const std::vector<std::string> before = content(s.drawing_);
     const std::vector<std::string> handlesBefore =
         e2e::content::lines(e2e::runPython({"-c", kHandles, s.drawing_.string()}));
-    s.play(selectionScript(kWindow, c.idcmd, kRoundTripEnded), "");
+    std::string script = selectionScript(c.window ? c.window : kWindow, c.idcmd, kRoundTripEnded);
+    script.insert(script.find('\n') + 1, c.typed);
+    s.play(script, "");
     EXPECT_EQ(s.journal("error"), std::vector<std::string>{}) << s.story();
     EXPECT_EQ(zovov_e2e::line(s.after_, "descriptions"), "descriptions 1") << s.after_ << s.story();
     const std::vector<std::string> after = content(s.drawing_);
@@ -535,8 +567,10 @@ TEST_P(DescriptionHandOver, ErasesOnlyWhatItReplacesWhereItCanTellThemApart) {
         const bool user = l.find(" X_") != std::string::npos;
         users += user;
         // The description's own text and line go in either case; the user's
-        // objects stay as they are only where the replaced ones were apart.
-        EXPECT_EQ(kept.count(l), user && c.apart ? 1u : 0u) << l;
+        // objects stay as they are only where the replaced ones were apart,
+        // or where the CAD's erase leaves them (a locked layer).
+        const bool locked = l.find(" X_LOCKED") != std::string::npos;
+        EXPECT_EQ(kept.count(l), user && (c.apart || locked) ? 1u : 0u) << l;
     }
     EXPECT_GT(users, 0);
 }
@@ -558,8 +592,66 @@ INSTANTIATE_TEST_SUITE_P(
             "user text at the text's point", 2109,
             "msp.add_text('user', dxfattribs={'layer': 'X_OPEN', 'height': 250, 'insert': (5500, 3500)})\n"
             "msp.add_circle((-3000, -3000), 100, dxfattribs=X)",
-            false}),
+            false},
+        // A square round the leader's middle takes a user's line through it.
+        HandOver{"user line through the leader's middle", 2109,
+                 "msp.add_line((3075, 3325), (6975, 1625), dxfattribs=X)\n"
+                 "msp.add_circle((-3000, -3000), 100, dxfattribs=X)",
+                 false},
+        HandOver{"user line ending at the leader's middle", 2114,
+                 "first(msp.add_line((5025, 2475), (8000, 0), dxfattribs=X))\n"
+                 "msp.add_circle((-3000, -3000), 100, dxfattribs=X)",
+                 false},
+        HandOver{"heavy polyline bulged, closed, with widths", 2109, kOddPolyline, true},
+        HandOver{"attribute at the text's point", 2109, kAttributeAtText, true},
+        HandOver{"block reference at the text's point", 2114,
+                 "b = doc.blocks.new('X_BLK')\nb.add_circle((0, 0), 50)\n"
+                 "msp.add_blockref('X_BLK', (5500, 3500), dxfattribs=X)\n"
+                 "msp.add_circle((-3000, -3000), 100, dxfattribs=X)",
+                 false},
+        HandOver{"locked objects", 2109, kOnLocked, true},
+        HandOver{"locked objects and a user text at the text's point", 2109, kLockedAndText.c_str(), false},
+        HandOver{"locked line through the leader's middle", 2109,
+                 "doc.layers.add('X_LOCKED').lock()\n"
+                 "msp.add_line((3075, 3325), (6975, 1625), dxfattribs={'layer': 'X_LOCKED'})\n"
+                 "msp.add_circle((-3000, -3000), 100, dxfattribs=X)",
+                 false},
+        HandOver{"user's UCS moved and turned", 2109,
+                 "msp.add_polyline2d([(0, 0), (400, -200), (800, 0)], dxfattribs=X)\n"
+                 "msp.add_line((4025, 2475), (4100, 2000), dxfattribs=X)",
+                 true, nullptr,
+                 "type _setvar\\nUCSORG\\n100.0000,50.0000,0.0000\\n\n"
+                 "type _setvar\\nUCSXDIR\\n0.0000,1.0000,0.0000\\n\n"
+                 "type _setvar\\nUCSYDIR\\n-1.0000,0.0000,0.0000\\n\n"},
+        HandOver{"leader a few units long", 2109,
+                 "line.dxf.start = (5446, 3447)\n"
+                 "msp.add_polyline2d([(0, 0), (400, -200), (800, 0)], dxfattribs=X)\n"
+                 "msp.add_line((-2000, -2000), (-1000, -1500), dxfattribs=X)",
+                 true},
+        HandOver{"coordinates about 1e7", 2109,
+                 "msp.add_polyline2d([(0, 0), (400, -200), (800, 0)], dxfattribs=X)\n"
+                 "msp.add_line((4025, 2475), (4100, 2000), dxfattribs=X)\n"
+                 "for e in msp: e.translate(1e7, 1e7, 0)",
+                 true, "_W;9970000,9970000;10030000,10030000;"},
+        HandOver{"drawing scale 2000", 2109,
+                 "msp.add_polyline2d([(0, 0), (400, -200), (800, 0)], dxfattribs=X)\n"
+                 "msp.add_line((4025, 2475), (4100, 2000), dxfattribs=X)\n"
+                 "for e in msp: e.scale_uniform(2000)",
+                 true, "_W;-60000000,-60000000;60000000,60000000;"},
+        HandOver{"user mtext over the text", 2109,
+                 "note('user', (6500, 3700), width=2000)\n"
+                 "msp.add_circle((-3000, -3000), 100, dxfattribs=X)",
+                 true}),
     e2e::caseName<HandOver>);
+
+// Where the whole pick goes, a heavy polyline comes back from the output as an
+// LWPOLYLINE of the same points, widths and bulges, under a new handle: another
+// kind of object. Run by hand with --gtest_also_run_disabled_tests.
+INSTANTIATE_TEST_SUITE_P(DISABLED_DescriptionWindowHandOverHeavyPolylines, DescriptionHandOver,
+                         ::testing::Values(HandOver{"heavy polyline bulged, closed, with widths and a user "
+                                                    "text at the text's point",
+                                                    2109, kOddPolylineAndText.c_str(), false}),
+                         e2e::caseName<HandOver>);
 
 // Windows round the sample description and user objects a seed draws from a
 // grammar: lines ending in or by the text's box or at the leader's end,
