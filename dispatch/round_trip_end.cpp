@@ -41,8 +41,8 @@ constexpr unsigned kHandOverRefusedText = 1490;
 // "%s": inside the user's group, the check file of the hand-over's erase that did not come, and the
 // drawing not seen either.
 constexpr unsigned kHandOverUnseenText = 1491;
-// The group no longer holds every picked object as it was (a U in the CAD took it back, or the user erased or
-// changed some, while the dialog was open): nothing is handed over.
+// The group no longer holds every picked object as it was (a U in the CAD took it back, or the user erased,
+// changed or locked some, while the dialog was open): nothing is handed over.
 constexpr unsigned kPickedChangedText = 1492;
 
 } // namespace
@@ -164,7 +164,8 @@ bool RoundTrip::handOver(const char* /*file*/, bool ownGroup) {
     // would be replaced by what the module made of it as it was. A check that
     // did not come is left to the erase's own.
     if (dxfDBase held; exportSelected("_G\n" + group + "\n", held)) {
-        const std::unordered_set<std::string> all = erasable(), there = handlesOf(held, false);
+        // An object whose layer he locked meanwhile the erase would leave, and read as refused.
+        const std::unordered_set<std::string> all = erasable(), there = handlesOf(held, true);
         if (!std::all_of(all.begin(), all.end(), [&](const std::string& h) { return there.count(h); }) ||
             (picked && contentsOf(held) != contentsOf(*picked))) {
             tellUser(kPickedChangedText, "");

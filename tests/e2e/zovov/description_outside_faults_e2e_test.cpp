@@ -59,6 +59,8 @@ struct OutsideRow {
 const char* const kEraseText = "type _ERASE\\n5500,3500\\n\\n\n";
 const char* const kEraseLine = "type _ERASE\\n5025,2475\\n\\n\n";
 const char* const kMoveTextAway = "type _MOVE\\n5500,3500\\n\\n0,0\\n0,-700\\n\n";
+const char* const kLockText = "type _-LAYER\\n_LO\\nPOPISY\\n\\n\n";
+const char* const kLockLine = "type _-LAYER\\n_LO\\n0\\n\\n\n";
 const char* const kLineOfHisOwn = "type _LINE\\n20000,20000\\n21000,21000\\n\\n\n";
 const char* const kEraseBoth = "type _ERASE\\n5500,3500\\n5025,2475\\n\\n\n";
 const char* const kLineThenU = "type _LINE\\n20000,20000\\n21000,21000\\n\\n\ntype _U\\n\n";
@@ -122,6 +124,10 @@ const OutsideRow kOutsideRows[] = {
      1, "ok\n", CadGone::no, kEraseTextThenU},
     {"the user's three U's in the CAD while its dialog is open", 2, false, "", nullptr, nullptr, 1, "ok\n",
      CadGone::no, "type _U\\n\ntype _U\\n\ntype _U\\n\n"},
+    {"the user locks the picked text's layer while its dialog is open", 0, false, "", nullptr, nullptr, 1,
+     "ok\n", CadGone::no, kLockText, kLockText, kLockText},
+    {"the user locks the picked line's layer while its dialog is open", 2, false, "", nullptr, nullptr, 1,
+     "ok\n", CadGone::no, kLockLine, kLockLine, kLockLine},
 };
 
 // The boxes are read back as UTF-8; the program's own literals are CP1250.
