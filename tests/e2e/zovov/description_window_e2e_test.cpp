@@ -575,6 +575,7 @@ TEST_P(DescriptionHandOver, ErasesOnlyWhatItReplacesWhereItCanTellThemApart) {
     EXPECT_GT(users, 0);
 }
 
+VXTEST_SAMPLED_ROWS(DescriptionWindowHandOver, DescriptionHandOver, 4);
 INSTANTIATE_TEST_SUITE_P(
     DescriptionWindowHandOver, DescriptionHandOver,
     ::testing::Values(
