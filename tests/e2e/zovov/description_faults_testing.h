@@ -306,6 +306,18 @@ inline bool processEnded(int pid) {
     return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
 }
 
+// Whether the command's dialog has shown, waited for up to a minute.
+inline bool dialogShown(const Plan& p) {
+    return e2e::waitUntil(
+        [&] {
+            for (const auto& r : plat::readDialogRecords())
+                if (r.event == "show" && r.templateId == unsigned(p.command->dialog))
+                    return true;
+            return false;
+        },
+        std::chrono::seconds(60));
+}
+
 // Plays a plan whose CAD goes while the command's dialog is open: once the
 // dialog shows, the CAD's user closes it (or its process is killed); once
 // the CAD's process has ended, the dialog's steps go on (they wait for the
@@ -315,14 +327,7 @@ inline void playCadGone(const Plan& p, Session& s, Outcome& o) {
     const std::string steps = "dialog " + std::to_string(p.command->dialog) + "\nwaitfile \"" +
                               sign.string() + "\"\n" + p.dialogSteps;
     std::thread watcher([&] {
-        const bool shown = e2e::waitUntil(
-            [&] {
-                for (const auto& r : plat::readDialogRecords())
-                    if (r.event == "show" && r.templateId == unsigned(p.command->dialog))
-                        return true;
-                return false;
-            },
-            std::chrono::seconds(60));
+        const bool shown = dialogShown(p);
         const auto pids = e2e::journal(s.in_, "pid");
         const int pid = pids.empty() ? 0 : std::atoi(pids.back().c_str());
         if (shown && pid > 0) {
@@ -390,14 +395,7 @@ inline Outcome runOnce(const Plan& p) {
     std::thread during;
     if (!p.userDuring.empty())
         during = std::thread([&] {
-            const bool shown = e2e::waitUntil(
-                [&] {
-                    for (const auto& r : plat::readDialogRecords())
-                        if (r.event == "show" && r.templateId == unsigned(p.command->dialog))
-                            return true;
-                    return false;
-                },
-                std::chrono::seconds(60));
+            const bool shown = dialogShown(p);
             const auto pids = e2e::journal(s.in_, "pid");
             if (shown && !pids.empty()) {
                 const std::size_t told = vxcad::readJournal(s.in_.journal).size();
