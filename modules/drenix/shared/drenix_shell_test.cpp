@@ -6,6 +6,7 @@
 #include "modules/drenix/shared/tzb_element.h"
 #include "platform/module/module.h"
 #include "platform/msgbox/msgbox.h"
+#include "platform/text/number.h"
 
 #include <array>
 #include <bit>
@@ -396,11 +397,21 @@ TEST(DrenixShell, HandOverErasesJustWhatTheOutputReplaces) {
             for (std::size_t at = script.find("_CP\n"); at != std::string::npos;
                  at = script.find("_CP\n", at + 1)) {
                 double x[4] = {}, y[4] = {};
-                const char* p = script.c_str() + at + 4;
+                std::size_t line = at + 4;
                 for (int i = 0; i < 4; ++i) {
-                    int used = 0;
-                    ASSERT_EQ(std::sscanf(p, "_non %lf,%lf,0\n%n", &x[i], &y[i], &used), 2) << script;
-                    p += used;
+                    // "_non x,y,0", each number read as the system reads one.
+                    const std::size_t end = script.find('\n', line);
+                    ASSERT_NE(end, std::string::npos) << script;
+                    const std::string text = script.substr(line, end - line);
+                    ASSERT_EQ(text.rfind("_non ", 0), 0u) << script;
+                    const std::size_t comma = text.find(','), last = text.rfind(',');
+                    ASSERT_NE(comma, last) << script;
+                    const auto px = plat::text::parseNumber(text.substr(5, comma - 5));
+                    const auto py = plat::text::parseNumber(text.substr(comma + 1, last - comma - 1));
+                    ASSERT_TRUE(px && py && text.substr(last + 1) == "0") << script;
+                    x[i] = *px;
+                    y[i] = *py;
+                    line = end + 1;
                 }
                 EXPECT_LT(std::max(std::fabs(x[2] - x[0]), std::fabs(y[2] - y[0])), 0.1) << script;
                 centres.push_back({(x[0] + x[2]) / 2, (y[0] + y[2]) / 2});
