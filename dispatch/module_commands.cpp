@@ -78,8 +78,9 @@ std::vector<ModuleCommandRow>& rows() {
             r.sessions = ModuleSessions::both;
             r.args = args;
             // A cancelled or failed description (0, or -1 when its dialog could
-            // not be made) gives the picked objects back.
-            r.result = ModuleResult::commitOrGiveBack;
+            // not be made) draws nothing: its round trip held the picked
+            // objects, and they never left the drawing.
+            r.result = ModuleResult::commitOrDrop;
             r.onlyPositiveSucceeds = true;
             t.push_back(r);
         };
@@ -279,21 +280,6 @@ void commit(const ModuleCommandRow& row, CommandContext& c, bool groupClosed) {
     finishSessions(row, 1, true, true, c, groupClosed);
 }
 
-// The picked objects that phase 1 erased go back into the drawing.
-void giveBack(const ModuleCommandRow& row) {
-    // Only what DXFIN.DXF holds: POINT.DXF holds pieces that phase 1 made
-    // (an explosion), which the drawing never had.
-    if (row.input == ModuleInput::pointAppended)
-        loadDxfIn(nullptr);
-    if (!binarySession(row))
-        DXF_HEADER_BIN();
-    if (DXF_EOF_BIN(0) < 0)
-        tellOutputNotWritten();
-    dropSessions();
-    // A later command must not read these picked objects as its own.
-    unlink_DXF();
-}
-
 // What the row does when its export failed, was refused or could not be called.
 void endFailed(const ModuleCommandRow& row) {
     switch (row.result) {
@@ -302,9 +288,6 @@ void endFailed(const ModuleCommandRow& row) {
     case ModuleResult::alwaysCommit:
         dropSessions();
         unlink_DXF();
-        break;
-    case ModuleResult::commitOrGiveBack:
-        giveBack(row);
         break;
     case ModuleResult::commitOrUndo:
         sendUndoSteps(row.undoSteps);
@@ -642,10 +625,6 @@ void tellMessage(unsigned id, const std::string& detail) {
     errorBox(withDetail(LoadResCString(id), "%s", detail));
 }
 
-void tellOutputNotWritten() {
-    tellMessage(IDS_OUTPUT_NOT_WRITTEN);
-}
-
 namespace {
 
 // Texts of the configured rows, kept for the process (rows point into them).
@@ -761,13 +740,9 @@ bool parseRow(std::string_view line, std::vector<ModuleCommandRow>& out) {
                                                                       {"binary", ModuleSessions::binary},
                                                                       {"both", ModuleSessions::both}};
     static const std::pair<const char*, ModuleResult> results[] = {
-        {"commitOrDrop", ModuleResult::commitOrDrop},
-        {"commitOrGiveBack", ModuleResult::commitOrGiveBack},
-        {"commitOrUndo", ModuleResult::commitOrUndo},
-        {"positive", ModuleResult::positive},
-        {"handedOn", ModuleResult::handedOn},
-        {"alwaysCommit", ModuleResult::alwaysCommit},
-        {"none", ModuleResult::none}};
+        {"commitOrDrop", ModuleResult::commitOrDrop}, {"commitOrUndo", ModuleResult::commitOrUndo},
+        {"positive", ModuleResult::positive},         {"handedOn", ModuleResult::handedOn},
+        {"alwaysCommit", ModuleResult::alwaysCommit}, {"none", ModuleResult::none}};
     const std::vector<std::string_view> f = split(line, '|');
     if (f.size() < 7 || f.size() > 8)
         return false;

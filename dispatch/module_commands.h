@@ -78,13 +78,12 @@ enum class ModuleWait { none, closedAfterSessions, leftToModule };
 
 // What the export's result does.
 enum class ModuleResult {
-    commitOrDrop,     // success: the open exchanges are inserted; else the exchange files go
-    commitOrGiveBack, // success: inserted; else the picked objects go back into the drawing
-    commitOrUndo,     // success: text inserted; else undo steps, PICKADD 1, the files go
-    positive,         // above 0: inserted (or left to the module); else undo steps when set, the files go
-    handedOn,         // the result is the mode of DXF_EOF and DXF_EOF_BIN
-    alwaysCommit,     // the result is not used: inserted
-    none,             // the result is not used, no exchange is ended
+    commitOrDrop, // success: the open exchanges are inserted; else the exchange files go
+    commitOrUndo, // success: text inserted; else undo steps, PICKADD 1, the files go
+    positive,     // above 0: inserted (or left to the module); else undo steps when set, the files go
+    handedOn,     // the result is the mode of DXF_EOF and DXF_EOF_BIN
+    alwaysCommit, // the result is not used: inserted
+    none,         // the result is not used, no exchange is ended
 };
 
 struct ModuleCommandRow {
@@ -152,8 +151,6 @@ inline constexpr unsigned IDS_OUTPUT_PARTLY_WRITTEN = 1463;
 inline constexpr unsigned IDS_OUTPUT_NOT_INSERTED = 1464;
 inline constexpr unsigned IDS_OUTPUT_NOT_INSERTED_OBJECTS_BACK = 1465;
 inline constexpr unsigned IDS_OUTPUT_PARTLY_INSERTED = 1466;
-// Tells the user (text 1461) that what a command made did not reach the drawing.
-void tellOutputNotWritten();
 // Shows the numbered text `id` as an error box over the CAD.
 void tellMessage(unsigned id);
 // As tellMessage, with `detail` in place of the text's "%s".

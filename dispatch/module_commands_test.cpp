@@ -111,7 +111,7 @@ void registerTestRows() {
                                          ModuleResult::commitOrDrop));
         ModuleCommandRow missingModule =
             testRow(920, 920, "Zovov", ModuleInput::pointAppended, ModuleSessions::both,
-                    ModuleArgs::description, ModuleResult::commitOrGiveBack);
+                    ModuleArgs::description, ModuleResult::commitOrDrop);
         missingModule.module = "CHYBI.VRX";
         registerModuleCommandRow(missingModule);
         registerModuleCommandRow(testRow(921, 921, "Chybi", ModuleInput::pointAppended, ModuleSessions::both,
@@ -133,7 +133,6 @@ void registerTestRows() {
             "943 | ZOVOV.VRX | Zovov | dxfIn | both | owner | handedOn\n"
             "944 | ZOVOV.VRX | Zovov | dxfIn | both | owner | alwaysCommit | redraw\n"
             "950 | CHYBI.VRX | Zovov | dxfIn | both | owner | commitOrDrop\n"
-            "951 | CHYBI.VRX | Zovov | dxfIn | both | owner | commitOrGiveBack\n"
             "952 | CHYBI.VRX | Zovov | pickedPoint | text | owner | commitOrUndo\n"
             "953 | CHYBI.VRX | Zovov | dxfIn | both | owner | positive | undoSteps=4\n"
             "954 | CHYBI.VRX | Zovov | dxfIn | both | owner | handedOn | wait=closed\n"
@@ -333,19 +332,19 @@ TEST(ModuleCommandRows, TheSystemsRows) {
         bool gate;
     } rows[] = {
         {95, "ZOVOV.VRX", "Zovov", ModuleInput::pointAppended, ModuleSessions::both, ModuleArgs::description,
-         ModuleResult::commitOrGiveBack, true},
+         ModuleResult::commitOrDrop, true},
         {96, "ZOVOV.VRX", "ZovovEdit", ModuleInput::pointAppended, ModuleSessions::both, ModuleArgs::colour,
-         ModuleResult::commitOrGiveBack, true},
+         ModuleResult::commitOrDrop, true},
         {97, "ZOVOV.VRX", "ZovovOdkaz", ModuleInput::pointAppended, ModuleSessions::both,
-         ModuleArgs::description, ModuleResult::commitOrGiveBack, true},
+         ModuleArgs::description, ModuleResult::commitOrDrop, true},
         {105, "ZOVOV.VRX", "ZovovOdkazLT", ModuleInput::pointAppended, ModuleSessions::both,
-         ModuleArgs::descriptionAndSize, ModuleResult::commitOrGiveBack, true},
+         ModuleArgs::descriptionAndSize, ModuleResult::commitOrDrop, true},
         {107, "ZOVOV.VRX", "ZovovOdkazLT", ModuleInput::pointAppended, ModuleSessions::both,
-         ModuleArgs::descriptionAndSize, ModuleResult::commitOrGiveBack, true},
+         ModuleArgs::descriptionAndSize, ModuleResult::commitOrDrop, true},
         {108, "ZOVOV.VRX", "ZovovLT", ModuleInput::pointAppended, ModuleSessions::both,
-         ModuleArgs::descriptionAndSize, ModuleResult::commitOrGiveBack, true},
+         ModuleArgs::descriptionAndSize, ModuleResult::commitOrDrop, true},
         {110, "ZOVOV.VRX", "ZovovLT", ModuleInput::pointAppended, ModuleSessions::both,
-         ModuleArgs::descriptionAndSize, ModuleResult::commitOrGiveBack, true},
+         ModuleArgs::descriptionAndSize, ModuleResult::commitOrDrop, true},
         {1001, "TZB_INS.VRX", "Insert", ModuleInput::none, ModuleSessions::none, ModuleArgs::insertion,
          ModuleResult::none, false},
         {4001, "TZB_INS.VRX", "Insert", ModuleInput::none, ModuleSessions::none, ModuleArgs::insertion,
@@ -443,12 +442,12 @@ TEST_F(ModuleCommands, ResultKinds) {
         bool idcmdDone;    // "_SETENV\nIDCMD\n2001\n" sent
     } cases[] = {
         {"description drawn", 95, "1", "both", "_UNDO\n_END\n", "TB", false, true, true},
-        {"description cancelled", 95, "0", "both", "_UNDO\n_END\n", "B", true, false, false},
-        {"description dialog failed", 95, "-1", "both", "_UNDO\n_END\n", "B", true, false, false},
-        {"edit refused", 96, "0", "", "_UNDO\n_END\n", "B", true, false, false},
+        {"description cancelled", 95, "0", "both", "_UNDO\n_END\n", "", false, false, false},
+        {"description dialog failed", 95, "-1", "both", "_UNDO\n_END\n", "", false, false, false},
+        {"edit refused", 96, "0", "", "_UNDO\n_END\n", "", false, false, false},
         {"edit done", 96, "1", "binary", "_UNDO\n_END\n", "B", false, true, true},
         {"leader of size 2 drawn", 106, "1", "text", "_UNDO\n_END\n", "T", false, true, true},
-        {"leader cancelled", 97, "0", "text", "_UNDO\n_END\n", "B", true, false, false},
+        {"leader cancelled", 97, "0", "text", "_UNDO\n_END\n", "", false, false, false},
         {"drop row drawn", 901, "1", "both", "_UNDO\n_END\n", "TB", false, true, true},
         {"drop row, nothing", 901, "0", "both", "_UNDO\n_END\n", "", false, false, false},
         {"undo row drawn", 902, "1", "text", "_UNDO\n_END\n", "T", false, true, true},
@@ -883,7 +882,6 @@ TEST_F(ModuleCommands, MissingModuleGivesBackWhatPhaseOneErased) {
         std::string sent;
     } cases[] = {
         {2002, 950, "_UNDO\n_END\n_u\n"},              // A, commit or drop
-        {2002, 951, "_UNDO\n_END\n_u\n"},              // commit or give back
         {2002, 952, "_UNDO\n_END\n_u\n"},              // commit or undo
         {2002, 953, "_UNDO\n_END\n_u\n"},              // positive with undo steps
         {2002, 954, "_UNDO\n_END\n_u\n"},              // handed on, a wait window
@@ -1056,16 +1054,14 @@ TEST_F(ModuleCommands, EachNumberBindsOnce) {
 }
 
 // A module or an export that is missing: the messages, no call, and the
-// picked objects go back (or the exchange is dropped) instead of staying open.
+// exchange is dropped instead of staying open; nothing goes in.
 TEST_F(ModuleCommands, MissingModuleOrExport) {
     const int before = theModuleList().count();
     pickedObjects();
     pickedPoints({"3,4"});
     run(920);
-    EXPECT_EQ(insertedFiles(), "B");
-    EXPECT_EQ(written(dxfOutBinFileName), (std::vector<std::string>{"LINE Steny", "TEXT Texty"}));
+    EXPECT_EQ(insertedFiles(), "");
     EXPECT_FALSE(exists(dxfInFileName));
-    inserted.clear();
     for (int i = 0; i < 2; ++i) {
         pickedObjects();
         run(921);
