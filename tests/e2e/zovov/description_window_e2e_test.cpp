@@ -1202,6 +1202,14 @@ INSTANTIATE_TEST_SUITE_P(
             "for v in p.vertices:\n    v.dxf.flags = 16\n"
             "p.append_vertices([(-2900, -7900), (-2000, -7400), (-1100, -7900)], dxfattribs={'flags': 8})",
             "_ALL;", Want::drawn},
+        // Plain heavy 2D polylines: they stay where they are, not rewritten light.
+        Row{"heavy polyline with a bulge everything selected", 2114,
+            "p = msp.add_polyline2d([(-3000, -8000), (-2000, -7000), (-1000, -8000)], dxfattribs=X)\n"
+            "p.vertices[1].dxf.bulge = 0.5",
+            "_ALL;", Want::drawn},
+        Row{"plain heavy polyline everything selected", 2109,
+            "msp.add_polyline2d([(-3000, -8000), (-2000, -7000), (-1000, -8000)], dxfattribs=X)", "_ALL;",
+            Want::drawn},
         Row{"annotations and blocks in a window", 2109, kAnnotationsAndBlocks, kWindow, Want::drawn},
         Row{"crossing over curves and fills", 2109, kCurvesAndFills, "_C;-15000,-15000;15000,15000;",
             Want::drawn},
@@ -1237,26 +1245,15 @@ INSTANTIATE_TEST_SUITE_P(
     e2e::caseName<Row>);
 
 // Selections that break it.
-INSTANTIATE_TEST_SUITE_P(
-    DISABLED_DescriptionWindowUsersSelections, DescriptionUsersSelection,
-    ::testing::Values(
-        // A plain heavy 2D polyline taken with the description comes back as
-        // an LWPOLYLINE with the same vertices and bulges: the binary output's
-        // form for it (3D and fitted ones come back as they were).
-        Row{"heavy polyline with a bulge everything selected", 2114,
-            "p = msp.add_polyline2d([(-3000, -8000), (-2000, -7000), (-1000, -8000)], dxfattribs=X)\n"
-            "p.vertices[1].dxf.bulge = 0.5",
-            "_ALL;", Want::drawn},
-        Row{"plain heavy polyline everything selected", 2109,
-            "msp.add_polyline2d([(-3000, -8000), (-2000, -7000), (-1000, -8000)], dxfattribs=X)", "_ALL;",
-            Want::drawn},
-        // No LINE in the selection: the drawing as it was, and not a word why.
-        Row{"leader drawn as a polyline", 2109,
-            "msp.add_lwpolyline([(4600, 1500), (5450, 3450)], dxfattribs={'layer': "
-            "'0'})\nmsp.delete_entity(line)\n"
-            "msp.add_circle((0, 0), 100, dxfattribs=X)",
-            kWindow, Want::refused}),
-    e2e::caseName<Row>);
+INSTANTIATE_TEST_SUITE_P(DISABLED_DescriptionWindowUsersSelections, DescriptionUsersSelection,
+                         ::testing::Values(
+                             // No LINE in the selection: the drawing as it was, and not a word why.
+                             Row{"leader drawn as a polyline", 2109,
+                                 "msp.add_lwpolyline([(4600, 1500), (5450, 3450)], dxfattribs={'layer': "
+                                 "'0'})\nmsp.delete_entity(line)\n"
+                                 "msp.add_circle((0, 0), 100, dxfattribs=X)",
+                                 kWindow, Want::refused}),
+                         e2e::caseName<Row>);
 
 } // namespace usersSelections
 
