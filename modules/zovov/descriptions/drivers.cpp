@@ -619,11 +619,11 @@ int ZovovEditDriver(int units, double scale, int colour) {
         } else {
             engine.DoModal();
             // Without its wait box nothing was laid out: writing would put
-            // zero-length lines at the origin. The description goes back, and
-            // the user is told why.
+            // zero-length lines at the origin. The user is told why, and the
+            // failed command leaves the picked objects where they are.
             if (!engine.LaidOut()) {
                 showText(textEditNotShown);
-                return handBack(picked, engine.keptEntities, host.alt_entmake) ? 1 : 0;
+                return 0;
             }
         }
         return engine.WriteMText() && engine.WriteLeader() && engine.WriteLines() ? 1 : 0;
@@ -632,10 +632,7 @@ int ZovovEditDriver(int units, double scale, int colour) {
     // the text's pieces over (the companion named the file). The selection
     // was right.
     showText(companion && textSeen && leaderSeen ? textRowsNotHandedOver : textWrongSelection);
-    if (!companion)
-        return 0;
-    // The round trip erases them: the refused description goes back unchanged.
-    return handBack(picked, engine.keptEntities, host.alt_entmake) ? 1 : 0;
+    return 0;
 }
 
 int ZovovEditICDriver(OwnerWindow owner, int units, double scale, int colour, const char* layer,

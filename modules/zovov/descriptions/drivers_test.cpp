@@ -871,39 +871,44 @@ resbuf_16* withHandle(resbuf_16* list, const char* h) {
 // What the companion's round trip hands the edit: the pieces of the picked
 // texts that phase 1 exploded first (made last, so with the highest
 // handles), then the picked objects in drawing order, every one of them
-// erased. What is not rebuilt goes back once; a piece never does.
+// erased. What is not rebuilt goes back once; a piece never does. A refused
+// edit fails: the companion drops what went back and keeps the picked objects.
 TEST_F(ZovovDrivers, EditGivesBackOnlyWhatTheRoundTripErased) {
     // What goes back, by whose it is: "stray" the LINE of no description,
     // "plain" an object of none, "other" the other description, "edited" the
-    // refused one. {n} stands for the description's LINEs, as many as it has.
+    // edited one. {n} stands for the description's LINEs, as many as it has.
     struct Case {
         const char* name;
         bool title;     // a TEXT of the drawing, first in drawing order, picked too
         bool plainText; // an MTEXT of no description picked too, last in drawing order
         bool rows;      // the descriptions' texts exploded: their rows among the pieces
+        int result;
         std::vector<std::string> back;
     } cases[] = {
         {"two descriptions and a stray LINE",
          false,
          false,
          true,
+         1,
          {"LINE bin stray", "MTEXT bin other", "LEADER bin other", "{n} LINE bin other"}},
         {"a plain MTEXT picked last, its rows pieces too",
          false,
          true,
          true,
+         1,
          {"LINE bin stray", "MTEXT bin other", "LEADER bin other", "{n} LINE bin other", "MTEXT bin plain"}},
         {"a TEXT of the drawing leads the picked objects",
          true,
          false,
          true,
+         1,
          {"TEXT bin plain", "LINE bin stray", "MTEXT bin other", "LEADER bin other", "{n} LINE bin other"}},
         {"no text exploded: refused",
          false,
          false,
          false,
-         {"LINE bin stray", "MTEXT bin other", "LEADER bin other", "{n} LINE bin other", "MTEXT plain edited",
-          "LEADER plain edited", "{n} LINE plain edited"}},
+         0,
+         {"LINE bin stray", "MTEXT bin other", "LEADER bin other", "{n} LINE bin other"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -951,7 +956,7 @@ TEST_F(ZovovDrivers, EditGivesBackOnlyWhatTheRoundTripErased) {
             s.add(l);
         pick(s);
 
-        EXPECT_EQ(ZovovEditDriver(1000, 100.0, 3), 1);
+        EXPECT_EQ(ZovovEditDriver(1000, 100.0, 3), c.result);
         // An edit that ran ends with its rebuilt description: MTEXT, LEADER, the LINEs as text.
         size_t handedBack = companion.made.size();
         if (handedBack && companion.made.back().channel == "txt") {
@@ -980,34 +985,20 @@ TEST_F(ZovovDrivers, EditGivesBackOnlyWhatTheRoundTripErased) {
 }
 
 // An object the host refuses to take back would be lost: in the companion the
-// edit then ends with 0 (the companion takes its round trip back whole),
-// whether it was another object (the description is not rebuilt either) or
-// the refused description's own.
+// edit then ends with 0 (the companion takes its round trip back whole), and
+// the description is not rebuilt either.
 TEST_F(ZovovDrivers, EditEndsWhenTheHostRefusesAGiveBack) {
-    struct Case {
-        const char* name;
-        bool withLeader; // and a stray LINE; else refused: its kept objects go back
-    } cases[] = {{"a stray LINE of the edit", true}, {"the refused description", false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        companion.clear();
-        begin();
-        script("dialog 131\nwait 100000\n");
-        std::vector<resbuf_16*> d = writtenDescription("2A");
-        Selection s;
-        for (resbuf_16* l : d)
-            if (c.withLeader || std::strcmp(typeOf(l), "LEADER") != 0)
-                s.add(l);
-            else
-                freeResbufList(l);
-        if (c.withLeader)
-            s.add(line(0, 0, 5, 5, "FF"));
-        pick(s);
-        companion.makerCalls = 0;
-        companion.refusedCall = 1;
-        EXPECT_EQ(ZovovEditDriver(1000, 100.0, 3), 0);
-        EXPECT_TRUE(companion.made.empty() || !c.withLeader);
-    }
+    begin();
+    script("dialog 131\nwait 100000\n");
+    Selection s;
+    for (resbuf_16* l : writtenDescription("2A"))
+        s.add(l);
+    s.add(line(0, 0, 5, 5, "FF"));
+    pick(s);
+    companion.makerCalls = 0;
+    companion.refusedCall = 1;
+    EXPECT_EQ(ZovovEditDriver(1000, 100.0, 3), 0);
+    EXPECT_TRUE(companion.made.empty());
 }
 
 // A by-layer description stays by layer whatever the CAD's current colour,
@@ -1046,7 +1037,8 @@ TEST_F(ZovovDrivers, EditKeepsTheColourOfTheDescription) {
 
 // A description picked without its LEADER is a wrong selection; one whose
 // text came without its rows (the exchange could not hand them over) is
-// said to be so in the companion, and goes back unchanged either way.
+// said to be so in the companion. Either way the command fails and writes
+// nothing: the companion leaves the picked objects where they are.
 TEST_F(ZovovDrivers, EditOfAPartialDescriptionIsRefused) {
     const std::string wrong = "err_message Nesprávný výběr.",
                       notHandedOver =
@@ -1055,14 +1047,12 @@ TEST_F(ZovovDrivers, EditOfAPartialDescriptionIsRefused) {
     struct Case {
         const char* name;
         bool companionMode;
-        int result;
-        bool keptBack;
         const char* dropped; // the entity type left out of the selection
         std::string message;
-    } cases[] = {{"companion", true, 1, true, "LEADER", wrong},
-                 {"companion, rows not handed over", true, 1, true, "TEXT", notHandedOver},
-                 {"other host", false, 0, false, "LEADER", wrong},
-                 {"other host, no rows", false, 0, false, "TEXT", wrong}};
+    } cases[] = {{"companion", true, "LEADER", wrong},
+                 {"companion, rows not handed over", true, "TEXT", notHandedOver},
+                 {"other host", false, "LEADER", wrong},
+                 {"other host, no rows", false, "TEXT", wrong}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         companion.clear();
@@ -1079,17 +1069,12 @@ TEST_F(ZovovDrivers, EditOfAPartialDescriptionIsRefused) {
                 s.add(l);
         }
         pick(s);
-        EXPECT_EQ(ZovovEditDriver(1000, 100.0, 3), c.result);
+        EXPECT_EQ(ZovovEditDriver(1000, 100.0, 3), 0);
         EXPECT_EQ(companion.calls, std::vector<std::string>{c.message});
-        std::vector<std::string> back;
+        std::vector<std::string> made;
         for (const Made& m : companion.made)
-            back.push_back(std::string(typeOf(m.list)) + " " + m.channel);
-        std::vector<std::string> expect;
-        if (c.keptBack)
-            for (resbuf_16* l : s.lists)
-                if (std::strcmp(typeOf(l), "TEXT") != 0)
-                    expect.push_back(std::string(typeOf(l)) + " plain");
-        EXPECT_EQ(back, expect);
+            made.push_back(std::string(typeOf(m.list)) + " " + m.channel);
+        EXPECT_EQ(made, std::vector<std::string>{});
     }
 }
 

@@ -121,15 +121,11 @@ int CTestDlg::Classify(const resbuf_16* list) {
         rowSeen = 1;
         return classRow;
     }
-    // Another kind with the id goes back at once (0); keeping it too would
-    // hand it back twice when the edit is refused.
     if (std::strcmp(type, "MTEXT") == 0) {
-        keptEntities.push_back(list);
         textSeen = 1;
         return classMtext;
     }
     if (std::strcmp(type, "LEADER") == 0) {
-        keptEntities.push_back(list);
         leaderSeen = 1;
         firstSpacing = first;
         secondSpacing = second;
@@ -137,10 +133,9 @@ int CTestDlg::Classify(const resbuf_16* list) {
         leaderShape = shape;
         return classLeader;
     }
-    if (std::strcmp(type, "LINE") == 0) {
-        keptEntities.push_back(list);
+    if (std::strcmp(type, "LINE") == 0)
         return classLine;
-    }
+    // Another kind with the id is none of the description's: it goes back.
     return classOther;
 }
 

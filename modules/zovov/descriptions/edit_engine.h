@@ -9,9 +9,7 @@
 //
 // In the companion the work runs inside a small wait box (dialog 131) driven
 // by a timer, shown modally with DoModal; under the CAD-resident host the
-// command calls RunDirect. The entities of the description other than its
-// TEXT rows are kept (keptEntities) so that a refused edit can hand them back
-// unchanged; the lists stay the host's.
+// command calls RunDirect.
 //
 // Single-threaded: one engine lives on the command's stack for one command.
 
@@ -21,7 +19,6 @@
 #include "platform/dialog/afxwin.h"
 
 #include <string>
-#include <vector>
 
 struct resbuf_16;
 
@@ -96,9 +93,6 @@ class CTestDlg : public plat::CDialog {
     CTextRowList* textRows = nullptr;
     CZovovLeader leader;
     CZovovText text;
-    // The description's picked MTEXT, LEADER and LINEs, in the
-    // order met (the lists are the host's).
-    std::vector<const resbuf_16*> keptEntities;
     std::string editId;
 
   private:

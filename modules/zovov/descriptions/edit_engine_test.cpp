@@ -51,35 +51,30 @@ TEST(ZovovEditEngine, ClassifiesByTheFirstAssociationIdMet) {
         std::initializer_list<double> reals;
         const char* app;
         int result;
-        bool kept;
     } cases[] = {
-        {"no block", "TEXT", nullptr, {}, {}, assocApp, 0, false},
-        {"fixes the id", "LINE", "A", {2, 1}, {}, assocApp, 4, true},
-        {"empty id after it", "LINE", "", {1, 1}, {}, assocApp, 0, false},
-        {"other description", "MTEXT", "B", {}, {}, assocApp, 0, false},
-        {"the LEADER", "LEADER", "A", {0, 1, 3, 1}, {2.0, 5.0}, assocApp, 3, true},
-        {"a row", "TEXT", "A", {}, {}, assocApp, 1, false},
-        {"the MTEXT", "MTEXT", "A", {}, {}, assocApp, 2, true},
-        {"a row line", "LINE", "A", {2, 3}, {}, assocApp, 4, true},
-        {"other leader", "LEADER", "B", {0, 1, 1, 0}, {1.0, 1.0}, assocApp, 0, false},
-        {"bubble application", "LINE", "A", {}, {}, assocAppNoLeader, 0, false},
-        {"single-leader marker", "LINE", "A", {2, 1, 10}, {}, assocApp, 0, false},
-        // Goes back at once; not kept as well, or a refusal would hand it back twice.
-        {"other kind with the id", "CIRCLE", "A", {}, {}, assocApp, 0, false},
+        {"no block", "TEXT", nullptr, {}, {}, assocApp, 0},
+        {"fixes the id", "LINE", "A", {2, 1}, {}, assocApp, 4},
+        {"empty id after it", "LINE", "", {1, 1}, {}, assocApp, 0},
+        {"other description", "MTEXT", "B", {}, {}, assocApp, 0},
+        {"the LEADER", "LEADER", "A", {0, 1, 3, 1}, {2.0, 5.0}, assocApp, 3},
+        {"a row", "TEXT", "A", {}, {}, assocApp, 1},
+        {"the MTEXT", "MTEXT", "A", {}, {}, assocApp, 2},
+        {"a row line", "LINE", "A", {2, 3}, {}, assocApp, 4},
+        {"other leader", "LEADER", "B", {0, 1, 1, 0}, {1.0, 1.0}, assocApp, 0},
+        {"bubble application", "LINE", "A", {}, {}, assocAppNoLeader, 0},
+        {"single-leader marker", "LINE", "A", {2, 1, 10}, {}, assocApp, 0},
+        // Not the description's: it goes back.
+        {"other kind with the id", "CIRCLE", "A", {}, {}, assocApp, 0},
     };
     CTestDlg engine;
     std::vector<ListOwner> lists;
     lists.reserve(std::size(cases));
-    std::vector<const resbuf_16*> kept;
     for (const Case& c : cases) {
         lists.push_back({entity(c.type, c.id, c.values, c.reals, c.app)});
         EXPECT_EQ(engine.Classify(lists.back().list), c.result) << c.what;
-        if (c.kept)
-            kept.push_back(lists.back().list);
     }
     EXPECT_EQ(engine.Classify(nullptr), -1);
     EXPECT_EQ(engine.editId, "A");
-    EXPECT_EQ(engine.keptEntities, kept);
     EXPECT_TRUE(engine.CanEdit());
     EXPECT_EQ(engine.leaderShape, 3);
     EXPECT_EQ(engine.lengthByText, 1);
@@ -97,17 +92,15 @@ TEST(ZovovEditEngine, SelectionsThatCannotBeEdited) {
         for (const resbuf_16* list : {m.list, l.list, line.list, t.list, other.list})
             EXPECT_EQ(engine.Classify(list), 0);
         EXPECT_EQ(engine.editId, "S");
-        EXPECT_TRUE(engine.keptEntities.empty());
         EXPECT_FALSE(engine.CanEdit());
     }
     {
-        // No row: the MTEXT and LEADER are kept for the refusal.
+        // No row: the MTEXT and LEADER alone cannot be edited.
         CTestDlg engine;
         ListOwner m{entity("MTEXT", "A", {})}, l{entity("LEADER", "A", {0, 1, 2, 0})};
         EXPECT_EQ(engine.Classify(m.list), 2);
         EXPECT_EQ(engine.Classify(l.list), 3);
         EXPECT_FALSE(engine.CanEdit());
-        EXPECT_EQ(engine.keptEntities, (std::vector<const resbuf_16*>{m.list, l.list}));
     }
     {
         // The spacings keep their places when the first one is 0.

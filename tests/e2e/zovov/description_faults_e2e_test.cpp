@@ -78,12 +78,13 @@ long lastRefusalOf(const Outcome& o, const std::string& step, long refusedBefore
     return 0;
 }
 
-// Storno takes nothing back: phase 1 erased nothing, and its last step lets
-// the CAD's group of the picked objects go. That step refused (the group
-// stays, and holds objects that are all there), the drawing is as before,
-// with no message, as in the clean run.
+// Storno (the edit's refusal) takes nothing back: phase 1 erased nothing,
+// and its last step lets the CAD's group of the picked objects go. That step
+// refused (the group stays, and holds objects that are all there), the
+// drawing is as before, with no message but the clean run's.
 TEST(DescriptionFaults, StornoGivesNothingBackEvenWhenItsLastStepIsRefused) {
-    for (const Command* command : {&kCommands[0], &kCommands[2]}) {
+    for (const Command& c : kCommands) {
+        const Command* command = &c;
         SCOPED_TRACE(command->name);
         Plan p;
         p.command = command;
@@ -104,11 +105,11 @@ TEST(DescriptionFaults, StornoGivesNothingBackEvenWhenItsLastStepIsRefused) {
     }
 }
 
-// An undo group's end refused after Storno of the edit: phase 1's two ends
-// (the outer refused, or the inner, which takes the outer with it) and the
-// end of the module's own insert group. UNDOCTL shows the group still open,
-// the end goes once more: the drawing is as before, no group is left open,
-// and the user hears no more than in the clean run.
+// An undo group's end refused after the edit refused the text alone: phase
+// 1's two ends (the outer refused, or the inner, which takes the outer with
+// it); the refusal inserts nothing. UNDOCTL shows the group still open, the
+// end goes once more: the drawing is as before, no group is left open, and
+// the user hears no more than in the clean run.
 TEST(DescriptionFaults, ARefusedUndoGroupEndIsSeenAndSentAgain) {
     Plan p;
     p.command = &kCommands[1];
@@ -117,7 +118,8 @@ TEST(DescriptionFaults, ARefusedUndoGroupEndIsSeenAndSentAgain) {
     const Outcome clean = runOnce(p);
     ASSERT_EQ(clean.after, clean.before) << difference(clean.before, clean.after);
     ASSERT_EQ(groupsLeftOpen(clean), "0") << journalOf(clean);
-    for (int occurrence : {1, 2, 3}) {
+    EXPECT_EQ(refusalOf(clean, "_undo _end", 3), 0) << journalOf(clean);
+    for (int occurrence : {1, 2}) {
         SCOPED_TRACE("_undo _end #" + std::to_string(occurrence));
         p.fault = {"RefuseCommand", refusalOf(clean, "_undo _end", occurrence)};
         ASSERT_GT(p.fault.second, 0) << journalOf(clean);

@@ -43,7 +43,7 @@ inline const char* const kUsersLine = "type _LINE\\n20000,20000\\n21000,21000\\n
 
 // A command, its picks, and how the user has it change nothing: Storno in
 // its dialog, or for the edit (its wait box ends on its own) the text alone
-// picked, which it refuses and hands back.
+// picked, which it refuses.
 struct Command {
     const char* name;
     int idcmd;

@@ -124,8 +124,8 @@ class DescriptionWindow : public ::testing::TestWithParam<Case> {
             e2e::runPython({"-c", e2e::content::kAddExtras, s.drawing_.string(), std::to_string(seed),
                             std::to_string(extras), "mixed"});
         std::vector<std::string> before = content(s.drawing_);
-        // Storno of a draw command leaves the picked objects where they are;
-        // the edit's refusal hands them back as its output.
+        // Storno of a draw command and the edit's refusal leave the picked
+        // objects where they are.
         s.play(selectionScript(kWindow, c.idcmd, kRoundTripEnded), c.dialogs);
         EXPECT_EQ(s.journal("error"), std::vector<std::string>{}) << s.story();
         return {before, content(s.drawing_)};
@@ -875,8 +875,8 @@ TEST_P(DescriptionOtherKinds, WhatTheCommandDoesNotConsumeStays) {
     s.install(kDrawing.c_str(), {c.kinds});
     const std::vector<std::string> before = content(s.drawing_);
     ASSERT_FALSE(added(before).empty());
-    // Storno of a draw command leaves the picked objects where they are; the
-    // edit's refusal (no description drawn) hands them back as its output.
+    // Storno of a draw command and the edit's refusal (no description drawn)
+    // leave the picked objects where they are.
     const bool cancelled = !c.ok && c.idcmd != 2110;
     const char* dialogs =
         !cancelled ? "" : (c.idcmd == 2109 ? "dialog 129\ncancel\n" : "dialog 135\ncancel\n");
@@ -910,19 +910,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"all Storno", "arc,ellipse,spline,point,solid,hatch,polyline2d,dimension,xdata", 2109, false},
         Case{"all single leader Storno", "polyline3d,formatted,same,utext,lockedref,lockedvertex", 2114,
              false},
-        Case{"all edit refused", "arc,spline,hatch,dimension,xdata,lockedref,lockedinsert", 2110, false}),
+        Case{"all edit refused", "arc,spline,hatch,dimension,xdata,lockedref,lockedinsert", 2110, false},
+        // A heavy 2D polyline stays one: the refused edit writes nothing in its place.
+        Case{"all edit refused with a heavy polyline",
+             "arc,spline,hatch,polyline2d,dimension,xdata,lockedref,lockedinsert", 2110, false}),
     e2e::caseName<Case>);
-
-// A heavy 2D polyline the window takes comes back from a refused edit as an
-// LWPOLYLINE of the same points: another kind of object (the edit replaces
-// nothing, and the whole pick goes with its output). Run by hand with
-// --gtest_also_run_disabled_tests.
-INSTANTIATE_TEST_SUITE_P(DISABLED_DescriptionWindowHeavyPolylines, DescriptionOtherKinds,
-                         ::testing::Values(Case{
-                             "all edit refused with a heavy polyline",
-                             "arc,spline,hatch,polyline2d,dimension,xdata,lockedref,lockedinsert", 2110,
-                             false}),
-                         e2e::caseName<Case>);
 
 // A text holding "\U+010D" comes back as "č" even where the command never
 // touches it (on the locked layer) and after Storno: the CAD reads the
