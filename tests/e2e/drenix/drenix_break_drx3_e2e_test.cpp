@@ -152,6 +152,20 @@ std::vector<Row> holding() {
                  r.usersGroup = r.twice = r.outTaken = true, r.extrasSeed = "7";
                  r.prepare = folderNamed(kExportNames[0]);
              }),
+        // Every name of the copy less what the erase left a folder: the hand-over's selection holds only
+        // what the output replaces, all of which the erase takes, so the kept export goes back as it is.
+        make("WaterUsersGroupOutputTakenAllKeptCopyNamesTaken", water(), nullptr,
+             [](Row& r) {
+                 r.usersGroup = r.outTaken = true;
+                 r.prepare = all(
+                     {folderNamed(kCopyNames[0]), folderNamed(kCopyNames[1]), folderNamed(kCopyNames[2])});
+             }),
+        make("RiserUsersGroupLockedOutputTakenAllKeptCopyNamesTaken", riser(), nullptr,
+             [](Row& r) {
+                 r.usersGroup = r.outTaken = true, r.extrasSeed = "7";
+                 r.prepare = all(
+                     {folderNamed(kCopyNames[0]), folderNamed(kCopyNames[1]), folderNamed(kCopyNames[2])});
+             }),
         make("WaterTwiceInUsersGroupStornoStaleFallbackExport", water(), nullptr,
              [](Row& r) {
                  r.usersGroup = r.twice = r.cancel = true;
@@ -186,22 +200,6 @@ std::vector<Row> breaking() {
              [](Row& r) {
                  r.usersGroup = r.outTaken = true;
                  r.prepare = all({folderNamed(kExportNames[0]), folderNamed(kExportNames[1])});
-             }),
-        // Every name of the copy less what the erase left a folder: the kept export is written
-        // ("_dxfout .../drenixin.dxf"), but with no copy written no "_-INSERT" goes after "erased: 34"
-        // (29 for the riser) and the message names no file. The water run needs the copy too, with no
-        // locked layer: its export holds more than the picked objects. Lost: the picked objects.
-        make("WaterUsersGroupOutputTakenAllKeptCopyNamesTaken", water(), nullptr,
-             [](Row& r) {
-                 r.usersGroup = r.outTaken = true;
-                 r.prepare = all(
-                     {folderNamed(kCopyNames[0]), folderNamed(kCopyNames[1]), folderNamed(kCopyNames[2])});
-             }),
-        make("RiserUsersGroupLockedOutputTakenAllKeptCopyNamesTaken", riser(), nullptr,
-             [](Row& r) {
-                 r.usersGroup = r.outTaken = true, r.extrasSeed = "7";
-                 r.prepare = all(
-                     {folderNamed(kCopyNames[0]), folderNamed(kCopyNames[1]), folderNamed(kCopyNames[2])});
              }),
         // The copy's insert refused and its resend refused too ("refused: _-insert" twice): the 34 picked
         // objects stay missing; the message names DRENIXZP.DXF as the copy for the user to insert, and that

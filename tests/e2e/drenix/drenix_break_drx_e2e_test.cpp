@@ -143,6 +143,9 @@ std::vector<Case> holding() {
         make("RiserTwice", riser(), nullptr, [](Row& r) { r.twice = true; }),
         make("RiserTwiceLocked", riser(), nullptr, [](Row& r) { r.twice = true, r.extrasSeed = "7"; }),
         make("WaterOlderCadUsersGroupOk", water(), nullptr, [](Row& r) { r.older = r.usersGroup = true; }),
+        // Storno there: nothing was erased before the last answer, so no U goes to take the user's group.
+        make("WaterOlderCadUsersGroupStorno", water(), nullptr,
+             [](Row& r) { r.older = r.usersGroup = r.cancel = true; }),
         // Read-only exchange files left in the work folder from an earlier run.
         make("WaterUsersGroupStaleSelectionExport", water(), nullptr,
              [](Row& r) { r.usersGroup = true, r.prepare = staleInWork("DXFIN.DXF"); }),
@@ -172,13 +175,11 @@ std::vector<Case> holding() {
 
 std::vector<Case> breaking() {
     return {
-        // A CAD without UNDOCTL cannot show the user's group: the give-back's U ends it and takes it
-        // whole. Lost: the user's line and the user's group; the message says the CAD refused the U and
-        // asks for another. Keeping them needs a give-back that takes nothing else (the write-back,
-        // checked by content) on every CAD that cannot show its groups, in place of the undo that such a
-        // CAD now takes its failures back by.
-        make("WaterOlderCadUsersGroupStorno", water(), nullptr,
-             [](Row& r) { r.older = r.usersGroup = r.cancel = true; }),
+        // A CAD without UNDOCTL cannot show the user's group: the give-back's U after the hand-over's
+        // erase ends it and takes it whole. Lost: the user's line and the user's group; the message says
+        // the CAD refused the U and asks for another. Keeping them needs a give-back that takes nothing
+        // else (the write-back, checked by content) on every CAD that cannot show its groups, in place
+        // of the undo that such a CAD now takes its failures back by.
         make("WaterOlderCadUsersGroupOutputTaken", water(), nullptr,
              [](Row& r) { r.older = r.usersGroup = r.outTaken = true; }),
     };
