@@ -421,10 +421,10 @@ RiserOutcome runSection(const std::vector<const resbuf_16*>& picked, const Riser
     doc.initFromHost();
     doc.basePoint = input.basePoint;
     auto finish = service<export2d::slotDxfEofBin>();
-    // The CAD's undo puts the picked objects back once they left the drawing;
+    // The CAD's undo puts the picked objects back once they were handed over;
     // before that there is nothing to give back.
     // A message that says the drawing is as it was comes only once the undo was seen to take.
-    bool taken = !input.handOver;
+    bool taken = false;
     TakeBack back = TakeBack::taken;
     auto abandon = [&](RiserOutcome why, const std::string& message, bool claimsUnchanged = false) {
         if (!message.empty() && !claimsUnchanged)
@@ -540,11 +540,9 @@ RiserOutcome runSection(const std::vector<const resbuf_16*>& picked, const Riser
             replaced.push_back(kept[i].entity);
         }
     // The erase comes after every prompt: a CAD closed at one saves the drawing whole.
-    if (!taken) {
-        if (!input.handOver(replaced))
-            return RiserOutcome::notHandedOver;
-        taken = true;
-    }
+    if (!input.handOver(replaced))
+        return RiserOutcome::notHandedOver;
+    taken = true;
     if (!beginOutput())
         return abandon(RiserOutcome::noOutput, moduleText(textDrawingFailed), true);
     OutputTally tally;
