@@ -209,6 +209,7 @@ int main(int argc, char** argv) {
 
         RiserSectionInput input;
         input.basePoint = {stacks * stackStep + 10000, 0};
+        input.handOver = [](const std::vector<const resbuf_16*>&) { return true; };
         std::printf("%6s %8s %7s %8s %8s %6s %9s %9s %9s %9s %6s %8s %8s %8s\n", "floors", "fixtures",
                     "picked", "made", "blocks", "loads", "model s", "plan s", "section s", "total s", "ratio",
                     "us/made", "model us", "cpu us");

@@ -421,22 +421,20 @@ RiserOutcome runSection(const std::vector<const resbuf_16*>& picked, const Riser
     doc.initFromHost();
     doc.basePoint = input.basePoint;
     auto finish = service<export2d::slotDxfEofBin>();
-    // The CAD's undo puts the picked objects back once they left the drawing;
+    // The CAD's undo puts the picked objects back once they were handed over;
     // before that there is nothing to give back.
     // A message that says the drawing is as it was comes only once the undo was seen to take.
-    bool taken = !input.handOver;
+    bool taken = false;
     TakeBack back = TakeBack::taken;
-    auto abandon = [&](RiserOutcome why, const std::string& message, bool claimsUnchanged = false) {
-        if (!message.empty() && !claimsUnchanged)
-            showError(message);
+    auto abandon = [&](RiserOutcome why, const std::string& message) {
         if (taken)
             back = takeBackSelection();
-        if (!message.empty() && claimsUnchanged) {
-            if (back == TakeBack::taken || back == TakeBack::written)
-                showError(message);
-            else if (back == TakeBack::unchecked)
-                showError(moduleText(textUndoUnchecked));
-        }
+        if (message.empty())
+            return why;
+        if (back == TakeBack::taken || back == TakeBack::written)
+            showError(message);
+        else if (back == TakeBack::unchecked)
+            showError(moduleText(textUndoUnchecked));
         return why;
     };
 
@@ -531,7 +529,7 @@ RiserOutcome runSection(const std::vector<const resbuf_16*>& picked, const Riser
     arrangeNetworks(doc, graph);
 
     if (!service<export2d::slotAltEntMakeBin>() || !finish)
-        return abandon(RiserOutcome::noOutput, moduleText(textDrawingFailed), true);
+        return abandon(RiserOutcome::noOutput, moduleText(textDrawingFailed));
     // The plan's pipes carry their computed sizes, material and slope: they are written anew.
     std::vector<sharedResbuf> sized(kept.size());
     for (size_t i = 0; i < kept.size(); ++i)
@@ -540,13 +538,11 @@ RiserOutcome runSection(const std::vector<const resbuf_16*>& picked, const Riser
             replaced.push_back(kept[i].entity);
         }
     // The erase comes after every prompt: a CAD closed at one saves the drawing whole.
-    if (!taken) {
-        if (!input.handOver(replaced))
-            return RiserOutcome::notHandedOver;
-        taken = true;
-    }
+    if (!input.handOver(replaced))
+        return RiserOutcome::notHandedOver;
+    taken = true;
     if (!beginOutput())
-        return abandon(RiserOutcome::noOutput, moduleText(textDrawingFailed), true);
+        return abandon(RiserOutcome::noOutput, moduleText(textDrawingFailed));
     OutputTally tally;
     CountedOutput counted(tally);
     auto make = service<export2d::slotAltEntMakeBin>();
@@ -560,7 +556,7 @@ RiserOutcome runSection(const std::vector<const resbuf_16*>& picked, const Riser
     const bool whole =
         input.draw ? input.draw(doc, graph.networks, hostApi) : drawSection(doc, graph.networks, hostApi);
     if (!whole || tally.refused > 0 || tally.made == keptMade)
-        return abandon(RiserOutcome::drawingFailed, moduleText(textDrawingFailed), true);
+        return abandon(RiserOutcome::drawingFailed, moduleText(textDrawingFailed));
     // A section the host could not write is not drawn: the picked objects are
     // asked back, and the message names the file rather than a drawing it did not check.
     if (finishOutput() < 0) {

@@ -9,9 +9,9 @@
 // plan pipe with its computed size in TZB_DATA, the module's own old stand
 // labels dropped) and the section drawn.
 //
-// Every abandonment after the picked objects left the drawing has the CAD
-// take them back by its undo, after the message that says why (none for a
-// cancelled sheet); one before that only says why. Parts the route lacks stop the run
+// Every abandonment after the picked objects were handed over has the CAD
+// take them back by its undo, with the message that says why; one before
+// that only says why (nothing for a cancelled sheet). Parts the route lacks stop the run
 // with their list: a section is never drawn with parts missing. Levels typed
 // on the floor page that reorder the floors save them and run again from the
 // picked objects, without the sheet, in the order they give.
@@ -53,7 +53,7 @@ struct RiserSectionInput {
     // after the last prompt; false: they stay (or are given back) and
     // nothing is drawn. A run abandoned before it gives nothing back. The
     // kept objects it left in the drawing (leftPicked) are not written.
-    // Null: they were taken before the run.
+    // Required.
     std::function<bool(const std::vector<const resbuf_16*>& replaced)> handOver;
 };
 

@@ -69,6 +69,7 @@ class RiserPipeline : public SampleCatalogue {
         for (const char* file : {"TZB_LIN.DAT", "TZB_SET.DAT", "TZB.INI"})
             fs::copy_file(vxtest::buildDir() / "data" / "tzb" / "DAT" / file, dat / file);
         input.basePoint = {40000, 0};
+        input.handOver = [](const std::vector<const resbuf_16*>&) { return true; };
         // The CAD shows its next handle, by which the host sees whether it read the output.
         export2d::setSlot<export2d::slotGetVarStr>(fake_host::table.slots, [](const char* name) {
             return std::strcmp(name, "HANDSEED") == 0 ? "2A" : fake_host::getVarStr(name);
@@ -265,28 +266,10 @@ int refuseBlocks(int, ...) {
     return resultFailed;
 }
 
-TEST_P(RiserGiveBack, SessionCancelledWithItsMessage) {
-    const GiveBack& c = GetParam();
-    ASSERT_NO_FATAL_FAILURE(read(c.plan));
-    if (c.arrange)
-        c.arrange(*this, input);
-    EXPECT_EQ(drawRiserSection(picked, input), c.outcome);
-    // The CAD's undo gives the picked objects back: nothing is written for them.
-    EXPECT_EQ(fake_host::eofs, std::vector<int>{}) << "the picked objects written back";
-    const std::vector<std::string> boxes = messages();
-    if (!c.message) {
-        EXPECT_TRUE(boxes.empty());
-        return;
-    }
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].find(c.message), std::string::npos) << boxes[0];
-    EXPECT_EQ(plat::readMessageBoxRecords()[0].icon, "ERROR");
-}
-
-// The same runs with the picked objects still in the drawing, as the command
-// has them: a run that ends before the output neither takes them out nor
-// gives anything back; one that ends after takes them out once, right
-// before the output opens, and has the CAD's undo give them back.
+// The picked objects stay in the drawing through the run: one that ends
+// before the output neither takes them out nor gives anything back; one that
+// ends after takes them out once, right before the output opens, and has the
+// CAD's undo give them back. Either way the session is cancelled with its message.
 TEST_P(RiserGiveBack, TakesThePickedObjectsOnlyForTheOutput) {
     const GiveBack& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(read(c.plan));
@@ -303,7 +286,7 @@ TEST_P(RiserGiveBack, TakesThePickedObjectsOnlyForTheOutput) {
         return true;
     };
     EXPECT_EQ(drawRiserSection(picked, input), c.outcome);
-    messages();
+    EXPECT_EQ(fake_host::eofs, std::vector<int>{}) << "the picked objects written back";
     const bool afterOutput = c.outcome == RiserOutcome::drawingFailed || c.outcome == RiserOutcome::noOutput;
     std::vector<std::string> expected;
     if (afterOutput) {
@@ -313,6 +296,14 @@ TEST_P(RiserGiveBack, TakesThePickedObjectsOnlyForTheOutput) {
         expected.push_back("send _u\n");
     }
     EXPECT_EQ(fake_host::steps, expected);
+    const std::vector<plat::MessageBoxRecord> boxes = plat::readMessageBoxRecords();
+    if (c.message) {
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].text.find(c.message), std::string::npos) << boxes[0].text;
+        EXPECT_EQ(boxes[0].icon, "ERROR");
+    } else {
+        EXPECT_TRUE(boxes.empty());
+    }
 }
 
 // The picked objects could not be taken out (the hand-over gave them back
@@ -418,7 +409,6 @@ TEST_F(RiserPipeline, UncheckedUndoClaimsNothing) {
         const size_t shown = messages().size();
         fake_host::recordSteps();
         RiserSectionInput in = input;
-        in.handOver = [](const std::vector<const resbuf_16*>&) { return true; };
         c.arrange(in);
         EXPECT_EQ(drawRiserSection(picked, in), RiserOutcome::drawingFailed);
         fake_host::eofResult = 5100;

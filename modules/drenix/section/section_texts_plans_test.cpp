@@ -98,6 +98,11 @@ struct Plan {
     }
 };
 
+// A hand-over that takes the picked objects out.
+bool handedOver(const std::vector<const resbuf_16*>&) {
+    return true;
+}
+
 // The sample catalogue and the line, set and INI files of the riser section in the data folder.
 class PlanTitles : public SampleCatalogue {
   protected:
@@ -231,6 +236,7 @@ class GeneratedTitles : public PlanTitles {
             std::string floorLayer;
             RiserSectionInput input;
             input.basePoint = {40000, 0};
+            input.handOver = handedOver;
             input.sheet = [&](PCutDocument& doc, double, double) {
                 if (seed % 3 == 0)
                     doc.settings->wasteType = 6;
@@ -317,6 +323,7 @@ void drawSamplePlan(const char* name, std::vector<std::pair<std::string, std::st
     std::string floorLayer;
     RiserSectionInput input;
     input.basePoint = {40000, 0};
+    input.handOver = handedOver;
     input.sheet = [&](PCutDocument& doc, double, double) {
         floorLayer = doc.settings->floorLayer;
         return 1; // IDOK
@@ -557,6 +564,7 @@ class UnusualPlanTitles : public PlanTitles {
         std::string floorLayer;
         RiserSectionInput input;
         input.basePoint = {400000, 0};
+        input.handOver = handedOver;
         input.sheet = [&](PCutDocument& doc, double, double) {
             doc.settings->floorHeight = row.floorHeight, doc.settings->heights = row.heights;
             floorLayer = doc.settings->floorLayer;
@@ -776,6 +784,7 @@ TEST_F(UnusualPlanTitles, BranchesAtOnePointOnEitherSideAreDrawnOrSaid) {
         }
         RiserSectionInput input;
         input.basePoint = {400000, 0};
+        input.handOver = handedOver;
         input.sheet = [](PCutDocument&, double, double) { return 1; }; // IDOK
         fake_host::clearMade();
         const size_t before = plat::readMessageBoxRecords().size();
