@@ -356,6 +356,17 @@ void handleResult(const ModuleCommandRow& row, int result, CommandContext& c, bo
         return;
     case ModuleResult::handedOn:
         // Below 1 either exchange gives the picked objects back: once is enough.
+        // After a round trip that erased none there is nothing to give back: a
+        // copy would stand beside each of them.
+        if (result < 1 && c.roundTrip && !phaseOneErases(c.roundTrip->variant)) {
+            if (settlingRoundTrip(c)) {
+                giveBackRoundTrip(c, groupClosed);
+                return;
+            }
+            endFailed(row);
+            c.roundTrip.reset();
+            return;
+        }
         finishSessions(row, result, true, result >= 1 || !textSession(row), c, groupClosed);
         dropSessions();
         c.roundTrip.reset();

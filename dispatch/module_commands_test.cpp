@@ -495,6 +495,41 @@ TEST_F(ModuleCommands, ResultKinds) {
     EXPECT_TRUE(plat::readMessageBoxRecords().empty());
 }
 
+// A handed-on result below 1 gives the picked objects back only where phase
+// 1 erased them; where it only exported them a give-back would copy them.
+TEST_F(ModuleCommands, AHandedOnGiveBackInsertsOnlyWhatPhaseOneErased) {
+    struct Case {
+        unsigned roundTrip;
+        const char* answer;
+        const char* files;
+        bool givenBack;
+    } cases[] = {
+        {2002, "0", "B", true},   // A: exported and erased
+        {2104, "0", "", false},   // H: exported only
+        {2016, "-1", "", false},  // E: exported only
+        {2104, "1", "TB", false}, // drawn
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.roundTrip) + " " + c.answer);
+        pickedObjects();
+        pickedPoints({"3,4"});
+        setenv("VX_RECORDER_ANSWER", c.answer, 1);
+        setenv("VX_RECORDER_MAKE", "both", 1);
+        inserted.clear();
+        fs::remove(plat::fs::resolve(std::string(kWork) + "\\DXFOUTB.DXF"));
+        const ModuleCommandRow* row = findModuleCommandRow(943);
+        ASSERT_NE(row, nullptr);
+        CommandContext context{943, false, nullptr, findRoundTrip(c.roundTrip)};
+        runModuleCommand(*row, context);
+        EXPECT_EQ(insertedFiles(), c.files);
+        if (c.givenBack)
+            EXPECT_EQ(written(dxfOutBinFileName), (std::vector<std::string>{"LINE Steny", "TEXT Texty"}));
+        EXPECT_FALSE(context.roundTrip);
+        forgetOutput();
+    }
+    EXPECT_TRUE(plat::readMessageBoxRecords().empty());
+}
+
 // The undo groups a sequence of command texts leaves open, counted as the
 // stand-in CAD counts them: BEGIN opens one inside another, END closes the
 // innermost, U closes them all.
