@@ -128,6 +128,16 @@ const OutsideRow kOutsideRows[] = {
      "ok\n", CadGone::no, kLockText, kLockText, kLockText},
     {"the user locks the picked line's layer while its dialog is open", 2, false, "", nullptr, nullptr, 1,
      "ok\n", CadGone::no, kLockLine, kLockLine, kLockLine},
+    {"the user draws a line while its dialog is open, Storno", 0, true, "", nullptr, nullptr, 1, "cancel\n",
+     CadGone::no, kLineOfHisOwn, kLineOfHisOwn, kLineOfHisOwn},
+    {"the user draws a line while its dialog is open, Storno", 2, true, "", nullptr, nullptr, 1, "cancel\n",
+     CadGone::no, kLineOfHisOwn, kLineOfHisOwn, kLineOfHisOwn},
+    {"the user's U in the CAD while its dialog is open, Storno", 0, true, "", nullptr, nullptr, 1, "cancel\n",
+     CadGone::no, "type _U\\n\n"},
+    {"the user erases the picked text while its dialog is open, Storno", 0, true, "", nullptr, nullptr, 1,
+     "cancel\n", CadGone::no, kEraseText, "", kEraseText},
+    {"the user's line, then his U while its dialog is open, Storno", 2, true, "", nullptr, nullptr, 1,
+     "cancel\n", CadGone::no, kLineThenU},
 };
 
 // The boxes are read back as UTF-8; the program's own literals are CP1250.
@@ -188,9 +198,13 @@ void runUsersActionRow(const OutsideRow& row) {
         EXPECT_EQ(o.after, left.after) << "against the clean result:\n"
                                        << difference(result.after, o.after) << "against as he left it:\n"
                                        << difference(left.after, o.after) << shown(o.boxes) << journalOf(o);
-        // Nothing drawn, and the user told why, in one box.
-        ASSERT_EQ(o.boxes.size(), 1u) << shown(o.boxes) << journalOf(o);
-        EXPECT_NE(o.boxes[0].find(utf8(u8"otevřen dialog příkazu")), std::string::npos) << shown(o.boxes);
+        // Nothing drawn: after OK the user is told why, in one box; his Storno needs no telling.
+        if (row.cancel) {
+            EXPECT_EQ(o.boxes, std::vector<std::string>{}) << shown(o.boxes) << journalOf(o);
+        } else {
+            ASSERT_EQ(o.boxes.size(), 1u) << shown(o.boxes) << journalOf(o);
+            EXPECT_NE(o.boxes[0].find(utf8(u8"otevřen dialog příkazu")), std::string::npos) << shown(o.boxes);
+        }
     }
     std::printf("row %s: %s\n%s", row.name,
                 o.after == result.after ? "the result"
