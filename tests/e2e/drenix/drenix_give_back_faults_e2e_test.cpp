@@ -259,12 +259,18 @@ INSTANTIATE_TEST_SUITE_P(DrenixGiveBack, UnwritableExchange, ::testing::ValuesIn
 
 // ---- the stand-in's fault plan over every step
 
-// Whether the CAD wrote the picked objects for the command (the hand-over's export ran).
+// Whether the CAD wrote picked objects for the command: the hand-over's export
+// ran and selected some. A pick the CAD refused leaves an empty set, which the
+// command cannot tell from an Enter without a pick.
 bool handedOver(const Outcome& o) {
-    return std::any_of(o.journal.begin(), o.journal.end(), [](const auto& e) {
-        return e.first == "cmd" && e.second.rfind("_DXFOUT ", 0) == 0 &&
-               e.second.find("DXFIN.DXF") != std::string::npos;
-    });
+    bool exported = false;
+    for (const auto& [kind, text] : o.journal) {
+        if (kind == "cmd")
+            exported = text.rfind("_DXFOUT ", 0) == 0 && text.find("DXFIN.DXF") != std::string::npos;
+        else if (exported && kind == "selected" && std::atoi(text.c_str()) > 0)
+            return true;
+    }
+    return false;
 }
 
 // Whether the fault closed the CAD: nobody is left to tell.
