@@ -202,4 +202,24 @@ inline std::string line(const std::string& text, const std::string& key) {
     return "";
 }
 
+// A user's script run as it stands, the drawing copied from the second argument.
+inline constexpr const char* kCopyDrawing = "import shutil, sys\nshutil.copyfile(sys.argv[3], sys.argv[2])\n";
+
+// The sample's description cut out of the plan into `base` and changed by
+// `change` (kChangeDescription); with `drawnFirst` the combined leader first
+// draws a description over it, and the change goes to that drawing.
+inline void writeDescriptionDrawing(const fs::path& base, const std::string& change, bool drawnFirst) {
+    e2e::runPython({"-c", kMakeDrawing, (vxtest::sourceDir() / "data" / "drawings" / "plan.dxf").string(),
+                    base.string()});
+    e2e::runPython({"-c", kChangeDescription, base.string(), drawnFirst ? "pass" : change, "bare"});
+    if (!drawnFirst)
+        return;
+    Session first;
+    first.install(kCopyDrawing, {base.string()});
+    first.play(selectionScript("5500,3500;5025,2475;", 2109, kRoundTripEnded), "");
+    ASSERT_EQ(line(first.after_, "descriptions"), "descriptions 1") << first.story();
+    fs::copy_file(first.drawing_, base, fs::copy_options::overwrite_existing);
+    e2e::runPython({"-c", kChangeDescription, base.string(), change, "drawn"});
+}
+
 } // namespace zovov_e2e

@@ -23,7 +23,7 @@ using zovov_e2e::kChangeDescription;
 using zovov_e2e::kRoundTripEnded;
 using zovov_e2e::Session;
 
-constexpr const char* kCopy = "import shutil, sys\nshutil.copyfile(sys.argv[3], sys.argv[2])\n";
+constexpr const char* kCopy = zovov_e2e::kCopyDrawing;
 
 // Every model-space object with its handle, type, layer and what it holds (a
 // heavy polyline's vertices with widths and bulges, a reference's
@@ -109,17 +109,7 @@ std::vector<std::string> byHandle(const fs::path& drawing) {
 TEST_P(NothingDrawn, TheDrawingStaysAsTheUserLeftIt) {
     const Row& r = GetParam();
     const fs::path base = root_.path() / "base.dxf";
-    e2e::runPython({"-c", zovov_e2e::kMakeDrawing,
-                    (vxtest::sourceDir() / "data" / "drawings" / "plan.dxf").string(), base.string()});
-    e2e::runPython({"-c", kChangeDescription, base.string(), r.drawnFirst ? "pass" : r.change, "bare"});
-    if (r.drawnFirst) {
-        Session first;
-        first.install(kCopy, {base.string()});
-        first.play(zovov_e2e::selectionScript("5500,3500;5025,2475;", 2109, kRoundTripEnded), "");
-        ASSERT_EQ(zovov_e2e::line(first.after_, "descriptions"), "descriptions 1") << first.story();
-        fs::copy_file(first.drawing_, base, fs::copy_options::overwrite_existing);
-        e2e::runPython({"-c", kChangeDescription, base.string(), r.change, "drawn"});
-    }
+    ASSERT_NO_FATAL_FAILURE(zovov_e2e::writeDescriptionDrawing(base, r.change, r.drawnFirst));
     Session s;
     s.install(kCopy, {base.string()});
     const std::vector<std::string> before = byHandle(s.drawing_);

@@ -61,7 +61,7 @@ fs::path bareDescription(const fs::path& folder) {
 }
 
 // The drawing a session opens: a copy of the file given last.
-constexpr const char* kCopy = "import shutil, sys\nshutil.copyfile(sys.argv[3], sys.argv[2])\n";
+constexpr const char* kCopy = zovov_e2e::kCopyDrawing;
 
 // Round every object the seed adds (they lie within 20000 of the origin).
 const std::string kWindow = "_W;-30000,-30000;30000,30000;";
@@ -361,18 +361,9 @@ TEST_P(DescriptionOddWindow, ReplacesOnlyTheDescriptionOrLeavesTheDrawing) {
     const Odd& c = GetParam();
     SCOPED_TRACE(c.change);
     const fs::path base = root_.path() / "base.dxf";
-    e2e::runPython({"-c", zovov_e2e::kMakeDrawing,
-                    (vxtest::sourceDir() / "data" / "drawings" / "plan.dxf").string(), base.string()});
     // The edit works on a description the combined leader drew first.
     const bool drawnFirst = c.idcmd == 2110;
-    e2e::runPython({"-c", kChangeDescription, base.string(), drawnFirst ? "pass" : c.change, "bare"});
-    if (drawnFirst) {
-        Session first;
-        first.install(kCopy, {base.string()});
-        first.play(selectionScript("5500,3500;5025,2475;", 2109, kRoundTripEnded), "");
-        fs::copy_file(first.drawing_, base, fs::copy_options::overwrite_existing);
-        e2e::runPython({"-c", kChangeDescription, base.string(), c.change, "drawn"});
-    }
+    ASSERT_NO_FATAL_FAILURE(zovov_e2e::writeDescriptionDrawing(base, c.change, drawnFirst));
     Session s;
     s.install(kCopy, {base.string()});
     const std::vector<std::string> before = content(s.drawing_);
@@ -977,8 +968,6 @@ std::vector<std::string> content(const fs::path& drawing) {
     return out;
 }
 
-const std::string kPickTextAndLine = "5500,3500;5025,2475;";
-
 enum class Want {
     drawn,   // the description replaced
     refused, // nothing drawn, a message: a user's object could be the description's as well, or none is one
@@ -1014,19 +1003,9 @@ TEST_P(DescriptionUsersSelection, ReplacesTheDescriptionAloneOrSaysWhy) {
     const Row& r = GetParam();
     SCOPED_TRACE(r.change);
     const fs::path base = root_.path() / "base.dxf";
-    e2e::runPython({"-c", zovov_e2e::kMakeDrawing,
-                    (vxtest::sourceDir() / "data" / "drawings" / "plan.dxf").string(), base.string()});
-    e2e::runPython({"-c", kChangeDescription, base.string(), r.drawnFirst ? "pass" : r.change, "bare"});
-    if (r.drawnFirst) {
-        Session first;
-        first.install("import shutil, sys\nshutil.copyfile(sys.argv[3], sys.argv[2])\n", {base.string()});
-        first.play(selectionScript(kPickTextAndLine, 2109, kRoundTripEnded), "");
-        ASSERT_EQ(zovov_e2e::line(first.after_, "descriptions"), "descriptions 1") << first.story();
-        fs::copy_file(first.drawing_, base, fs::copy_options::overwrite_existing);
-        e2e::runPython({"-c", kChangeDescription, base.string(), r.change, "drawn"});
-    }
+    ASSERT_NO_FATAL_FAILURE(zovov_e2e::writeDescriptionDrawing(base, r.change, r.drawnFirst));
     Session s;
-    s.install("import shutil, sys\nshutil.copyfile(sys.argv[3], sys.argv[2])\n", {base.string()});
+    s.install(kCopy, {base.string()});
     const std::vector<std::string> before = content(s.drawing_);
     plat::readMessageBoxRecords();
     // A refusal leaves the picked objects where they are.
