@@ -11,12 +11,9 @@
 
 namespace e2e::content {
 
-// Every model-space entity by what it holds: its type and every DXF
-// attribute but its handle, owner and its own anonymous block's name (a
-// dimension's, which the CAD numbers anew as it writes it back), its points,
-// its extended data, a block reference's attributes and its block's entities,
-// sorted. Reals to 4 places.
-inline constexpr const char* kContent = R"(
+// The head of every drawing reader of the tests: the drawing opened, and
+// `val`, a value as they print it (reals to 4 places, points as tuples).
+inline constexpr const char* kReadDrawing = R"(
 import ezdxf, sys
 doc = ezdxf.readfile(sys.argv[1])
 def val(v):
@@ -25,6 +22,14 @@ def val(v):
     if isinstance(v, (tuple, list)) or hasattr(v, 'x'):
         return '(' + ','.join(val(x) for x in v) + ')'
     return str(v)
+)";
+
+// Every model-space entity by what it holds: its type and every DXF
+// attribute but its handle, owner and its own anonymous block's name (a
+// dimension's, which the CAD numbers anew as it writes it back), its points,
+// its extended data, a block reference's attributes and its block's entities,
+// sorted. Reals to 4 places.
+inline const std::string kContent = std::string(kReadDrawing) + R"(
 def content(e, depth=0):
     attrs = e.dxf.all_existing_dxf_attribs()
     defaults = {'color': 256, 'linetype': 'BYLAYER'}

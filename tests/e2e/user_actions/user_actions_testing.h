@@ -7,6 +7,7 @@
 // on open, locked and frozen layers.
 
 #include "platform/text/ascii.h"
+#include "tests/e2e/drawing_content_testing.h"
 #include "tests/support/child.h"
 #include "tests/support/temp_root.h"
 
@@ -31,15 +32,7 @@ namespace fs = std::filesystem;
 // aside: the CAD may number anonymous blocks anew), the points of
 // polylines, heavy polylines and hatch boundaries, texts, extended data,
 // a block reference's attributes and its block's entities.
-inline constexpr const char* kContent = R"(
-import ezdxf, sys
-doc = ezdxf.readfile(sys.argv[1])
-def val(v):
-    if isinstance(v, float):
-        return f'{round(v, 4) + 0.0:.4f}'
-    if isinstance(v, (tuple, list)) or hasattr(v, 'x'):
-        return '(' + ','.join(val(x) for x in v) + ')'
-    return str(v)
+inline const std::string kContent = std::string(e2e::content::kReadDrawing) + R"(
 def content(e, depth=0):
     attrs = e.dxf.all_existing_dxf_attribs()
     defaults = {'color': 256, 'linetype': 'BYLAYER'}

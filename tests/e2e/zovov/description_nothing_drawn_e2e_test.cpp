@@ -28,15 +28,7 @@ constexpr const char* kCopy = zovov_e2e::kCopyDrawing;
 // Every model-space object with its handle, type, layer and what it holds (a
 // heavy polyline's vertices with widths and bulges, a reference's
 // attributes), then the drawing's groups.
-constexpr const char* kByHandle = R"(
-import ezdxf, sys
-doc = ezdxf.readfile(sys.argv[1])
-def val(v):
-    if isinstance(v, float):
-        return f'{round(v, 4) + 0.0:.4f}'
-    if isinstance(v, (tuple, list)) or hasattr(v, 'x'):
-        return '(' + ','.join(val(x) for x in v) + ')'
-    return str(v)
+const std::string kByHandle = std::string(e2e::content::kReadDrawing) + R"(
 def attrs(e):
     return ' '.join(f'{k}={val(v)}' for k, v in sorted(e.dxf.all_existing_dxf_attribs().items())
                     if k not in ('owner', 'geometry'))
