@@ -104,6 +104,8 @@ struct Scenario {
     // Kinds the command takes out of a window as its input (a text read, a
     // text taken into rows): the window's objects of these kinds are left out.
     std::string consumes;
+    // Objects of every kind already in the picks' area for the clean run (its own picks catch them).
+    bool pickHoldsObjects = false;
     // A command that draws in stages (a dialog that draws and comes back): a
     // drawing between the one before and the result counts too; what it drew
     // before step `stageStep` (from 1) holds `stageMark`, and stays.
@@ -148,6 +150,9 @@ msp.add_line((10000, 0), (10050, 50))
 
 // A round trip's pick: the description's line and text in a window.
 const char* const kDescriptionPick = "string _W\nstring 4500,1400\nstring 7100,3800\nstring\n";
+
+// Nothing there: a window far away from everything.
+const char* const kEmptyPick = "string _W\nstring 900000,900000\nstring 900100,900100\nstring\n";
 
 // The row of the main job's registry that runs `exportName`, for a menu pick of "VXUA".
 std::string mainJobRegistryRowText(const std::string& exportName) {
@@ -231,6 +236,27 @@ const std::vector<Scenario>& scenarios() {
         v.back().staged = true;
         v.back().stageMark = "text=Prvn\xC3\xAD"; // as ezdxf prints it, UTF-8
         v.back().stageStep = 3;
+        // Turned down and taken up again in one run: Esc at the texts' pick, a text drawn, the texts taken by
+        // a crossing that catches objects of every kind too, a second text drawn, the button pressed once
+        // more and nothing picked, OK.
+        v.push_back({"rows-after-esc",
+                     "Ts2D270.vrx desc270",
+                     Start::registry,
+                     ts,
+                     ":Popis:VXUA::desc270:",
+                     {page("dialog 76\nclick 111\n", true), pick("waitprompt\ncancel\n"),
+                      page("dialog 76\nset 208 \"Prvn\xED\"\nclick 110\n"), prompt("point 100,-2000\n"),
+                      page("dialog 76\nclick 111\n", true),
+                      pick("string _C\nstring 200,6200\nstring 2800,6900\nstring\n"),
+                      page("dialog 76\nclick 110\n"), prompt("point 100,-4000\n"),
+                      page("dialog 76\nclick 111\n", true), pick(kEmptyPick), page("dialog 76\nok\n")},
+                     {200, 6200, 2800, 6900},
+                     kAroundPlan});
+        v.back().consumes = "TEXT";
+        v.back().pickHoldsObjects = true;
+        v.back().staged = true;
+        v.back().stageMark = "text=Prvn\xC3\xAD";
+        v.back().stageStep = 5;
         // Chevrons: the band upwards from (4500,-500), 3 m wide; the walls at y 0 and 6000 picked as borders.
         const char* chevronSettings =
             "dialog 148\nset 1019 \"SIPKY\"\nfocus 1009\nset 1009 \"5\"\nfocus 1011\n";
@@ -247,6 +273,23 @@ const std::vector<Scenario>& scenarios() {
                      {5500, -300, 6500, 300},
                      kAroundPlan});
         v.back().steps.push_back(page(std::string(chevronSettings) + "click 207\n", true));
+        v.back().steps.push_back(pick("point 6000,0\npoint 6000,6000\nstring\n"));
+        v.back().steps.push_back(page("dialog 148\nok\n"));
+        // Chevrons whose borders are picked at the third press: Esc at the first pick, an empty Enter at the
+        // second.
+        v.push_back({"chevrons-retake",
+                     "Ts2D270.vrx chevronPlacing",
+                     Start::registry,
+                     ts,
+                     ":\x8Aipky:VXUA::chevronPlacing:",
+                     band,
+                     {5500, -300, 6500, 300},
+                     kAroundPlan});
+        v.back().steps.push_back(page(std::string(chevronSettings) + "click 207\n", true));
+        v.back().steps.push_back(pick("waitprompt\ncancel\n"));
+        v.back().steps.push_back(page("dialog 148\nclick 207\n", true));
+        v.back().steps.push_back(pick("enter\n"));
+        v.back().steps.push_back(page("dialog 148\nclick 207\n", true));
         v.back().steps.push_back(pick("point 6000,0\npoint 6000,6000\nstring\n"));
         v.back().steps.push_back(page("dialog 148\nok\n"));
         // Chevrons bounded by a chain of points (ended by an empty Enter).
@@ -594,7 +637,7 @@ void makeDrawing(const Scenario& s, const fs::path& drawing, unsigned seed, bool
                         std::to_string(r.y1), std::to_string(r.x2), std::to_string(r.y2), tag, leftOut});
     };
     add(s.around, "X", "");
-    if (inPick)
+    if (inPick || s.pickHoldsObjects)
         add(s.pickArea, "W", s.consumes);
 }
 
@@ -817,6 +860,11 @@ enum class Action { esc, enter, storno, secondTake, window, closed, killed };
 const char* const kActionNames[] = {"Esc", "Enter", "Storno", "SecondTake", "Window", "Closed", "Killed"};
 constexpr int kActions = 7;
 
+// Whether a pick's answers pick anything.
+bool picks(const Step& step) {
+    return step.answer.find("string") != std::string::npos || step.answer.find("point") != std::string::npos;
+}
+
 // Whether the action is one the user can take at the step.
 bool applies(Action a, const Step& step) {
     switch (a) {
@@ -828,9 +876,11 @@ bool applies(Action a, const Step& step) {
     case Action::storno:
         return step.kind == Step::dialog;
     case Action::secondTake:
-        return step.kind == Step::pick || step.takesAPick;
+        // A pick the clean run turns down (Esc, an empty Enter) has nothing to take twice, nor a window
+        // instead.
+        return (step.kind == Step::pick && picks(step)) || step.takesAPick;
     case Action::window:
-        return step.kind == Step::pick;
+        return step.kind == Step::pick && picks(step);
     default:
         return true;
     }
@@ -862,9 +912,6 @@ std::string windowOver(const Rect& r) {
                   r.y2);
     return text;
 }
-
-// Nothing there: a window far away from everything.
-const char* const kEmptyPick = "string _W\nstring 900000,900000\nstring 900100,900100\nstring\n";
 
 // The end of a session: the command's end, no group open, the CAD closed.
 std::string endOf(const Scenario& s) {
