@@ -102,6 +102,21 @@ bool faultBeforeThePick(const Journal& journal) {
     return e2e::faults::faultBefore(journal, "menu");
 }
 
+// Whether the failed step was one of a pick the user answers (a macro with
+// his pause: its selection or the notes after it): the companion sees what
+// an Esc at that pick shows, and the command goes on as after an Esc (the
+// chevrons without borders).
+bool faultInTheUsersPick(const Journal& journal) {
+    bool inPick = false;
+    for (const auto& [kind, text] : journal) {
+        if (kind == "macro" || kind == "exec" || kind == "menu")
+            inPick = kind == "macro";
+        if (kind == "fault")
+            return inPick;
+    }
+    return false;
+}
+
 // The losses the module cannot mend, each held by a disabled row below: the
 // CAD closed (and saving the drawing) at a prompt while the command's work
 // stands half done, or the exchange's template export, whose erase the CAD
@@ -127,7 +142,8 @@ std::string judge(const Plan& r, const Outcome& o, const std::vector<std::string
     if (!closedAtPrompt(o.journal)) {
         EXPECT_EQ(groupsLeftOpen(o.journal), "0") << journalOf(o);
     }
-    const bool own = faultBeforeTheCompanion(o.journal) || faultBeforeThePick(o.journal);
+    const bool own =
+        faultBeforeTheCompanion(o.journal) || faultBeforeThePick(o.journal) || faultInTheUsersPick(o.journal);
     if (o.after == before) {
         // What the user asked for did not happen: a message says what failed.
         if (!r.cancel && result != before && !closedAtPrompt(o.journal) && !own) {
