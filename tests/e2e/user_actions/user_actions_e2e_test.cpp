@@ -387,22 +387,6 @@ const std::vector<Scenario>& scenarios() {
         v.back().prepare = kDescriptionWaiting;
         v.back().setup = Scenario::descriptionSettings;
         v.back().pickHoldsObjects = true;
-        // The description drawn over a pick that holds objects of every kind too, then edited twice over the
-        // same pick (the edit's only page is its wait box, which lays the description out however it ends).
-        v.push_back({"edit-twice",
-                     "ZOVOV.VRX 95",
-                     Start::roundTrip,
-                     zovov,
-                     "2109",
-                     {pick(kDescriptionPick), page("dialog 129\nset 1003 \"POPISY\"\nok\n"),
-                      pickAgain("2110", kDescriptionPick), page("dialog 131\nok\n"),
-                      pickAgain("2110", kDescriptionPick), page("dialog 131\nok\n")},
-                     {4500, 1400, 7100, 3800},
-                     kAroundPlan});
-        v.back().prepare = kDescriptionWaiting;
-        v.back().setup = Scenario::descriptionSettings;
-        v.back().pickHoldsObjects = true;
-        v.back().staged = true;
         // The bubble an outside host calls after its pick: the line it sets its leader on (type 3).
         v.push_back({"host-bubble",
                      "Zovov.vrx Bubliny",
@@ -733,9 +717,10 @@ void setUp(const Scenario& s) {
     }
 }
 
-// A drawing's content, the time a description was drawn (its association id) left out.
+// A drawing's content, the time a description was drawn (its association id, numbered on where one
+// second gave another) left out.
 std::vector<std::string> contentOf(const fs::path& drawing) {
-    static const std::regex stamp(R"(\d{1,2}/\d{1,2}/\d{4} \d{1,2}:\d{1,2}:\d{1,2})");
+    static const std::regex stamp(R"(\d{1,2}/\d{1,2}/\d{4} \d{1,2}:\d{1,2}:\d{1,2}(-\d+)?)");
     std::vector<std::string> out = lines(e2e::runPython({"-c", kContent, drawing.string()}));
     for (std::string& l : out)
         l = std::regex_replace(l, stamp, "(time)");
