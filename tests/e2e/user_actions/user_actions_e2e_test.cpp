@@ -76,6 +76,9 @@ struct Step {
     // A dialog page whose button takes the user to a pick and back: its
     // second take presses it once more and picks nothing.
     bool takesAPick = false;
+    // What the user does in the CAD before the step, whatever he answers
+    // there: a command run again once the last one ended.
+    std::string lead = {};
 };
 
 struct Rect {
@@ -175,6 +178,12 @@ Step pick(std::string a) {
 }
 Step page(std::string a, bool takesAPick = false) {
     return {Step::dialog, std::move(a), takesAPick};
+}
+// A round trip's pick, run again from its menu item once the one before ended.
+Step pickAgain(const std::string& idcmd, std::string a) {
+    Step s = pick(std::move(a));
+    s.lead = "waitfor vxua-run-ended\nmenu ^C^C_select;\\_setenv;CMDN;0;_setenv;IDCMD;" + idcmd + ";\n";
+    return s;
 }
 
 // The sibling modules' rows (the companion's resource module) and the
@@ -364,6 +373,20 @@ const std::vector<Scenario>& scenarios() {
             v.back().prepare = kDescriptionWaiting;
             v.back().setup = Scenario::descriptionSettings;
         }
+        // The combined description turned down by Storno after a pick that holds objects of every kind too,
+        // then run again from its menu item over the same pick and drawn.
+        v.push_back({"combined-twice",
+                     "ZOVOV.VRX 95",
+                     Start::roundTrip,
+                     zovov,
+                     "2109",
+                     {pick(kDescriptionPick), page("dialog 129\ncancel\n"),
+                      pickAgain("2109", kDescriptionPick), page("dialog 129\nset 1003 \"POPISY\"\nok\n")},
+                     {4500, 1400, 7100, 3800},
+                     kAroundPlan});
+        v.back().prepare = kDescriptionWaiting;
+        v.back().setup = Scenario::descriptionSettings;
+        v.back().pickHoldsObjects = true;
         // The bubble an outside host calls after its pick: the line it sets its leader on (type 3).
         v.push_back({"host-bubble",
                      "Zovov.vrx Bubliny",
@@ -435,6 +458,17 @@ const std::vector<Scenario>& scenarios() {
                      {0, 0, 0, 0},
                      kAroundPlan});
         v.back().draws = Scenario::nothing;
+        // The frame's grid turned down by Storno at the host's first call, taken at its second.
+        v.push_back({"host-tolerance-twice",
+                     "Zovov.vrx SetToleranceIC",
+                     Start::outsideHost,
+                     {"Zovov.vrx", "Zovov.vxr"},
+                     "units 1000 50\nhostkind 3\ncall SetToleranceIC KOTY 150,250,0\n"
+                     "call SetToleranceIC KOTY 150,250,0",
+                     {page("dialog 141\ncancel\n"), page("dialog 141\nok\n")},
+                     {0, 0, 0, 0},
+                     kAroundPlan});
+        v.back().setup = Scenario::toleranceGrid;
         // What asks nothing of the user: the main job's menu-string row, the element pipeline check.
         v.push_back({"menu-string",
                      "VORNEXLT.EXE acltRunMenuString",
@@ -683,9 +717,10 @@ void setUp(const Scenario& s) {
     }
 }
 
-// A drawing's content, the time a description was drawn (its association id) left out.
+// A drawing's content, the time a description was drawn (its association id, numbered on where one
+// second gave another) left out.
 std::vector<std::string> contentOf(const fs::path& drawing) {
-    static const std::regex stamp(R"(\d{1,2}/\d{1,2}/\d{4} \d{1,2}:\d{1,2}:\d{1,2})");
+    static const std::regex stamp(R"(\d{1,2}/\d{1,2}/\d{4} \d{1,2}:\d{1,2}:\d{1,2}(-\d+)?)");
     std::vector<std::string> out = lines(e2e::runPython({"-c", kContent, drawing.string()}));
     for (std::string& l : out)
         l = std::regex_replace(l, stamp, "(time)");
@@ -720,8 +755,7 @@ Outcome runSession(const Scenario& s, const std::string& user, const std::string
     // output and the handshake behind it.
     const std::string cannotRun = plat::text::cp1250ToUtf8("říkaz nelze provést");
     std::thread watcher([&] {
-        std::size_t told = 0;
-        bool ended = false;
+        std::size_t told = 0, endsTold = 0, runEndsTold = 0;
         while (!over) {
             std::size_t shows = 0;
             for (const auto& r : userCloses ? plat::readDialogRecords() : std::vector<plat::DialogRecord>{})
@@ -729,21 +763,35 @@ Outcome runSession(const Scenario& s, const std::string& user, const std::string
             std::lock_guard lock(installed);
             for (; told < shows; ++told)
                 e2e::tellCad(in, dialogNote(told + 1) + "\n");
-            if (s.start == Start::roundTrip && !ended && !in.journal.empty()) {
-                bool inserted = false;
+            if (s.start == Start::roundTrip && !in.journal.empty()) {
+                // Each run from the menu item ends once: its result in (or its undo), and its last step, the
+                // pick's group let go, the command's end for a user who runs the next one.
+                static const std::regex pickGroupGoes("_-group\n_ex\nvornex_pick_[0-9]+_[0-9]+\n");
+                std::size_t ends = 0, runEnds = 0;
+                bool inserted = false, ended = false, runEnded = false;
                 for (const auto& [kind, text] : vxcad::readJournal(in.journal)) {
                     const std::string lower = plat::text::asciiLower(text);
-                    inserted = inserted || (kind == "exec" && lower.find("dxfoutb.dxf") != std::string::npos);
-                    ended =
-                        ended || (kind == "exec" &&
-                                  (lower == "_u\n" || (inserted && lower.rfind("_setenv\nbusy\n0", 0) == 0)));
+                    if (kind == "menu" && lower.find("idcmd") != std::string::npos)
+                        inserted = ended = runEnded = false;
+                    if (kind != "exec")
+                        continue;
+                    inserted = inserted || lower.find("dxfoutb.dxf") != std::string::npos;
+                    const bool undone = lower == "_u\n", groupGoes = std::regex_search(lower, pickGroupGoes);
+                    // An end without an output (Storno) lets the pick's group go last.
+                    if (!ended && (undone || (inserted && lower.rfind("_setenv\nbusy\n0", 0) == 0) ||
+                                   (!inserted && groupGoes)))
+                        ended = true, ++ends;
+                    if (!runEnded && (undone || groupGoes))
+                        runEnded = true, ++runEnds;
                 }
                 // A round trip that ends in saying the command cannot run sends the CAD nothing more.
-                if (s.draws == Scenario::nothingSaid)
+                if (s.draws == Scenario::nothingSaid && ends == 0)
                     for (const auto& box : plat::readMessageBoxRecords())
-                        ended = ended || box.text.find(cannotRun) != std::string::npos;
-                if (ended)
-                    ended = e2e::tellCad(in, "vxua-ended\n");
+                        ends = ends || box.text.find(cannotRun) != std::string::npos;
+                for (; endsTold < ends && e2e::tellCad(in, "vxua-ended\n");)
+                    ++endsTold;
+                for (; endsTold == ends && runEndsTold < runEnds && e2e::tellCad(in, "vxua-run-ended\n");)
+                    ++runEndsTold;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -932,7 +980,7 @@ struct Scripts {
 Scripts cleanScripts(const Scenario& s) {
     Scripts out;
     for (const Step& st : s.steps)
-        (st.kind == Step::dialog ? out.dialogs : out.user) += st.answer;
+        (st.kind == Step::dialog ? out.dialogs : out.user) += st.lead + st.answer;
     out.user += endOf(s);
     return out;
 }
@@ -947,15 +995,16 @@ Scripts caseScripts(const Scenario& s, std::size_t k, Action a) {
             ids.insert(blockHead(st.answer));
     for (std::size_t i = 0; i < k; ++i) {
         const Step& st = s.steps[i];
-        (st.kind == Step::dialog ? out.dialogs : out.user) += st.answer;
+        (st.kind == Step::dialog ? out.dialogs : out.user) += st.lead + st.answer;
         page += st.kind == Step::dialog;
     }
     const Step& step = s.steps[k];
+    out.user += step.lead;
     const std::string head = step.kind == Step::dialog ? blockHead(step.answer) : "";
     bool goesOn = false; // the user goes on with the clean run's steps after this one
     switch (a) {
     case Action::esc:
-        if (s.start == Start::roundTrip && k == 0) {
+        if (s.start == Start::roundTrip && (k == 0 || !step.lead.empty())) {
             // The user's own selection cancelled: the menu item ends there, no round trip starts.
             out.user += "waitprompt\ncancel\nclose\n";
             return out;
@@ -985,7 +1034,7 @@ Scripts caseScripts(const Scenario& s, std::size_t k, Action a) {
         } else {
             // The button pressed, its pick made; pressed again, nothing picked.
             out.dialogs += step.answer;
-            out.user += s.steps[k + 1].answer;
+            out.user += s.steps[k + 1].lead + s.steps[k + 1].answer;
             out.dialogs += step.answer;
             out.user += kEmptyPick;
             ++k;
@@ -1013,7 +1062,7 @@ Scripts caseScripts(const Scenario& s, std::size_t k, Action a) {
     }
     if (goesOn) {
         for (std::size_t i = k + 1; i < s.steps.size(); ++i)
-            (s.steps[i].kind == Step::dialog ? out.dialogs : out.user) += s.steps[i].answer;
+            (s.steps[i].kind == Step::dialog ? out.dialogs : out.user) += s.steps[i].lead + s.steps[i].answer;
     } else {
         out.user += "escapeall\n";
         out.dialogs += cancelEverything(ids);
