@@ -286,21 +286,12 @@ const std::vector<Scenario>& scenarios() {
         v.back().steps.push_back(page("dialog 148\nok\n"));
         // Chevrons whose borders are picked at the third press: Esc at the first pick, an empty Enter at the
         // second.
-        v.push_back({"chevrons-retake",
-                     "Ts2D270.vrx chevronPlacing",
-                     Start::registry,
-                     ts,
-                     ":\x8Aipky:VXUA::chevronPlacing:",
-                     band,
-                     {5500, -300, 6500, 300},
-                     kAroundPlan});
-        v.back().steps.push_back(page(std::string(chevronSettings) + "click 207\n", true));
-        v.back().steps.push_back(pick("waitprompt\ncancel\n"));
-        v.back().steps.push_back(page("dialog 148\nclick 207\n", true));
-        v.back().steps.push_back(pick("enter\n"));
-        v.back().steps.push_back(page("dialog 148\nclick 207\n", true));
-        v.back().steps.push_back(pick("point 6000,0\npoint 6000,6000\nstring\n"));
-        v.back().steps.push_back(page("dialog 148\nok\n"));
+        Scenario retake = v.back();
+        retake.name = "chevrons-retake";
+        retake.steps.insert(retake.steps.end() - 2,
+                            {pick("waitprompt\ncancel\n"), page("dialog 148\nclick 207\n", true),
+                             pick("enter\n"), page("dialog 148\nclick 207\n", true)});
+        v.push_back(std::move(retake));
         // Chevrons bounded by a chain of points (ended by an empty Enter).
         v.push_back({"chevrons-chain",
                      "Ts2D270.vrx chevronPlacing",
