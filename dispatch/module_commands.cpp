@@ -923,16 +923,24 @@ void runModuleCommand(const ModuleCommandRow& row, CommandContext& c) {
     c.insertsBeforeTheCall = exchangeInsertsSent;
 
     BindingCache& cache = bindingCaches()[c.number];
-    bool bound = bindExport(theModuleList(), row.module, row.exportName, cache.index, cache.fn);
+    BindFailure unbound;
+    bool bound = bindExport(theModuleList(), row.module, row.exportName, cache.index, cache.fn, &unbound);
     BindingCache* wait = nullptr;
     if (bound && row.wait != ModuleWait::none) {
         wait = &waitCaches()[c.number];
-        if (!bindExport(theModuleList(), row.module, "CallWait", wait->index, wait->fn))
+        if (!bindExport(theModuleList(), row.module, "CallWait", wait->index, wait->fn, &unbound))
             bound = false, wait = nullptr;
     }
-    if (!bound && settlingRoundTrip(c)) {
-        // Nothing ran: the picked objects come back as phase 1 took them, or stay.
-        giveBackRoundTrip(c, groupClosed);
+    if (!bound) {
+        // Nothing ran: what the command took comes back (phase 1's erase, the
+        // row's undo steps) before the box, which the user may answer by
+        // closing the CAD.
+        if (settlingRoundTrip(c))
+            giveBackRoundTrip(c, groupClosed);
+        else
+            endFailed(row);
+        c.roundTrip.reset();
+        tellBindFailure(unbound);
         return;
     }
     if (wait)
@@ -956,19 +964,14 @@ void runModuleCommand(const ModuleCommandRow& row, CommandContext& c) {
             unlink_DXF();
         return;
     }
-    if (!bound) {
-        endFailed(row);
-        c.roundTrip.reset();
-        return;
-    }
     if (row.input == ModuleInput::pickedPoint && !havePoint) {
-        // No point was picked: refused rather than called with a made-up one.
-        noPointBox();
-        if (settlingRoundTrip(c)) {
+        // No point was picked: refused rather than called with a made-up one,
+        // the box once what the command took is back.
+        if (settlingRoundTrip(c))
             giveBackRoundTrip(c, groupClosed);
-            return;
-        }
-        endFailed(row);
+        else
+            endFailed(row);
+        noPointBox();
         return;
     }
     if (row.slOnlyModule)

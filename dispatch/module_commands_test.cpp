@@ -1114,6 +1114,47 @@ TEST_F(ModuleCommands, MissingModuleOrExport) {
         EXPECT_EQ(boxes[i].text, utf8(u8"Funkci modulu se nepodařilo nalézt. Příkaz nelze provést."));
 }
 
+// A command that cannot call its module gives back what it took (the round
+// trip's phase 1, the row's undo steps) before its box shows: a user who
+// closes the CAD at the box, which saves the drawing, keeps his objects.
+TEST_F(ModuleCommands, WhatACommandTookIsBackBeforeItsBox) {
+    static std::vector<std::size_t> boxesAtSend;
+    setCommandTextSender([](const char* text) {
+        recordingCad->sent += text;
+        boxesAtSend.push_back(plat::readMessageBoxRecords().size());
+    });
+    struct Case {
+        const char* name;
+        std::uint32_t number;
+        unsigned roundTrip; // 0: none
+        bool point;
+    } cases[] = {
+        {"module missing after an erasing round trip", 920, 2002, true},
+        {"export missing after an erasing round trip", 921, 2002, true},
+        {"export missing after a holding round trip", 921, 2109, true},
+        {"no point after an erasing round trip", 902, 2002, false},
+        {"no point, the row's undo steps", 902, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pickedObjects();
+        pickedPoints(c.point ? std::vector<std::string>{"3,4"} : std::vector<std::string>{});
+        cad.sent.clear();
+        boxesAtSend.clear();
+        const std::size_t before = plat::readMessageBoxRecords().size();
+        const ModuleCommandRow* row = findModuleCommandRow(c.number);
+        ASSERT_NE(row, nullptr);
+        CommandContext context{c.number, false, nullptr,
+                               c.roundTrip ? findRoundTrip(c.roundTrip) : std::nullopt};
+        runModuleCommand(*row, context);
+        EXPECT_FALSE(context.roundTrip);
+        EXPECT_GT(plat::readMessageBoxRecords().size(), before);
+        ASSERT_FALSE(boxesAtSend.empty());
+        for (std::size_t shown : boxesAtSend)
+            EXPECT_EQ(shown, before) << cad.sent;
+    }
+}
+
 // A drawing that needs its initialisation: the command ends after it, the
 // exchanges are closed and nothing reaches the module or the CAD's drawing.
 TEST_F(ModuleCommands, InitialisationGateClosesWhatWasOpened) {

@@ -4,6 +4,8 @@
 #include "host/host_lookup.h"
 #include "platform/msgbox/msgbox.h"
 
+#include <cerrno>
+
 namespace {
 
 constexpr unsigned kFreeFailedText = 121;
@@ -49,20 +51,38 @@ moduleList& theModuleList() {
 }
 
 bool bindExport(moduleList& list, const char* moduleName, const char* exportName, int& cachedIndex,
-                void*& cachedExport) {
+                void*& cachedExport, BindFailure* later) {
     if (cachedIndex != -1)
         return true;
+    BindFailure failure;
     plat::ModuleHandle h = plat::loadModule(moduleName ? moduleName : "");
     cachedIndex = list.add(h);
-    if (cachedIndex >= 0)
+    if (cachedIndex >= 0) {
         cachedExport = plat::moduleSymbol(list.get(cachedIndex), exportName);
-    else
-        ModuleLoadErrorBox(moduleName, plat::MB_ICONINFORMATION);
+    } else {
+        failure.moduleMissing = true;
+        failure.module = moduleName ? moduleName : "";
+        failure.error = errno;
+    }
     if (!cachedExport) {
         list.remove(cachedIndex);
         cachedIndex = -1;
-        informationBox(kListExportMissingText);
+        failure.failed = true;
+        if (later)
+            *later = failure;
+        else
+            tellBindFailure(failure);
         return false;
     }
     return true;
+}
+
+void tellBindFailure(const BindFailure& failure) {
+    if (!failure.failed)
+        return;
+    if (failure.moduleMissing) {
+        errno = failure.error;
+        ModuleLoadErrorBox(failure.module.c_str(), plat::MB_ICONINFORMATION);
+    }
+    informationBox(kListExportMissingText);
 }

@@ -7,6 +7,7 @@
 
 #include "platform/module/module.h"
 
+#include <string>
 #include <vector>
 
 class moduleList {
@@ -39,5 +40,15 @@ moduleList& theModuleList();
 // that cannot be loaded shows the module-load box (text 108); an export that
 // cannot be found (or a failed load) shows text 123, removes the entry again
 // and leaves `cachedIndex` -1, so the next run tries anew. True when bound.
+// With `later`, the boxes wait for tellBindFailure: a command that holds
+// something of the user's settles it first, so a CAD closed at the box
+// keeps the drawing whole.
+struct BindFailure {
+    bool failed = false;
+    bool moduleMissing = false;
+    std::string module;
+    int error = 0; // errno of the failed load
+};
 bool bindExport(moduleList& list, const char* moduleName, const char* exportName, int& cachedIndex,
-                void*& cachedExport);
+                void*& cachedExport, BindFailure* later = nullptr);
+void tellBindFailure(const BindFailure& failure);
