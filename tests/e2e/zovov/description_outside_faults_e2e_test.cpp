@@ -52,6 +52,7 @@ struct OutsideRow {
     // object, and only as he left it will do.
     const char* afterOk = "";
     const char* afterStorno = "";
+    int dialog = 0; // the dialog the CAD goes at, where not the command's own (the edit's wait box)
 };
 
 // The user's actions in the CAD while the dialog is open: the picked text
@@ -138,6 +139,10 @@ const OutsideRow kOutsideRows[] = {
      "cancel\n", CadGone::no, kEraseText, "", kEraseText},
     {"the user's line, then his U while its dialog is open, Storno", 2, true, "", nullptr, nullptr, 1,
      "cancel\n", CadGone::no, kLineThenU},
+    {"the CAD closed as its wait box shows", 1, false, "", nullptr, nullptr, 1, "", CadGone::closed, "", "",
+     "", 131},
+    {"the CAD killed as its wait box shows", 1, false, "", nullptr, nullptr, 1, "", CadGone::killed, "", "",
+     "", 131},
 };
 
 // The boxes are read back as UTF-8; the program's own literals are CP1250.
@@ -162,7 +167,10 @@ bool saysRefused(const std::vector<std::string>& boxes) {
 // group of the command's stays open.
 void runUsersActionRow(const OutsideRow& row) {
     Plan p;
-    p.command = &kCommands[row.command];
+    Command command = kCommands[row.command];
+    if (row.dialog)
+        command.dialog = row.dialog;
+    p.command = &command;
     p.cancel = row.cancel;
     p.seed = 20261215u;
     p.dialogSteps = row.dialogSteps;
@@ -175,6 +183,9 @@ void runUsersActionRow(const OutsideRow& row) {
         EXPECT_FALSE(saysRefused(o.boxes)) << shown(o.boxes) << journalOf(o);
         if (row.cadGone == CadGone::no) {
             EXPECT_EQ(o.boxes, std::vector<std::string>{}) << shown(o.boxes);
+        } else {
+            // A CAD that went wrote no check file and was sent no undo: no box says it was.
+            EXPECT_FALSE(namesCheckFile(o.boxes)) << shown(o.boxes) << journalOf(o);
         }
         EXPECT_EQ(o.reports, "");
         return;
