@@ -421,6 +421,104 @@ TEST(ZovovEditAgainstCombinedLeader, AnUnchangedTextKeepsTheRowLinesItWasDrawnWi
                 }
 }
 
+// The sample drawing's description: its text read at (5500, 3500), 50 right
+// of and 50 above the leader's end (5450, 3450), top left, 1500 wide, rows
+// of 250 in two paragraphs (two rows, then one). The combined leader lays
+// its lines from the leader's end and moves the text by D2; the edit lays
+// them from the text. So an edit that changes nothing moves every line by
+// the 50 the text was read off the leader's end, the main line starts at
+// the first row's middle instead of the leader's end, and the leader's end
+// goes onto it.
+TEST(ZovovEditAgainstCombinedLeader, ATextReadOffTheLeadersEndMovesItsLinesOnTheFirstEdit) {
+    const double ys[] = {3250, 3250 - 1250.0 / 3, 3250 - 2500.0 / 3};
+    const int continues[] = {1, 0, 0};
+    const double middles[] = {3375, 3250 - 2500.0 / 3 + 125};
+    struct Case {
+        const char* what;
+        double scale;   // spacings 1 and 5
+        double drawnE;  // row line end x as drawn
+        double drawnIx; // the text's x as drawn
+        double editedE; // row line end x after the edit
+    } cases[] = {
+        // The end to end session's drawing carries no scale.
+        {"scale 0: the lines of no length seen at 5450, then 5500", 0, 5450, 5500, 5500},
+        {"scale 10: D1 10, D2 50", 10, 5450 + 50 - 10, 5500 + 50, 5500 + 50 - 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSd1Data drawn;
+        drawn.SetUnits(2);
+        drawn.SetScale(c.scale);
+        drawn.SetFirstSpacing(1);
+        drawn.SetSecondSpacing(5);
+        drawn.SetLeaderShape(1);
+        drawn.Text().insertion[0] = 5500;
+        drawn.Text().insertion[1] = 3500;
+        drawn.Text().width = 1500;
+        drawn.Text().attachment = 1;
+        drawn.Leader().firstVertex[0] = 4600;
+        drawn.Leader().firstVertex[1] = 1500;
+        drawn.Leader().secondVertex[0] = 5450;
+        drawn.Leader().secondVertex[1] = 3450;
+        for (int i = 0; i < 3; ++i) {
+            TextRow* r = drawn.TextRows()->AppendRow();
+            r->position[0] = 5500;
+            r->position[1] = ys[i];
+            r->height = 250;
+            r->continues = continues[i];
+        }
+        drawn.Layout();
+        EXPECT_DOUBLE_EQ(drawn.Text().insertion[0], c.drawnIx);
+        EXPECT_DOUBLE_EQ(drawn.Text().insertion[1], 3500);
+        EXPECT_DOUBLE_EQ(drawn.Leader().mainLineStart[0], 5450);
+        EXPECT_DOUBLE_EQ(drawn.Leader().mainLineStart[1], 3450);
+        EXPECT_DOUBLE_EQ(drawn.Leader().mainLineEnd[0], 5450);
+        EXPECT_NEAR(drawn.Leader().mainLineEnd[1], middles[1], 1e-9);
+
+        // The CAD shows the rows where the text went; the edit reads them back.
+        CTestDlg edit;
+        edit.SetTextRows(new CTextRowList);
+        edit.SetUnits(2);
+        edit.SetScale(c.scale);
+        edit.firstSpacing = 1;
+        edit.secondSpacing = 5;
+        edit.leaderShape = 1;
+        edit.text.insertion[0] = c.drawnIx;
+        edit.text.insertion[1] = 3500;
+        edit.text.width = 1500;
+        edit.text.attachment = 1;
+        edit.leader.firstVertex[0] = 4600;
+        edit.leader.firstVertex[1] = 1500;
+        edit.leader.secondVertex[0] = 5450;
+        edit.leader.secondVertex[1] = 3450;
+        for (int i = 0; i < 3; ++i) {
+            TextRow* r = edit.TextRows()->AppendRow();
+            r->position[0] = c.drawnIx;
+            r->position[1] = ys[i];
+            r->height = 250;
+            r->continues = continues[i];
+        }
+        edit.Recompute();
+        const TextRow* a = drawn.TextRows()->firstRow;
+        const TextRow* b = edit.TextRows()->firstRow;
+        for (; a && b; a = a->next, b = b->next) {
+            EXPECT_DOUBLE_EQ(a->underlineStart[0], 5450);
+            EXPECT_DOUBLE_EQ(a->underlineEnd[0], c.drawnE);
+            EXPECT_DOUBLE_EQ(b->underlineStart[0], 5500);
+            EXPECT_DOUBLE_EQ(b->underlineEnd[0], c.editedE);
+            EXPECT_DOUBLE_EQ(b->underlineStart[1], a->underlineStart[1]);
+        }
+        EXPECT_DOUBLE_EQ(edit.leader.mainLineStart[0], 5500);
+        EXPECT_DOUBLE_EQ(edit.leader.mainLineStart[1], middles[0]);
+        EXPECT_DOUBLE_EQ(edit.leader.mainLineEnd[0], 5500);
+        EXPECT_NEAR(edit.leader.mainLineEnd[1], middles[1], 1e-9);
+        // The arrowhead lies left of the main line: the leader ends at its start.
+        EXPECT_DOUBLE_EQ(edit.leader.secondVertex[0], 5500);
+        EXPECT_DOUBLE_EQ(edit.leader.secondVertex[1], 3375);
+        EXPECT_DOUBLE_EQ(edit.leader.firstVertex[0], 4600);
+    }
+}
+
 const char* appTitle = nullptr;
 const char* fakeAppTitle() {
     return appTitle;
