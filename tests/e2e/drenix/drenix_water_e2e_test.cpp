@@ -1004,6 +1004,12 @@ TEST(DrenixWaterE2e, OnlyWhatTheCalculationWritesAnewLeavesTheDrawing) {
          "h = msp.add_hatch(color=3, dxfattribs={'layer': 'STENY'})\n"
          "h.paths.add_polyline_path([(1000, 0), (3000, 0), (3000, -400), (1000, -400)], is_closed=True)\n",
          true, false},
+        // The text at a pipe's middle on a locked layer, the block at its quarter point on an open one:
+        // the erase would not take the text, so the first crossing holds the pipe alone.
+        {"LockedTextOnAPipesMiddleBlockOnItsQuarter", kPickWater,
+         "doc.layers.add('ZAMCENO').lock()\n" + std::string(kUsersNearPipe) +
+             "msp.query('TEXT[layer==\"STENY\"]').first.dxf.layer = 'ZAMCENO'\n",
+         true, true},
         // The whole drawing far from the origin.
         {"FarFromTheOrigin", kPickWater,
          "msp.add_text('T1', dxfattribs={'insert': (2000, 10000), 'height': 100, 'layer': 'STENY'})\n"
