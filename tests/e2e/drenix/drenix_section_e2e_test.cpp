@@ -457,6 +457,20 @@ INSTANTIATE_TEST_SUITE_P(
         UsersObjects{
             "TextOnACollectorsMiddle",
             "msp.add_text('T1', dxfattribs={'insert': (750, 0), 'height': 100, 'layer': 'UZIVATEL'})\n"},
+        // The collector drawn backwards, and in two collinear pieces, the text still at its middle.
+        UsersObjects{
+            "TextOnACollectorDrawnBackwards",
+            "p = msp.query('LINE[layer==\"ZTI_KANALIZACE\"]').first\n"
+            "p.dxf.start, p.dxf.end = p.dxf.end, p.dxf.start\n"
+            "msp.add_text('T1', dxfattribs={'insert': (750, 0), 'height': 100, 'layer': 'UZIVATEL'})\n"},
+        UsersObjects{
+            "TextOnACollectorInTwoPieces",
+            "p = msp.query('LINE[layer==\"ZTI_KANALIZACE\"]').first\n"
+            "q = p.copy()\n"
+            "p.dxf.end = (750, 0)\n"
+            "q.dxf.start = (750, 0)\n"
+            "msp.add_entity(q)\n"
+            "msp.add_text('T1', dxfattribs={'insert': (750, 0), 'height': 100, 'layer': 'UZIVATEL'})\n"},
         UsersObjects{"LineAcrossABranchFarFromItsPoints",
                      "msp.add_line((400, 700), (600, 700), dxfattribs={'layer': 'UZIVATEL'})\n"}),
     [](const auto& info) { return std::string(info.param.name); });
