@@ -1010,6 +1010,11 @@ TEST(DrenixWaterE2e, OnlyWhatTheCalculationWritesAnewLeavesTheDrawing) {
          "doc.layers.add('ZAMCENO').lock()\n" + std::string(kUsersNearPipe) +
              "msp.query('TEXT[layer==\"STENY\"]').first.dxf.layer = 'ZAMCENO'\n",
          true, true},
+        // A pipe on a frozen layer: picked, but no crossing catches it; nothing is erased and the
+        // message says so.
+        {"PipeOnAFrozenLayer", kPickWater,
+         "doc.layers.add('ZMRAZENO').freeze()\n" + kTwoNpPipe + "p.dxf.layer = 'ZMRAZENO'\n", false, true,
+         true},
         // The whole drawing far from the origin.
         {"FarFromTheOrigin", kPickWater,
          "msp.add_text('T1', dxfattribs={'insert': (2000, 10000), 'height': 100, 'layer': 'STENY'})\n"
