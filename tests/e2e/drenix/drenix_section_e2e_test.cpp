@@ -10,6 +10,7 @@
 
 #include "platform/msgbox/msgbox.h"
 #include "platform/text/cp1250.h"
+#include "tests/e2e/drawing_content_testing.h"
 #include "tests/e2e/drenix_session_testing.h"
 #include "tests/support/picture_text.h"
 
@@ -398,6 +399,91 @@ TEST(DrenixSectionE2e, ATypedLevelOrdersTheFloorsAndTheNextRunKeepsIt) {
     EXPECT_EQ(fixturesBottomUp(s.read()), typed) << s.story();
     EXPECT_TRUE(plat::readMessageBoxRecords().empty());
 }
+
+// Every object of the user's layer UZIVATEL, "handle type layer points".
+constexpr const char* kUsersObjects = R"(
+import ezdxf, sys
+doc = ezdxf.readfile(sys.argv[1])
+for e in doc.modelspace().query('*[layer=="UZIVATEL"]'):
+    if e.dxftype() == 'LINE':
+        pts = [e.dxf.start, e.dxf.end]
+    elif e.dxftype() in ('TEXT', 'INSERT'):
+        pts = [e.dxf.insert]
+    else:
+        pts = list(e.get_points('xy'))
+    print('KEPT', e.dxf.handle, e.dxftype(), e.dxf.layer, ' '.join(f'{p[0]:.1f},{p[1]:.1f}' for p in pts))
+)";
+
+// The user's objects on the plan's pipes, where the hand-over's crossings
+// look for the pipes the section writes anew: each one still in the drawing
+// under its handle after the section is drawn.
+struct UsersObjects {
+    const char* name;
+    const char* added; // Python that sees `doc` and `msp`
+};
+void PrintTo(const UsersObjects& c, std::ostream* os) {
+    *os << c.name;
+}
+class DrenixSectionUsersObjects : public ::testing::TestWithParam<UsersObjects> {};
+
+TEST_P(DrenixSectionUsersObjects, StayUnderTheirHandles) {
+    const UsersObjects& c = GetParam();
+    SectionSession s;
+    ASSERT_NO_FATAL_FAILURE(s.install(e2e::riserSectionUser("point 40000,0\n"), "riser_stack.dxf"));
+    e2e::runPython({"-c",
+                    std::string("import ezdxf, sys\n"
+                                "doc = ezdxf.readfile(sys.argv[1])\n"
+                                "msp = doc.modelspace()\n"
+                                "if 'UZIVATEL' not in doc.layers:\n"
+                                "    doc.layers.add('UZIVATEL')\n") +
+                        c.added + e2e::content::kTableHandles + "doc.saveas(sys.argv[1])\n",
+                    s.drawing_.string()});
+    const std::string before = e2e::runPython({"-c", kUsersObjects, s.drawing_.string()});
+    ASSERT_FALSE(e2e::printedFacts(before, "KEPT").empty());
+    s.run();
+    EXPECT_EQ(e2e::journal(s.in_, "error"), std::vector<std::string>{}) << s.story();
+    const std::string after = s.read();
+    EXPECT_NE(e2e::printedFacts(after, "stack"), std::vector<std::string>{}) << "no section drawn\n"
+                                                                             << s.story();
+    EXPECT_TRUE(plat::readMessageBoxRecords().empty());
+    EXPECT_EQ(e2e::printedFacts(e2e::runPython({"-c", kUsersObjects, s.drawing_.string()}), "KEPT"),
+              e2e::printedFacts(before, "KEPT"));
+}
+
+// The 1.NP collector runs from (0, 0) to (1500, 0): its middle (750, 0), its quarter point (375, 0).
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DrenixSectionUsersObjects,
+    ::testing::Values(
+        UsersObjects{
+            "TextOnACollectorsMiddle",
+            "msp.add_text('T1', dxfattribs={'insert': (750, 0), 'height': 100, 'layer': 'UZIVATEL'})\n"},
+        // The collector drawn backwards, and in two collinear pieces, the text still at its middle.
+        UsersObjects{
+            "TextOnACollectorDrawnBackwards",
+            "p = msp.query('LINE[layer==\"ZTI_KANALIZACE\"]').first\n"
+            "p.dxf.start, p.dxf.end = p.dxf.end, p.dxf.start\n"
+            "msp.add_text('T1', dxfattribs={'insert': (750, 0), 'height': 100, 'layer': 'UZIVATEL'})\n"},
+        UsersObjects{
+            "TextOnACollectorInTwoPieces",
+            "p = msp.query('LINE[layer==\"ZTI_KANALIZACE\"]').first\n"
+            "q = p.copy()\n"
+            "p.dxf.end = (750, 0)\n"
+            "q.dxf.start = (750, 0)\n"
+            "msp.add_entity(q)\n"
+            "msp.add_text('T1', dxfattribs={'insert': (750, 0), 'height': 100, 'layer': 'UZIVATEL'})\n"},
+        UsersObjects{"LineAcrossABranchFarFromItsPoints",
+                     "msp.add_line((400, 700), (600, 700), dxfattribs={'layer': 'UZIVATEL'})\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Each crossing catches one of the user's objects (the text at the middle,
+// the line at the quarter point): the line is erased and written again under a new handle.
+INSTANTIATE_TEST_SUITE_P(
+    DISABLED_Lost, DrenixSectionUsersObjects,
+    ::testing::Values(UsersObjects{
+        "TextOnACollectorsMiddleLineOnItsQuarter",
+        "msp.add_text('T1', dxfattribs={'insert': (750, 0), 'height': 100, 'layer': 'UZIVATEL'})\n"
+        "msp.add_line((375, -50), (375, 50), dxfattribs={'layer': 'UZIVATEL'})\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct GiveBack {
     const char* name;

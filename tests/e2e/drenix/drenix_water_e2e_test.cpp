@@ -39,7 +39,8 @@ namespace drenixWaterE2e {
 namespace fs = std::filesystem;
 
 // Every pipe as "type kind x1,y1-x2,y2 = Dimenze|Materiál|_MJ" (its TZB_DATA values), every
-// other entity as its type, layer, points (a heavy polyline's vertices) and extrusion.
+// other entity as its type, layer, points (a heavy polyline's vertices, a dimension's definition
+// points, a hatch's boundary) and extrusion.
 constexpr const char* kDescribe = R"(
 import ezdxf, sys
 doc = ezdxf.readfile(sys.argv[1])
@@ -60,6 +61,10 @@ for e in doc.modelspace():
             pts = [v.dxf.location for v in e.vertices]
         elif e.dxftype() == 'TEXT':
             pts = [e.dxf.insert]
+        elif e.dxftype() == 'DIMENSION':
+            pts = [e.dxf.defpoint, e.dxf.defpoint2, e.dxf.defpoint3]
+        elif e.dxftype() == 'HATCH':
+            pts = [v for path in e.paths for v in path.vertices]
         else:
             pts = [e.dxf.start, e.dxf.end] if e.dxftype() == 'LINE' else list(e.get_points('xy'))
         ext = tuple(e.dxf.extrusion) if e.dxf.hasattr('extrusion') else (0, 0, 1)
@@ -829,10 +834,75 @@ for e in doc.modelspace():
         elif e.dxftype() == 'INSERT':
             pts = [e.dxf.insert]
             more = ' ' + e.dxf.name + ''.join(f' {a.dxf.tag}={a.dxf.text}' for a in e.attribs)
+        elif e.dxftype() == 'DIMENSION':
+            pts = [e.dxf.defpoint, e.dxf.defpoint2, e.dxf.defpoint3]
+            more = f' {e.dxf.dimtype}'
+        elif e.dxftype() == 'HATCH':
+            pts = [v for path in e.paths for v in path.vertices]
+            more = ' ' + e.dxf.pattern_name
         else:
             pts = list(e.get_points('xy'))
         print('KEPT', e.dxf.handle, e.dxftype(), '@' + e.dxf.layer, ' '.join(f'{p[0]:.1f},{p[1]:.1f}' for p in pts) + more)
 )";
+
+// The 2.NP cold pipe as `p`, for an edit that redraws it.
+const std::string kTwoNpPipe =
+    "p = [e for e in msp.query('LINE[layer==\"ZTI_VODOVOD\"]') if e.dxf.start.isclose((1000, 10000, 0)) "
+    "and e.dxf.end.isclose((3000, 10000, 0))][0]\n";
+// The user's text on the 2.NP cold pipe's middle and a block of a short line on its quarter point.
+const char* const kUsersNearPipe =
+    "msp.add_text('T1', dxfattribs={'insert': (2000, 10000), 'height': 100, "
+    "'layer': 'STENY'})\n"
+    "b = doc.blocks.new('CARKA')\n"
+    "b.add_line((0, -50), (0, 50))\n"
+    "msp.add_blockref('CARKA', (1500, 10000), dxfattribs={'layer': 'STENY'})\n";
+
+// A row of the tables below: the house picked, objects added, the run judged.
+struct KeptCase {
+    const char* name;
+    std::string pick;
+    std::string added;        // Python that adds objects to the sample house
+    bool sized;               // the network written; otherwise the drawing as before
+    bool sameHandles;         // every other object the same one as before
+    bool judgedAfter = false; // the pipes judged on the drawing as edited (the edit redraws a pipe)
+};
+
+void checkKept(const std::vector<KeptCase>& cases) {
+    for (const KeptCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        WaterSession s;
+        ASSERT_NO_FATAL_FAILURE(s.install(c.pick));
+        PipeMap expected = s.judged(1, "1.5", 3);
+        s.edit(c.added);
+        if (c.judgedAfter)
+            expected = s.judged(1, "1.5", 3);
+        const std::string before = e2e::runPython({"-c", kNotNetwork, s.drawing_.string()});
+        s.run();
+        EXPECT_EQ(e2e::journal(s.in_, "error"), std::vector<std::string>{});
+        const std::string after = e2e::runPython({"-c", kNotNetwork, s.drawing_.string()});
+        // Handles aside, the same objects.
+        auto contents = [](const std::string& listed) {
+            std::vector<std::string> out;
+            for (const std::string& row : lines(listed, "KEPT "))
+                out.push_back(row.substr(row.find(' ') + 1));
+            std::sort(out.begin(), out.end());
+            return out;
+        };
+        EXPECT_EQ(contents(after), contents(before)) << after;
+        if (c.sameHandles) {
+            EXPECT_EQ(lines(after, "KEPT "), lines(before, "KEPT "));
+        }
+        const auto boxes = plat::readMessageBoxRecords();
+        if (c.sized) {
+            EXPECT_EQ(s.pipes(), expected);
+            EXPECT_TRUE(boxes.empty());
+        } else {
+            EXPECT_EQ(describe(s.drawing_), s.before_);
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_NE(boxes[0].text.find("Nic nebylo vymaz\xC3\xA1no"), std::string::npos) << boxes[0].text;
+        }
+    }
+}
 
 // The calculation erases only what it writes anew, its pipes and items:
 // the other picked objects stay in the drawing, the same objects (a heavy
@@ -852,13 +922,7 @@ TEST(DrenixWaterE2e, OnlyWhatTheCalculationWritesAnewLeavesTheDrawing) {
                                "string \n"
                                "waitfor _.undo _end\n"
                                "close\n";
-    struct Case {
-        const char* name;
-        std::string pick;
-        const char* added; // Python that adds objects to the sample house
-        bool sized;        // the network written; otherwise the drawing as before
-        bool sameHandles;  // every other object the same one as before
-    } cases[] = {
+    checkKept({
         {"HeavyPolylineStays", kPickWater,
          "msp.add_polyline2d([(-1500, -2000), (-500, -2500), (-1000, -2800)], dxfattribs={'layer': "
          "'STENY'})\n",
@@ -906,39 +970,67 @@ TEST(DrenixWaterE2e, OnlyWhatTheCalculationWritesAnewLeavesTheDrawing) {
          "msp.add_polyline2d([(-1500, -2000), (-500, -2500), (-1000, -2800)], dxfattribs={'layer': "
          "'STENY'})\n",
          true, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        WaterSession s;
-        ASSERT_NO_FATAL_FAILURE(s.install(c.pick));
-        const PipeMap expected = s.judged(1, "1.5", 3);
-        s.edit(c.added);
-        const std::string before = e2e::runPython({"-c", kNotNetwork, s.drawing_.string()});
-        s.run();
-        EXPECT_EQ(e2e::journal(s.in_, "error"), std::vector<std::string>{});
-        const std::string after = e2e::runPython({"-c", kNotNetwork, s.drawing_.string()});
-        // Handles aside, the same objects.
-        auto contents = [](const std::string& listed) {
-            std::vector<std::string> out;
-            for (const std::string& row : lines(listed, "KEPT "))
-                out.push_back(row.substr(row.find(' ') + 1));
-            std::sort(out.begin(), out.end());
-            return out;
-        };
-        EXPECT_EQ(contents(after), contents(before)) << after;
-        if (c.sameHandles) {
-            EXPECT_EQ(lines(after, "KEPT "), lines(before, "KEPT "));
-        }
-        const auto boxes = plat::readMessageBoxRecords();
-        if (c.sized) {
-            EXPECT_EQ(s.pipes(), expected);
-            EXPECT_TRUE(boxes.empty());
-        } else {
-            EXPECT_EQ(describe(s.drawing_), s.before_);
-            ASSERT_EQ(boxes.size(), 1u);
-            EXPECT_NE(boxes[0].text.find("Nic nebylo vymaz\xC3\xA1no"), std::string::npos) << boxes[0].text;
-        }
-    }
+        // The 2.NP cold pipe redrawn by hand: backwards, in two collinear pieces, as a polyline of
+        // three vertices; the user's own objects beside it keep their handles.
+        {"PipeDrawnBackwards", kPickWater,
+         kTwoNpPipe + std::string("p.dxf.start, p.dxf.end = p.dxf.end, p.dxf.start\n") + kUsersNearPipe, true,
+         true, true},
+        {"PipeInTwoCollinearPieces", kPickWater,
+         kTwoNpPipe +
+             std::string("q = p.copy()\n"
+                         "p.dxf.end = (2000, 10000)\n"
+                         "q.dxf.start = (2000, 10000)\n"
+                         "msp.add_entity(q)\n") +
+             kUsersNearPipe,
+         true, true, true},
+        {"PipeAsPolylineOfThreeVertices", kPickWater,
+         kTwoNpPipe +
+             std::string("q = msp.add_lwpolyline([(1000, 10000), (2000, 10000), (3000, 10000)], "
+                         "dxfattribs={'layer': 'ZTI_VODOVOD'})\n"
+                         "q.set_xdata('TZB_DATA', p.get_xdata('TZB_DATA'))\n"
+                         "msp.delete_entity(p)\n") +
+             kUsersNearPipe,
+         true, true, true},
+        // A line along a pipe on a frozen layer: no crossing sees it.
+        {"FrozenLineAlongAPipeStays", kPickWater,
+         "doc.layers.add('ZMRAZENO').freeze()\n"
+         "msp.add_line((1000, 10000), (3000, 10000), dxfattribs={'layer': 'ZMRAZENO'})\n",
+         true, true},
+        // The user's dimension of a pipe, its line on the pipe, and a hatch whose edge runs along another.
+        {"DimensionAndHatchAlongPipes", kPickWater,
+         "d = msp.add_aligned_dim(p1=(1000, 10000), p2=(3000, 10000), distance=0, "
+         "dxfattribs={'layer': 'STENY'})\n"
+         "d.render()\n"
+         "h = msp.add_hatch(color=3, dxfattribs={'layer': 'STENY'})\n"
+         "h.paths.add_polyline_path([(1000, 0), (3000, 0), (3000, -400), (1000, -400)], is_closed=True)\n",
+         true, false},
+        // The text at a pipe's middle on a locked layer, the block at its quarter point on an open one:
+        // the erase would not take the text, so the first crossing holds the pipe alone.
+        {"LockedTextOnAPipesMiddleBlockOnItsQuarter", kPickWater,
+         "doc.layers.add('ZAMCENO').lock()\n" + std::string(kUsersNearPipe) +
+             "msp.query('TEXT[layer==\"STENY\"]').first.dxf.layer = 'ZAMCENO'\n",
+         true, true},
+        // A pipe on a frozen layer: picked, but no crossing catches it; nothing is erased and the
+        // message says so.
+        {"PipeOnAFrozenLayer", kPickWater,
+         "doc.layers.add('ZMRAZENO').freeze()\n" + kTwoNpPipe + "p.dxf.layer = 'ZMRAZENO'\n", false, true,
+         true},
+        // The whole drawing far from the origin.
+        {"FarFromTheOrigin", kPickWater,
+         "msp.add_text('T1', dxfattribs={'insert': (2000, 10000), 'height': 100, 'layer': 'STENY'})\n"
+         "for e in msp:\n"
+         "    e.translate(50000000, 70000000, 0)\n",
+         true, true, true},
+    });
+}
+
+// Rows the hand-over still loses something on, each with what it loses.
+TEST(DrenixWaterE2e, DISABLED_OnlyWhatTheCalculationWritesAnewLeavesTheDrawingLost) {
+    checkKept({
+        // Each crossing catches one of the user's objects (the text at the middle, the block at the
+        // quarter point): the block is erased and written again under a new handle.
+        {"TextOnAPipesMiddleBlockOnItsQuarter", kPickWater, kUsersNearPipe, true, true},
+    });
 }
 
 // Cancel in the sheet writes nothing: the drawing as it was, entity for
