@@ -136,12 +136,12 @@ void DXF_HEADER_BIN() {
 
 namespace {
 
-int makeBinary(const resbuf_16* list) {
+int makeBinary(const resbuf_16* list, bool keepPolyline) {
     sectionDxf* ents = binaryOutDb->section("ENTITIES", true);
     if (!ents)
         return resultError;
     resbufArray made(512);
-    int result = resbufToDxfBin(list, made, ents);
+    int result = resbufToDxfBin(list, made, ents, keepPolyline);
     if (result == resultOk) {
         // An entity is made whole or not at all: no VERTEX without its POLYLINE.
         for (int64_t i = 0; i < made.count && result == resultOk; ++i)
@@ -179,7 +179,9 @@ int entmakeBinWorker(const resbuf_16* list) {
     }
     givenBack.assembly = back;
     const int64_t before = ents ? ents->count() : 0;
-    result = makeBinary(list);
+    // A heavy polyline given back goes in again as the user's kind of object,
+    // where the whole pick is erased and the output brings it back.
+    result = makeBinary(list, back);
     if (back && result == resultOk) {
         noteGivenBack(ents, before);
         const char* type = recordType(list);

@@ -942,7 +942,7 @@ void discardPendingPolyline() {
     pendingPolyline.clear();
 }
 
-int resbufToDxfBin(const resbuf_16* list, resbufArray& out, sectionDxf* section) {
+int resbufToDxfBin(const resbuf_16* list, resbufArray& out, sectionDxf* section, bool keepPolyline) {
     const resbuf_16* g0 = firstType(list);
     if (!g0)
         return resultError;
@@ -954,7 +954,7 @@ int resbufToDxfBin(const resbuf_16* list, resbufArray& out, sectionDxf* section)
         if (isExactly(g0, "SEQEND"))
             return resultOk;
     }
-    if (isExactly(g0, "POLYLINE") && is2dPolyline(g0)) {
+    if (isExactly(g0, "POLYLINE") && is2dPolyline(g0) && !keepPolyline) {
         startAssembly(g0);
         return resultOk;
     }

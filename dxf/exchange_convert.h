@@ -18,8 +18,9 @@
 // New heap lists, pushed to `out` in order; the caller copies and frees them.
 int resbufToDxfText(const resbuf_16* list, resbufArray& out);
 // New records in the storage of `section` (heap lists when it is null),
-// handles from the section's database.
-int resbufToDxfBin(const resbuf_16* list, resbufArray& out, sectionDxf* section);
+// handles from the section's database. With `keepPolyline` a classic 2D
+// POLYLINE keeps its form (a picked object given back as it was).
+int resbufToDxfBin(const resbuf_16* list, resbufArray& out, sectionDxf* section, bool keepPolyline = false);
 // Completes an assembly still open into `section` (pushed to `out`); 5100
 // also when none was open.
 int flushPendingPolyline(resbufArray& out, sectionDxf* section);

@@ -960,8 +960,9 @@ TEST(OutputExchanges, PickedObjectsAreHandedOverInTheInsertsStepOnceItTook) {
 
 // The picked objects a module makes again as it was handed them (the input
 // database's own records) leave the output where the round trip holds the
-// rest apart (they stay in the drawing), and go in with it where it cannot;
-// what the module made of its own goes in either way. The round trip hears
+// rest apart (they stay in the drawing), and go in with it where it cannot,
+// as the kind of object they were (a heavy polyline stays one, its vertices
+// as they were); what the module made of its own goes in either way. The round trip hears
 // the given-back objects by their owners' handles, in the insert's step
 // before the insert.
 TEST(OutputExchanges, PickedObjectsGivenBackLeaveTheOutputWhereTheRestIsHeldApart) {
@@ -999,12 +1000,20 @@ TEST(OutputExchanges, PickedObjectsGivenBackLeaveTheOutputWhereTheRestIsHeldApar
         EXPECT_EQ(sent[0], "_undo\n_begin\n");
         auto out = Fixture::read(dxfOutBinFileName);
         std::vector<std::string> types;
+        std::vector<double> vertexX;
         const sectionDxf* entities = out->section("ENTITIES", false);
-        for (int64_t i = 0; entities && i < entities->count(); ++i)
-            types.emplace_back(recordType(entities->recordAt(i)));
+        for (int64_t i = 0; entities && i < entities->count(); ++i) {
+            const resbuf_16* r = entities->recordAt(i);
+            types.emplace_back(recordType(r));
+            for (const resbuf_16* g = r; g && types.back() == "VERTEX"; g = g->next)
+                if (g->code == 10)
+                    vertexX.push_back(g->value.point[0]);
+        }
         const std::vector<std::string> expected =
-            apart ? std::vector<std::string>{"LINE"} : std::vector<std::string>{"LINE", "LWPOLYLINE"};
+            apart ? std::vector<std::string>{"LINE"}
+                  : std::vector<std::string>{"LINE", "POLYLINE", "VERTEX", "VERTEX", "SEQEND"};
         EXPECT_EQ(types, expected);
+        EXPECT_EQ(vertexX, (apart ? std::vector<double>{} : std::vector<double>{0, 5}));
         EXPECT_EQ(HeldPicked::asked.size(), 1u);
         heldRoundTrip().reset();
     }

@@ -472,11 +472,11 @@ INSTANTIATE_TEST_SUITE_P(
 // where the objects the command replaces (its text and leader line) can be
 // taken apart by a crossing round a point of each and nothing else lies
 // there, only they leave the drawing, and every other picked object stays
-// as it is: the same handle and type (a heavy POLYLINE too, which the output
-// could only carry as an LWPOLYLINE). Where another picked object lies at
+// as it is: the same handle and type. Where another picked object lies at
 // such a point (a user's TEXT at the text's insertion point), the whole pick
 // goes and what the command does not consume comes back in its output: the
-// same by content, under new handles.
+// same kind of object by content (a heavy POLYLINE with its vertices), under
+// new handles. The edit works on a description the combined leader drew.
 
 // Every object of the drawing's model space: "handle type layer".
 constexpr const char* kHandles = R"(
@@ -484,6 +484,22 @@ import ezdxf, sys
 doc = ezdxf.readfile(sys.argv[1])
 for e in doc.modelspace():
     print(e.dxf.handle, e.dxftype(), e.dxf.layer)
+)";
+
+// The heavy polylines of the drawing's model space with their vertices.
+constexpr const char* kHeavyPolylines = R"(
+import ezdxf, sys
+doc = ezdxf.readfile(sys.argv[1])
+def r(v):
+    return '%.4f' % v
+for e in doc.modelspace().query('POLYLINE'):
+    d = e.dxf
+    out = [d.layer, str(d.flags), r(d.get('default_start_width', 0)), r(d.get('default_end_width', 0))]
+    for v in e.vertices:
+        w = v.dxf
+        out.append('(' + ','.join([r(c) for c in w.location] + [r(w.get('start_width', 0)), r(w.get('end_width', 0)),
+                                   r(w.get('bulge', 0)), str(w.get('flags', 0)), w.layer]) + ')')
+    print(' '.join(out))
 )";
 
 // A heavy polyline of bulged segments, closed, with widths of its own and
@@ -495,6 +511,15 @@ constexpr const char* kOddPolyline =
 constexpr const char* kTextAtText =
     "msp.add_text('user', dxfattribs={'layer': 'X_OPEN', 'height': 250, 'insert': (5500, 3500)})";
 const std::string kOddPolylineAndText = std::string(kOddPolyline) + "\n" + kTextAtText;
+// On a drawn description: a heavy polyline of bulged segments with widths, one
+// vertex on its text's insertion point, and a circle away from it.
+constexpr const char* kPolylineAtDrawnText =
+    "t = [e for e in msp.query('MTEXT TEXT') if not e.dxf.layer.startswith('X_')][0]\n"
+    "x, y = t.dxf.insert.x, t.dxf.insert.y\n"
+    "msp.add_polyline2d([(x - 900, y - 600, 10, 20, 0.5), (x, y, 20, 10, -0.3), (x + 700, y + 900, 0, 0, "
+    "0)], "
+    "format='xyseb', dxfattribs=X)\n"
+    "msp.add_circle((-3000, -3000), 100, dxfattribs=X)";
 // A reference elsewhere whose attribute stands on the text's insertion point.
 constexpr const char* kAttributeAtText =
     "b = doc.blocks.new('X_TAGGED')\nb.add_line((0, 0), (100, 0))\n"
@@ -534,14 +559,13 @@ class DescriptionHandOver : public ::testing::TestWithParam<HandOver> {
 TEST_P(DescriptionHandOver, ErasesOnlyWhatItReplacesWhereItCanTellThemApart) {
     const HandOver& c = GetParam();
     const fs::path base = root_.path() / "base.dxf";
-    e2e::runPython({"-c", zovov_e2e::kMakeDrawing,
-                    (vxtest::sourceDir() / "data" / "drawings" / "plan.dxf").string(), base.string()});
-    e2e::runPython({"-c", kChangeDescription, base.string(), c.change, "bare"});
+    ASSERT_NO_FATAL_FAILURE(zovov_e2e::writeDescriptionDrawing(base, c.change, c.idcmd == 2110));
     Session s;
     s.install(kCopy, {base.string()});
     const std::vector<std::string> before = content(s.drawing_);
     const std::vector<std::string> handlesBefore =
         e2e::content::lines(e2e::runPython({"-c", kHandles, s.drawing_.string()}));
+    const std::string polylinesBefore = e2e::runPython({"-c", kHeavyPolylines, s.drawing_.string()});
     std::string script = selectionScript(c.window ? c.window : kWindow, c.idcmd, kRoundTripEnded);
     script.insert(script.find('\n') + 1, c.typed);
     s.play(script, "");
@@ -550,6 +574,11 @@ TEST_P(DescriptionHandOver, ErasesOnlyWhatItReplacesWhereItCanTellThemApart) {
     const std::vector<std::string> after = content(s.drawing_);
     EXPECT_EQ(e2e::content::difference(e2e::content::extras(before), e2e::content::extras(after)), "")
         << "the user's objects by content";
+    EXPECT_EQ(e2e::content::difference(
+                  e2e::content::lines(polylinesBefore),
+                  e2e::content::lines(e2e::runPython({"-c", kHeavyPolylines, s.drawing_.string()}))),
+              "")
+        << "the heavy polylines with their vertices";
     const std::vector<std::string> handlesAfter =
         e2e::content::lines(e2e::runPython({"-c", kHandles, s.drawing_.string()}));
     const std::set<std::string> kept(handlesAfter.begin(), handlesAfter.end());
@@ -633,17 +662,12 @@ INSTANTIATE_TEST_SUITE_P(
         HandOver{"user mtext over the text", 2109,
                  "note('user', (6500, 3700), width=2000)\n"
                  "msp.add_circle((-3000, -3000), 100, dxfattribs=X)",
-                 true}),
+                 true},
+        // The whole pick goes: a heavy polyline comes back as one, not as an LWPOLYLINE.
+        HandOver{"heavy polyline bulged, closed, with widths and a user text at the text's point", 2109,
+                 kOddPolylineAndText.c_str(), false},
+        HandOver{"edit with a heavy polyline through the text's point", 2110, kPolylineAtDrawnText, false}),
     e2e::caseName<HandOver>);
-
-// Where the whole pick goes, a heavy polyline comes back from the output as an
-// LWPOLYLINE of the same points, widths and bulges, under a new handle: another
-// kind of object. Run by hand with --gtest_also_run_disabled_tests.
-INSTANTIATE_TEST_SUITE_P(DISABLED_DescriptionWindowHandOverHeavyPolylines, DescriptionHandOver,
-                         ::testing::Values(HandOver{"heavy polyline bulged, closed, with widths and a user "
-                                                    "text at the text's point",
-                                                    2109, kOddPolylineAndText.c_str(), false}),
-                         e2e::caseName<HandOver>);
 
 // Windows round the sample description and user objects a seed draws from a
 // grammar: lines ending in or by the text's box or at the leader's end,
