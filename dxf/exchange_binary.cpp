@@ -37,7 +37,7 @@ int binaryLevel = 0;          // the level binaryOutDb is written at
 struct GivenBack {
     std::unordered_set<std::string> handles;
     std::vector<int64_t> records;
-    bool assembly = false; // the polyline under assembly is one given back
+    bool assembly = false; // the last record made was one given back (never assembled)
 } givenBack;
 
 // Steps shared by DXF_EOF_BIN, CloseDxfBin and the give-back: keys, styles, linetype scale.
