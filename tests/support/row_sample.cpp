@@ -49,6 +49,21 @@ bool wholeTables() {
     return all && std::string_view(all) == "all";
 }
 
+std::vector<std::size_t> sampledRows(const std::vector<std::string>& names, std::size_t n) {
+    std::vector<std::pair<std::uint64_t, std::size_t>> keyed;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        keyed.emplace_back(rowKey(names[i], seedOfEnvironment()), i);
+    if (!wholeTables() && keyed.size() > n) {
+        std::sort(keyed.begin(), keyed.end());
+        keyed.resize(n);
+    }
+    std::vector<std::size_t> out;
+    for (const auto& k : keyed)
+        out.push_back(k.second);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 std::vector<std::string> testsLeftOut(const std::vector<RegisteredTest>& tests, unsigned seed) {
     std::map<std::string, std::vector<std::pair<std::uint64_t, std::string>>> bySuite;
     for (const RegisteredTest& t : tests)

@@ -37,6 +37,10 @@ std::vector<std::string> testsLeftOut(const std::vector<RegisteredTest>& tests, 
 // Adds the left-out tests to gtest's filter; called by the test main after
 // InitGoogleTest.
 void applyRowSamples();
+// For a table looped inside one test: the positions of the rows (by name) a
+// test run takes, `n` of them drawn by the seed as the tables' rows are, every
+// one with VX_FAULT_MATRIX=all; in the table's order.
+std::vector<std::size_t> sampledRows(const std::vector<std::string>& names, std::size_t n);
 
 } // namespace vxtest
 

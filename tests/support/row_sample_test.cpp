@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -62,6 +64,34 @@ TEST(RowSample, ANewRowLeavesTheOthersChoiceAlone) {
     std::set_intersection(before.begin(), before.end(), after.begin(), after.end(),
                           std::back_inserter(common));
     EXPECT_GE(common.size(), 2u); // at most the one the new row displaced
+}
+
+// A table looped inside one test: its count in the table's order, a row of
+// another seed among them, every row with VX_FAULT_MATRIX=all.
+TEST(RowSample, ALoopedTableTakesItsCountInOrderAndEveryRowWhole) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 12; ++i)
+        names.push_back("row " + std::to_string(i));
+    // The run's own switches, put back after.
+    const char* savedMatrix = std::getenv("VX_FAULT_MATRIX");
+    const char* savedSeed = std::getenv("VX_FAULT_SEED");
+    const std::string matrix = savedMatrix ? savedMatrix : "", seedWas = savedSeed ? savedSeed : "";
+    unsetenv("VX_FAULT_MATRIX");
+    std::set<std::size_t> seen;
+    for (const char* seed : {"1", "2", "3", "4", "5", "6", "7", "8"}) {
+        setenv("VX_FAULT_SEED", seed, 1);
+        const std::vector<std::size_t> rows = vxtest::sampledRows(names, 4);
+        EXPECT_EQ(rows.size(), 4u);
+        EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end()));
+        seen.insert(rows.begin(), rows.end());
+    }
+    EXPECT_GT(seen.size(), 4u);
+    EXPECT_EQ(vxtest::sampledRows(names, 20).size(), 12u);
+    setenv("VX_FAULT_MATRIX", "all", 1);
+    EXPECT_EQ(vxtest::sampledRows(names, 4).size(), 12u);
+    for (const auto& [name, had, value] : {std::tuple{"VX_FAULT_MATRIX", savedMatrix != nullptr, matrix},
+                                           std::tuple{"VX_FAULT_SEED", savedSeed != nullptr, seedWas}})
+        had ? setenv(name, value.c_str(), 1) : unsetenv(name);
 }
 
 } // namespace

@@ -19,10 +19,12 @@
 #include "platform/text/cp1250.h"
 #include "tests/e2e/drenix_session_testing.h"
 #include "tests/support/picture_text.h"
+#include "tests/support/row_sample.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -867,8 +869,13 @@ struct KeptCase {
     bool judgedAfter = false; // the pipes judged on the drawing as edited (the edit redraws a pipe)
 };
 
-void checkKept(const std::vector<KeptCase>& cases) {
-    for (const KeptCase& c : cases) {
+// Each row a CAD session of its own: a test run takes `sample` of them.
+void checkKept(const std::vector<KeptCase>& cases, std::size_t sample = SIZE_MAX) {
+    std::vector<std::string> names;
+    for (const KeptCase& c : cases)
+        names.push_back(c.name);
+    for (std::size_t row : vxtest::sampledRows(names, sample)) {
+        const KeptCase& c = cases[row];
         SCOPED_TRACE(c.name);
         WaterSession s;
         ASSERT_NO_FATAL_FAILURE(s.install(c.pick));
@@ -922,106 +929,111 @@ TEST(DrenixWaterE2e, OnlyWhatTheCalculationWritesAnewLeavesTheDrawing) {
                                "string \n"
                                "waitfor _.undo _end\n"
                                "close\n";
-    checkKept({
-        {"HeavyPolylineStays", kPickWater,
-         "msp.add_polyline2d([(-1500, -2000), (-500, -2500), (-1000, -2800)], dxfattribs={'layer': "
-         "'STENY'})\n",
-         true, true},
-        {"PickedLineAlongAPipeGoesBack", kPickWater,
-         "msp.add_line((1000, 0), (3000, 0), dxfattribs={'layer': 'STENY'})\n", true, false},
-        {"UnpickedLineAlongAPipeStopsIt", window,
-         "msp.add_line((1500, 0), (50000, 0), dxfattribs={'layer': 'STENY'})\n", false, true},
-        // The user's text and block with an attribute, each on an item's insertion point.
-        {"TextOnAnItemGoesBack", kPickWater,
-         "msp.add_text('K1', dxfattribs={'insert': (3000, 0), 'height': 100, 'layer': 'STENY'})\n", true,
-         false},
-        {"BlockWithAnAttributeOnAnItemGoesBack", kPickWater,
-         "b = doc.blocks.new('ZNACKA')\n"
-         "b.add_line((0, 0), (200, 200))\n"
-         "b.add_attdef('OZN', (0, 0), dxfattribs={'height': 50})\n"
-         "r = msp.add_blockref('ZNACKA', (3000, 300), dxfattribs={'layer': 'STENY'})\n"
-         "r.add_auto_attribs({'OZN': 'M1'})\n",
-         true, false},
-        // A line along a pipe on a locked layer: the erase leaves it, nothing writes it again.
-        {"LockedLineAlongAPipeStays", kPickWater,
-         "doc.layers.add('ZAMCENO').lock()\n"
-         "msp.add_line((1000, 0), (3000, 0), dxfattribs={'layer': 'ZAMCENO'})\n",
-         true, true},
-        // Lines ending on a pipe's middle and on its quarter point, where the crossings look.
-        {"LinesOnBothPointsOfAPipe", kPickWater,
-         "msp.add_line((2000, 0), (2000, -500), dxfattribs={'layer': 'STENY'})\n"
-         "msp.add_line((1500, 0), (1500, -500), dxfattribs={'layer': 'STENY'})\n",
-         true, false},
-        // A copy of a pipe drawn over it: one of them is written.
-        {"PipeDrawnTwiceStaysOnce", kPickWater,
-         "e = msp.query('LINE[layer!=\"STENY\"]').first\n"
-         "msp.add_entity(e.copy())\n",
-         true, true},
-        // The whole drawing picked twice over at the one prompt.
-        {"PickedTwiceOver",
-         std::string(kPickWater).replace(std::string(kPickWater).find("string _ALL\n"), 0, "string _ALL\n"),
-         "msp.add_line((1000, 0), (3000, 0), dxfattribs={'layer': 'STENY'})\n", true, false},
-        // The user's UCS moved and turned before the pick.
-        {"MovedUcsLineAlongAPipeGoesBack",
-         std::string(kPickWater)
-             .insert(std::strlen("waitlink\n"),
-                     "type _UCSORG\\n5000,7000,0\\n_UCSXDIR\\n0,1,0\\n_UCSYDIR\\n-1,0,0\\n\n"),
-         "msp.add_line((1000, 0), (3000, 0), dxfattribs={'layer': 'STENY'})\n"
-         "msp.add_polyline2d([(-1500, -2000), (-500, -2500), (-1000, -2800)], dxfattribs={'layer': "
-         "'STENY'})\n",
-         true, false},
-        // The 2.NP cold pipe redrawn by hand: backwards, in two collinear pieces, as a polyline of
-        // three vertices; the user's own objects beside it keep their handles.
-        {"PipeDrawnBackwards", kPickWater,
-         kTwoNpPipe + std::string("p.dxf.start, p.dxf.end = p.dxf.end, p.dxf.start\n") + kUsersNearPipe, true,
-         true, true},
-        {"PipeInTwoCollinearPieces", kPickWater,
-         kTwoNpPipe +
-             std::string("q = p.copy()\n"
-                         "p.dxf.end = (2000, 10000)\n"
-                         "q.dxf.start = (2000, 10000)\n"
-                         "msp.add_entity(q)\n") +
-             kUsersNearPipe,
-         true, true, true},
-        {"PipeAsPolylineOfThreeVertices", kPickWater,
-         kTwoNpPipe +
-             std::string("q = msp.add_lwpolyline([(1000, 10000), (2000, 10000), (3000, 10000)], "
-                         "dxfattribs={'layer': 'ZTI_VODOVOD'})\n"
-                         "q.set_xdata('TZB_DATA', p.get_xdata('TZB_DATA'))\n"
-                         "msp.delete_entity(p)\n") +
-             kUsersNearPipe,
-         true, true, true},
-        // A line along a pipe on a frozen layer: no crossing sees it.
-        {"FrozenLineAlongAPipeStays", kPickWater,
-         "doc.layers.add('ZMRAZENO').freeze()\n"
-         "msp.add_line((1000, 10000), (3000, 10000), dxfattribs={'layer': 'ZMRAZENO'})\n",
-         true, true},
-        // The user's dimension of a pipe, its line on the pipe, and a hatch whose edge runs along another.
-        {"DimensionAndHatchAlongPipes", kPickWater,
-         "d = msp.add_aligned_dim(p1=(1000, 10000), p2=(3000, 10000), distance=0, "
-         "dxfattribs={'layer': 'STENY'})\n"
-         "d.render()\n"
-         "h = msp.add_hatch(color=3, dxfattribs={'layer': 'STENY'})\n"
-         "h.paths.add_polyline_path([(1000, 0), (3000, 0), (3000, -400), (1000, -400)], is_closed=True)\n",
-         true, false},
-        // The text at a pipe's middle on a locked layer, the block at its quarter point on an open one:
-        // the erase would not take the text, so the first crossing holds the pipe alone.
-        {"LockedTextOnAPipesMiddleBlockOnItsQuarter", kPickWater,
-         "doc.layers.add('ZAMCENO').lock()\n" + std::string(kUsersNearPipe) +
-             "msp.query('TEXT[layer==\"STENY\"]').first.dxf.layer = 'ZAMCENO'\n",
-         true, true},
-        // A pipe on a frozen layer: picked, but no crossing catches it; nothing is erased and the
-        // message says so.
-        {"PipeOnAFrozenLayer", kPickWater,
-         "doc.layers.add('ZMRAZENO').freeze()\n" + kTwoNpPipe + "p.dxf.layer = 'ZMRAZENO'\n", false, true,
-         true},
-        // The whole drawing far from the origin.
-        {"FarFromTheOrigin", kPickWater,
-         "msp.add_text('T1', dxfattribs={'insert': (2000, 10000), 'height': 100, 'layer': 'STENY'})\n"
-         "for e in msp:\n"
-         "    e.translate(50000000, 70000000, 0)\n",
-         true, true, true},
-    });
+    checkKept(
+        {
+            {"HeavyPolylineStays", kPickWater,
+             "msp.add_polyline2d([(-1500, -2000), (-500, -2500), (-1000, -2800)], dxfattribs={'layer': "
+             "'STENY'})\n",
+             true, true},
+            {"PickedLineAlongAPipeGoesBack", kPickWater,
+             "msp.add_line((1000, 0), (3000, 0), dxfattribs={'layer': 'STENY'})\n", true, false},
+            {"UnpickedLineAlongAPipeStopsIt", window,
+             "msp.add_line((1500, 0), (50000, 0), dxfattribs={'layer': 'STENY'})\n", false, true},
+            // The user's text and block with an attribute, each on an item's insertion point.
+            {"TextOnAnItemGoesBack", kPickWater,
+             "msp.add_text('K1', dxfattribs={'insert': (3000, 0), 'height': 100, 'layer': 'STENY'})\n", true,
+             false},
+            {"BlockWithAnAttributeOnAnItemGoesBack", kPickWater,
+             "b = doc.blocks.new('ZNACKA')\n"
+             "b.add_line((0, 0), (200, 200))\n"
+             "b.add_attdef('OZN', (0, 0), dxfattribs={'height': 50})\n"
+             "r = msp.add_blockref('ZNACKA', (3000, 300), dxfattribs={'layer': 'STENY'})\n"
+             "r.add_auto_attribs({'OZN': 'M1'})\n",
+             true, false},
+            // A line along a pipe on a locked layer: the erase leaves it, nothing writes it again.
+            {"LockedLineAlongAPipeStays", kPickWater,
+             "doc.layers.add('ZAMCENO').lock()\n"
+             "msp.add_line((1000, 0), (3000, 0), dxfattribs={'layer': 'ZAMCENO'})\n",
+             true, true},
+            // Lines ending on a pipe's middle and on its quarter point, where the crossings look.
+            {"LinesOnBothPointsOfAPipe", kPickWater,
+             "msp.add_line((2000, 0), (2000, -500), dxfattribs={'layer': 'STENY'})\n"
+             "msp.add_line((1500, 0), (1500, -500), dxfattribs={'layer': 'STENY'})\n",
+             true, false},
+            // A copy of a pipe drawn over it: one of them is written.
+            {"PipeDrawnTwiceStaysOnce", kPickWater,
+             "e = msp.query('LINE[layer!=\"STENY\"]').first\n"
+             "msp.add_entity(e.copy())\n",
+             true, true},
+            // The whole drawing picked twice over at the one prompt.
+            {"PickedTwiceOver",
+             std::string(kPickWater)
+                 .replace(std::string(kPickWater).find("string _ALL\n"), 0, "string _ALL\n"),
+             "msp.add_line((1000, 0), (3000, 0), dxfattribs={'layer': 'STENY'})\n", true, false},
+            // The user's UCS moved and turned before the pick.
+            {"MovedUcsLineAlongAPipeGoesBack",
+             std::string(kPickWater)
+                 .insert(std::strlen("waitlink\n"),
+                         "type _UCSORG\\n5000,7000,0\\n_UCSXDIR\\n0,1,0\\n_UCSYDIR\\n-1,0,0\\n\n"),
+             "msp.add_line((1000, 0), (3000, 0), dxfattribs={'layer': 'STENY'})\n"
+             "msp.add_polyline2d([(-1500, -2000), (-500, -2500), (-1000, -2800)], dxfattribs={'layer': "
+             "'STENY'})\n",
+             true, false},
+            // The 2.NP cold pipe redrawn by hand: backwards, in two collinear pieces, as a polyline of
+            // three vertices; the user's own objects beside it keep their handles.
+            {"PipeDrawnBackwards", kPickWater,
+             kTwoNpPipe + std::string("p.dxf.start, p.dxf.end = p.dxf.end, p.dxf.start\n") + kUsersNearPipe,
+             true, true, true},
+            {"PipeInTwoCollinearPieces", kPickWater,
+             kTwoNpPipe +
+                 std::string("q = p.copy()\n"
+                             "p.dxf.end = (2000, 10000)\n"
+                             "q.dxf.start = (2000, 10000)\n"
+                             "msp.add_entity(q)\n") +
+                 kUsersNearPipe,
+             true, true, true},
+            {"PipeAsPolylineOfThreeVertices", kPickWater,
+             kTwoNpPipe +
+                 std::string("q = msp.add_lwpolyline([(1000, 10000), (2000, 10000), (3000, 10000)], "
+                             "dxfattribs={'layer': 'ZTI_VODOVOD'})\n"
+                             "q.set_xdata('TZB_DATA', p.get_xdata('TZB_DATA'))\n"
+                             "msp.delete_entity(p)\n") +
+                 kUsersNearPipe,
+             true, true, true},
+            // A line along a pipe on a frozen layer: no crossing sees it.
+            {"FrozenLineAlongAPipeStays", kPickWater,
+             "doc.layers.add('ZMRAZENO').freeze()\n"
+             "msp.add_line((1000, 10000), (3000, 10000), dxfattribs={'layer': 'ZMRAZENO'})\n",
+             true, true},
+            // The user's dimension of a pipe, its line on the pipe, and a hatch whose edge runs along
+            // another.
+            {"DimensionAndHatchAlongPipes", kPickWater,
+             "d = msp.add_aligned_dim(p1=(1000, 10000), p2=(3000, 10000), distance=0, "
+             "dxfattribs={'layer': 'STENY'})\n"
+             "d.render()\n"
+             "h = msp.add_hatch(color=3, dxfattribs={'layer': 'STENY'})\n"
+             "h.paths.add_polyline_path([(1000, 0), (3000, 0), (3000, -400), (1000, -400)], "
+             "is_closed=True)\n",
+             true, false},
+            // The text at a pipe's middle on a locked layer, the block at its quarter point on an open one:
+            // the erase would not take the text, so the first crossing holds the pipe alone.
+            {"LockedTextOnAPipesMiddleBlockOnItsQuarter", kPickWater,
+             "doc.layers.add('ZAMCENO').lock()\n" + std::string(kUsersNearPipe) +
+                 "msp.query('TEXT[layer==\"STENY\"]').first.dxf.layer = 'ZAMCENO'\n",
+             true, true},
+            // A pipe on a frozen layer: picked, but no crossing catches it; nothing is erased and the
+            // message says so.
+            {"PipeOnAFrozenLayer", kPickWater,
+             "doc.layers.add('ZMRAZENO').freeze()\n" + kTwoNpPipe + "p.dxf.layer = 'ZMRAZENO'\n", false, true,
+             true},
+            // The whole drawing far from the origin.
+            {"FarFromTheOrigin", kPickWater,
+             "msp.add_text('T1', dxfattribs={'insert': (2000, 10000), 'height': 100, 'layer': 'STENY'})\n"
+             "for e in msp:\n"
+             "    e.translate(50000000, 70000000, 0)\n",
+             true, true, true},
+        },
+        8);
 }
 
 // Rows the hand-over still loses something on, each with what it loses.
