@@ -395,9 +395,8 @@ TEST_F(DispatchFixture, ARefusedStepSaysOnlyWhatTheUndoWasSeenToDo) {
          {"_u\n", "_u\n", "_FILEDIA\n1\n_CMDECHO\n1\n_UNDO\n_END\n"},
          u8"odmítl i krok Zpět",
          u8"vrátil program CAD"},
-        // Its window gone, the CAD took no U, though its link still shows the group open: the user hears
-        // that it went, not of a refusal.
-        {"the CAD gone", {"8", "8"}, {"_u\n"}, u8"byl ukončen dříve, než příkaz skončil", u8"odmítl", true},
+        // Its window gone, the CAD took no U, though its link still shows the group open.
+        {"the CAD gone", {"8", "8"}, {"_u\n"}, u8"neumí říci, zda proběhl", u8"odmítl i krok Zpět", true},
     };
     const DxfCadServices saved = cadServiceTable();
     for (const Row& r : rows) {
@@ -418,8 +417,7 @@ TEST_F(DispatchFixture, ARefusedStepSaysOnlyWhatTheUndoWasSeenToDo) {
         EXPECT_EQ(takeBack::sent, r.sent);
         const auto boxes = plat::readMessageBoxRecords();
         ASSERT_EQ(boxes.size(), boxesBefore + 1);
-        if (!r.cadGone)
-            EXPECT_NE(boxes.back().text.find("(_erase _P)"), std::string::npos) << boxes.back().text;
+        EXPECT_NE(boxes.back().text.find("(_erase _P)"), std::string::npos) << boxes.back().text;
         const auto text = [](const char8_t* t) { return std::string(reinterpret_cast<const char*>(t)); };
         EXPECT_NE(boxes.back().text.find(text(r.says)), std::string::npos) << boxes.back().text;
         EXPECT_EQ(boxes.back().text.find(text(r.never)), std::string::npos) << boxes.back().text;

@@ -17,7 +17,6 @@
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/msgbox/msgbox.h"
-#include "platform/window/window.h"
 
 #include <cstdio>
 #include <memory>
@@ -25,9 +24,6 @@
 namespace roundtrip {
 
 namespace {
-
-// The CAD went before the command ended.
-constexpr unsigned kCadGoneText = 1493;
 
 // How long a round trip waits beyond the handshake for the CAD to write the picked objects.
 constexpr int kPickedExportTimeoutMs = 30000;
@@ -81,10 +77,7 @@ std::optional<bool> undoGroupOpen() {
 }
 
 void tellUser(unsigned textId, const std::string& detail) {
-    // A CAD that has gone (closed by its user, or its process ended) wrote no
-    // file and refused nothing: the user hears that it went, not of the step.
-    const bool gone = acadMainWindow && !plat::isWindow(acadMainWindow);
-    const std::string text = gone ? libraryText(kCadGoneText) : withDetail(libraryText(textId), "%s", detail);
+    const std::string text = withDetail(libraryText(textId), "%s", detail);
     plat::messageBox(acadMainWindow, text.c_str(), QueryAppTitle().c_str(), plat::MB_OK | plat::MB_ICONERROR);
 }
 
