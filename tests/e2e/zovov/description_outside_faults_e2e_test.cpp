@@ -143,6 +143,12 @@ const OutsideRow kOutsideRows[] = {
      "", 131},
     {"the CAD killed as its wait box shows", 1, false, "", nullptr, nullptr, 1, "", CadGone::killed, "", "",
      "", 131},
+    {"the CAD closed while its dialog is open, user's undo group open", 0, false, "type _UNDO\\n_BEGIN\\n\n",
+     nullptr, nullptr, 1, "ok\n", CadGone::closed},
+    {"the CAD closed as its wait box shows, user's undo group open", 1, false, "type _UNDO\\n_BEGIN\\n\n",
+     nullptr, nullptr, 1, "", CadGone::closed, "", "", "", 131},
+    {"the CAD closed while its dialog is open, Storno", 2, true, "", nullptr, nullptr, 1, "cancel\n",
+     CadGone::closed},
 };
 
 // The boxes are read back as UTF-8; the program's own literals are CP1250.
@@ -176,6 +182,7 @@ void runUsersActionRow(const OutsideRow& row) {
     p.dialogSteps = row.dialogSteps;
     p.cadGone = row.cadGone;
     p.userDuring = row.userDuring;
+    p.userBefore = row.userBefore;
     if (!*row.userDuring) {
         const Outcome o = runOnce(p);
         EXPECT_TRUE(o.endSeen) << journalOf(o);

@@ -666,7 +666,30 @@ INSTANTIATE_TEST_SUITE_P(
         // The whole pick goes: a heavy polyline comes back as one, not as an LWPOLYLINE.
         HandOver{"heavy polyline bulged, closed, with widths and a user text at the text's point", 2109,
                  kOddPolylineAndText.c_str(), false},
-        HandOver{"edit with a heavy polyline through the text's point", 2110, kPolylineAtDrawnText, false}),
+        HandOver{"edit with a heavy polyline through the text's point", 2110, kPolylineAtDrawnText, false},
+        // A closed 3D polyline, a polyface mesh, a block of several attributes on the text's point.
+        HandOver{
+            "closed 3d polyline with a vertex on the text's point", 2109,
+            "p = msp.add_polyline3d([(3000, 3000, 5), (5500, 3500, 0), (7000, 2000, 40)], dxfattribs=X)\n"
+            "p.close(True)\nmsp.add_circle((-3000, -3000), 100, dxfattribs=X)",
+            false},
+        HandOver{"polyface mesh with a vertex on the text's point", 2109,
+                 "f = msp.add_polyface(dxfattribs=X)\n"
+                 "f.append_face([(5500, 3500, 0), (6500, 3500, 0), (6500, 4500, 10), (5500, 4500, 10)])\n"
+                 "f.append_face([(6500, 3500, 0), (7500, 3500, 0), (6500, 4500, 10)])\n"
+                 "msp.add_circle((-3000, -3000), 100, dxfattribs=X)",
+                 false},
+        HandOver{
+            "block with three attributes at the text's point", 2114,
+            "b = doc.blocks.new('X_TAGS')\nb.add_circle((0, 0), 50)\n"
+            "for i, t in enumerate(('A', 'B', 'C')):\n"
+            "    b.add_attdef(t, (0, 60 * i), dxfattribs={'height': 40})\n"
+            "r = msp.add_blockref('X_TAGS', (5500, 3500), dxfattribs=X)\n"
+            "for i, t in enumerate(('A', 'B', 'C')):\n"
+            "    r.add_attrib(t, 'hodnota ' + t, (5500, 3500 + 60 * i), dxfattribs={'height': 40, 'layer': "
+            "'X_OPEN'})\n"
+            "msp.add_circle((-3000, -3000), 100, dxfattribs=X)",
+            false}),
     e2e::caseName<HandOver>);
 
 // Windows round the sample description and user objects a seed draws from a
