@@ -31,6 +31,7 @@
 #include "tests/support/temp_root.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -423,6 +424,59 @@ TEST_F(DispatchFixture, ARefusedStepSaysOnlyWhatTheUndoWasSeenToDo) {
         EXPECT_EQ(boxes.back().text.find(text(r.never)), std::string::npos) << boxes.back().text;
     }
     setCadServices(saved);
+}
+
+// The hand-over's erase check that does not come. A CAD whose window had
+// gone when the check was missed wrote no file and took no undo: the user
+// hears that it went. One still there is told of the file, as before.
+TEST_F(DispatchFixture, AHandOverWhoseCadWentSaysSoNotThatItWroteNoFile) {
+    useCadEnvironment();
+    // A CAD that runs every text at once and writes no file: BUSY cleared as soon as it is set.
+    std::atomic<bool> stop{false};
+    std::thread cad([&] {
+        while (!stop) {
+            char busy[acadEnvBufferSize] = "";
+            GetAcadEnvStr("BUSY", busy);
+            if (std::string(busy) == "1")
+                WriteAcadEnvStr("BUSY", "0");
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    const std::string savedFolder = workFolder;
+    workFolder = (root.path() / "work").string();
+    fs::create_directories(workFolder);
+    const plat::HWND window = acadMainWindow;
+    const auto text = [](const char8_t* t) { return std::string(reinterpret_cast<const char*>(t)); };
+    for (const bool gone : {false, true})
+        for (const bool ownGroup : {true, false}) {
+            SCOPED_TRACE(std::string(gone ? "gone" : "there") +
+                         (ownGroup ? ", own group" : ", user's group"));
+            roundtrip::RoundTrip rt(*findRoundTrip(2109));
+            rt.group = "VXRT1";
+            rt.moduleCalled = true;
+            // 0: no main window known, so none seen gone.
+            acadMainWindow = gone ? plat::HWND(0x7EEEEEEE) : plat::HWND(0);
+            const std::size_t boxesBefore = plat::readMessageBoxRecords().size();
+            // Inside the user's group a CAD still there is taken at its word once the drawing is not seen
+            // either.
+            const bool handedOver = rt.handOver("DXFOUT.DXF", ownGroup);
+            EXPECT_EQ(handedOver, !gone && !ownGroup);
+            acadMainWindow = window;
+            const auto boxes = plat::readMessageBoxRecords();
+            ASSERT_GT(boxes.size(), boxesBefore);
+            const bool wentSaid =
+                std::any_of(boxes.begin() + std::ptrdiff_t(boxesBefore), boxes.end(), [&](const auto& b) {
+                    return b.text.find(text(u8"byl ukončen")) != std::string::npos;
+                });
+            const bool fileNamed =
+                std::any_of(boxes.begin() + std::ptrdiff_t(boxesBefore), boxes.end(),
+                            [](const auto& b) { return b.text.find("DXFCHK") != std::string::npos; });
+            EXPECT_EQ(wentSaid, gone) << boxes.back().text;
+            EXPECT_EQ(fileNamed, !gone) << boxes.back().text;
+        }
+    stop = true;
+    cad.join();
+    workFolder = savedFolder;
 }
 
 TEST_F(DispatchFixture, TheGuardKeepsExchangesApart) {

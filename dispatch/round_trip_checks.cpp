@@ -17,6 +17,7 @@
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/msgbox/msgbox.h"
+#include "platform/window/window.h"
 
 #include <cstdio>
 #include <memory>
@@ -24,6 +25,9 @@
 namespace roundtrip {
 
 namespace {
+
+// The CAD went before the command ended.
+constexpr unsigned kCadGoneText = 1493;
 
 // How long a round trip waits beyond the handshake for the CAD to write the picked objects.
 constexpr int kPickedExportTimeoutMs = 30000;
@@ -76,8 +80,13 @@ std::optional<bool> undoGroupOpen() {
     return cadUndoGroupOpen();
 }
 
-void tellUser(unsigned textId, const std::string& detail) {
-    const std::string text = withDetail(libraryText(textId), "%s", detail);
+bool cadGone() {
+    return acadMainWindow && !plat::isWindow(acadMainWindow);
+}
+
+void tellUser(unsigned textId, const std::string& detail, bool cadGoneAtStep) {
+    const std::string text =
+        cadGoneAtStep ? libraryText(kCadGoneText) : withDetail(libraryText(textId), "%s", detail);
     plat::messageBox(acadMainWindow, text.c_str(), QueryAppTitle().c_str(), plat::MB_OK | plat::MB_ICONERROR);
 }
 

@@ -181,8 +181,10 @@ bool RoundTrip::handOver(const char* /*file*/, bool ownGroup) {
     const EraseSeen seen = eraseTook(
         "_erase\n" + selection + "\n", [&] { return gone; },
         [](const std::string& text) { sendAndWait(text.c_str()); }, CheckPath::backslashes, selection);
+    // A check that did not come because the CAD had gone is told as that.
+    const bool cadWent = seen == EraseSeen::unchecked && cadGone();
     bool taken = seen == EraseSeen::taken;
-    if (seen == EraseSeen::unchecked && !ownGroup) {
+    if (seen == EraseSeen::unchecked && !ownGroup && !cadWent) {
         // No undo inside the user's group: the drawing shows whether the erase took.
         dxfDBase drawing;
         if (exportDrawing(drawing, sendAndWait)) {
@@ -206,7 +208,8 @@ bool RoundTrip::handOver(const char* /*file*/, bool ownGroup) {
     if (seen == EraseSeen::refused)
         tellUser(kHandOverRefusedText, "_erase _G");
     else
-        tellUser(ownGroup ? kHandOverUncheckedText : kHandOverUnseenUsersGroupText, eraseCheckPath());
+        tellUser(ownGroup ? kHandOverUncheckedText : kHandOverUnseenUsersGroupText, eraseCheckPath(),
+                 cadWent);
     return false;
 }
 

@@ -207,7 +207,7 @@ bool StepwisePhaseOne::groupSeenOpen() {
 bool StepwisePhaseOne::pickedNotWritten(const std::string& dxfIn) {
     // The picked objects were not written out: nothing is done with them,
     // and phase 2 finds no input. The user hears which file it was.
-    tellUser(kPickedUnwrittenText, dxfIn);
+    tellUser(kPickedUnwrittenText, dxfIn, cadGone());
     rt_.row.pickedUnwritten = true;
     // The inner group stands for the one POINT.DXF's part would have begun: phase 2 ends two.
     return phaseTwoNumberStored((usersGroup_ ? "" : "_UNDO\n_BEGIN\n") + std::string(kRestore));
@@ -293,15 +293,16 @@ bool StepwisePhaseOne::checkUnwritten(bool piecesMade) {
     // are erased from the drawing's end and the CAD's group of the picked
     // objects goes.
     const std::string check = eraseCheckPath();
+    const bool gone = cadGone();
     if (usersGroup_) {
         if (piecesMade)
             eraseFilesAtTheEnd({pointFileName}, kPickedTextNotErasedText, sendAndWait);
         sendAndWait(groupExplode(rt_.group).c_str());
-        tellUser(kCheckUnwrittenUsersGroupText, check);
+        tellUser(kCheckUnwrittenUsersGroupText, check, gone);
         return false;
     }
     takeBackOpenGroups(piecesMade ? phaseOneGroupEnds(rt_.row) : "_UNDO\n_END\n", sendAndWait);
-    tellUser(kCheckUnwrittenText, check);
+    tellUser(kCheckUnwrittenText, check, gone);
     return false;
 }
 

@@ -92,8 +92,12 @@ void waitForCad();
 void sendAndWait(const char* text);
 // Whether the CAD has an undo group open; nothing when it does not answer.
 std::optional<bool> undoGroupOpen();
-// A numbered text of the companion with `detail` for its "%s", in a box.
-void tellUser(unsigned textId, const std::string& detail);
+// Whether the CAD's main window has gone (closed by its user, or its process ended).
+bool cadGone();
+// A numbered text of the companion with `detail` for its "%s", in a box. A
+// step whose answer did not come because the CAD had gone (`cadGoneAtStep`,
+// seen when the step failed) is told as that, not as a file it did not write.
+void tellUser(unsigned textId, const std::string& detail, bool cadGoneAtStep = false);
 // The whole drawing, exported once the CAD has run what was sent, read into
 // `drawing`; false when no check file came.
 bool exportDrawing(dxfDBase& drawing, void (*send)(const char* text));

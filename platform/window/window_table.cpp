@@ -98,7 +98,11 @@ unsigned long long processStartTime(std::uint32_t pid) {
     std::string s = stat->substr(0, stat->find('\n'));
     // The name in parentheses may hold blanks: fields count from its end.
     auto p = s.rfind(')');
-    if (p == std::string::npos)
+    if (p == std::string::npos || p + 2 >= s.size())
+        return 0;
+    // A process that has ended but is not yet reaped (Z) keeps its entry in
+    // /proc: its windows are gone all the same.
+    if (s[p + 2] == 'Z' || s[p + 2] == 'X' || s[p + 2] == 'x')
         return 0;
     std::istringstream in(s.substr(p + 2));
     std::string field;

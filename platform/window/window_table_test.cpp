@@ -5,10 +5,15 @@
 #include "tests/support/child.h"
 #include "tests/support/temp_root.h"
 
+#include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace plat;
 
@@ -65,4 +70,62 @@ TEST(WindowTable, AnEntryWhoseHandleIsNoneOrNotItsFileNameIsNoWindow) {
     EXPECT_EQ(all[0].hwnd, 0x1234u);
     for (HWND h : {0x77, 0x78, 0x79, 0x7a})
         EXPECT_FALSE(wintable::find(h)) << h;
+}
+
+namespace {
+
+char processState(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string line{std::istreambuf_iterator<char>(stat), {}};
+    const auto close = line.rfind(')');
+    return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
+}
+
+} // namespace
+
+// A killed CAD whose parent has not yet reaped it still has its /proc entry,
+// with its start time: its windows are gone all the same.
+TEST(WindowTable, AWindowOfAnEndedProcessNotYetReapedIsNoWindow) {
+    vxtest::TempRuntimeRoot root;
+    int hold[2];
+    ASSERT_EQ(::pipe(hold), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::close(hold[1]); // else its own copy keeps the pipe open
+        char c;
+        (void)!::read(hold[0], &c, 1);
+        ::_exit(0);
+    }
+    ::close(hold[0]);
+    const unsigned long long start = wintable::processStartTime(std::uint32_t(pid));
+    ASSERT_NE(start, 0u);
+    WindowInfo w;
+    w.hwnd = 0x4321;
+    w.className = "Cls";
+    w.title = "Child";
+    w.processId = std::uint32_t(pid);
+    ASSERT_TRUE(wintable::publish(w));
+    // The entry names the child's start, as the child's own publish would.
+    const auto file = runtimeDir("windows") / "0000000000004321";
+    std::ifstream in(file, std::ios::binary);
+    std::istringstream fields{std::string(std::istreambuf_iterator<char>(in), {})};
+    in.close();
+    std::string tag, hwnd, parent, owner, processId, ownStart, rest;
+    fields >> tag >> hwnd >> parent >> owner >> processId >> ownStart;
+    std::getline(fields, rest);
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        << tag << ' ' << hwnd << ' ' << parent << ' ' << owner << ' ' << processId << ' ' << start << rest
+        << '\n';
+    EXPECT_TRUE(wintable::find(0x4321));
+
+    ::close(hold[1]);
+    // Until the child has ended; it is reaped only below.
+    for (int i = 0; i < 600000 && processState(pid) != 'Z'; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(processState(pid), 'Z');
+    EXPECT_EQ(wintable::processStartTime(std::uint32_t(pid)), 0u);
+    EXPECT_FALSE(wintable::find(0x4321));
+    int status = 0;
+    EXPECT_EQ(::waitpid(pid, &status, 0), pid);
 }

@@ -190,6 +190,9 @@ void runUsersActionRow(const OutsideRow& row) {
         EXPECT_FALSE(saysRefused(o.boxes)) << shown(o.boxes) << journalOf(o);
         if (row.cadGone == CadGone::no) {
             EXPECT_EQ(o.boxes, std::vector<std::string>{}) << shown(o.boxes);
+        } else {
+            // A CAD that went wrote no check file and was sent no undo: no box says it was.
+            EXPECT_FALSE(namesCheckFile(o.boxes)) << shown(o.boxes) << journalOf(o);
         }
         EXPECT_EQ(o.reports, "");
         return;
