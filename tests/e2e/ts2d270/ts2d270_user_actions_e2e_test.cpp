@@ -458,6 +458,13 @@ const Keep keeps[] = {
      kOddTexts,
      "layer=POPISY"},
     {"TitleLockedBeforeTheDescriptionIsDrawn", kTitleLockedBeforeDrawing, ""},
+    // "Opakovat vkládání": the title placed twice, an Esc at the third
+    // place; the title leaves once.
+    {"TitleRepeatedTwiceThenEsc",
+     {"VXPOPIS", "point 500,6500\nstring\npoint 100,-2000\npoint 100,-4000\nwaitprompt\ncancel\n",
+      "dialog 76\nclick 111\ndialog 76\ncheck 90 1\nclick 110\ndialog 76\nok\n"},
+     "",
+     "layer=POPISY"},
     {"ChevronsOverLinesOnAFrozenLayer",
      {"VXSIPKY", chevrons.okPicks, chevrons.okDialogs},
      kFrozenLinesInTheBand},
