@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -100,11 +101,20 @@ struct Session {
     bool closes = false; // the user closes the CAD within `picks` (it saves)
 };
 
+// `text` with every "@ROOT@" the session's runtime root (a file the user
+// writes from the CAD, which a dialog's script waits for).
+std::string inRoot(std::string text, const fs::path& root) {
+    for (std::size_t at; (at = text.find("@ROOT@")) != std::string::npos;)
+        text.replace(at, 6, root.string());
+    return text;
+}
+
 Outcome run(const Session& session, const std::string& prepare, const std::string& seed,
             std::string* printed = nullptr) {
     Outcome o;
     e2e::ts2d270::Ts2dCadSession s;
-    std::string user = userPrelude(false) + "pick " + session.command + "\n" + session.picks;
+    std::string user =
+        inRoot(userPrelude(false) + "pick " + session.command + "\n" + session.picks, s.root_.path());
     if (!session.closes)
         user += "waitfor _.undo _end\nwaitgroups 0\nclose\n";
     [&] { ASSERT_NO_FATAL_FAILURE(s.install(user)); }();
@@ -115,7 +125,7 @@ Outcome run(const Session& session, const std::string& prepare, const std::strin
             *printed = out.substr(0, out.find('\n'));
     }
     o.before = lines(e2e::runPython({"-c", kContent, s.drawing_.string()}));
-    s.run(session.dialogs, "", o);
+    s.run(inRoot(session.dialogs, s.root_.path()), "", o);
     return o;
 }
 
@@ -263,6 +273,12 @@ const Action actions[] = {
         "dialog 76\nclick 111\ndialog 76\nclick 111\ndialog 76\nclick 110\ndialog 76\nok\n"}}},
      {"VXPOPIS", "point 500,6500\npoint 2500,7000\nstring\npoint 100,-2000\n", addRows.okDialogs},
      kSecondText},
+    // The same text taken by a second "Přidat texty": one row, as one take.
+    {"TheSameTextAddedTwice",
+     {{"twice",
+       {"VXPOPIS", "point 500,6500\nstring\npoint 500,6500\nstring\npoint 100,-2000\n",
+        "dialog 76\nclick 111\ndialog 76\nclick 111\ndialog 76\nclick 110\ndialog 76\nok\n"}}},
+     {"VXPOPIS", addRows.okPicks, addRows.okDialogs}},
     // Esc or an empty Enter at the pick after a bubble was drawn: the dialog
     // comes back as it was, the bubble stays; a text taken, then OK without
     // drawing the rows: the text stays, so does the bubble.
@@ -288,6 +304,216 @@ const Action actions[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Ts2d270UserActions, UserAction, ::testing::ValuesIn(actions),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Known losses of the same test, each with what it loses.
+const Action lostActions[] = {
+    // The title taken by "Přidat texty", the rows replaced by "Texty z
+    // výkresu" of it, then taken again by "Přidat texty": the description
+    // draws the title twice, where a second take of it adds no row.
+    {"TheSameTextAddedAfterTextyZVykresu",
+     {{"added, replaced, added",
+       {"VXPOPIS",
+        "point 500,6500\nstring\npoint 500,6500\nstring\npoint 500,6500\nstring\npoint 100,-2000\n",
+        "dialog 76\nclick 111\ndialog 76\nclick 139\ndialog 76\nclick 111\ndialog 76\nclick 110\ndialog "
+        "76\nok\n"}}},
+     {"VXPOPIS", addRows.okPicks, addRows.okDialogs}},
+};
+
+INSTANTIATE_TEST_SUITE_P(DISABLED_Ts2d270UserActionsLost, UserAction, ::testing::ValuesIn(lostActions),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- drawings a user has: what the command does not consume stays, and so does what it drew before
+
+// The lines of `a` that `b` lacks (each line as often as `a` holds it more).
+std::string missing(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    std::multiset<std::string> left(b.begin(), b.end());
+    std::string out;
+    for (const std::string& l : a) {
+        const auto at = left.find(l);
+        if (at == left.end())
+            out += "  " + l + "\n";
+        else
+            left.erase(at);
+    }
+    return out;
+}
+
+// A session on a drawing `prepare` makes: the lines of the drawing before
+// that hold `consumed` leave it (none where empty), every other line stays,
+// and what `earlier` draws alone (the same session's parts before the
+// user's action) stays too; no box names a file. Where `likeOn` is given,
+// the drawing after is the one the session leaves on the drawing that
+// script makes (python on the plan, "" the plan itself); where `row` is,
+// the description draws a TEXT of that text (UTF-8).
+struct Keep {
+    const char* name;
+    Session session;
+    const char* prepare;
+    const char* consumed = "";
+    Session earlier = {};
+    const char* likeOn = nullptr;
+    const char* row = nullptr;
+};
+void PrintTo(const Keep& k, std::ostream* os) {
+    *os << k.name;
+}
+
+class KeepsWhatCameBefore : public ::testing::TestWithParam<Keep> {};
+
+TEST_P(KeepsWhatCameBefore, ErasesOnlyWhatItConsumesAndNamesNoFile) {
+    const Keep& k = GetParam();
+    const Outcome o = run(k.session, k.prepare, "0");
+    checked(o, o, false);
+    EXPECT_NE(o.after, o.before) << "nothing drawn\n" << seen(o);
+    std::vector<std::string> kept, gone;
+    for (const std::string& l : o.before)
+        (*k.consumed && l.find(k.consumed) != std::string::npos ? gone : kept).push_back(l);
+    EXPECT_EQ(missing(kept, o.after), "") << seen(o);
+    for (const std::string& l : gone)
+        EXPECT_EQ(std::count(o.after.begin(), o.after.end(), l), 0) << l << "\n" << seen(o);
+    if (k.earlier.command) {
+        const Outcome e = run(k.earlier, k.prepare, "0");
+        std::vector<std::string> drawn;
+        for (const std::string& l : lines(missing(e.after, e.before)))
+            drawn.push_back(l.substr(2));
+        EXPECT_FALSE(drawn.empty()) << seen(e);
+        EXPECT_EQ(missing(drawn, o.after), "") << "drawn before in the session\n" << seen(o);
+    }
+    if (k.likeOn) {
+        const Outcome like = run(k.session, k.likeOn, "0");
+        EXPECT_EQ(o.after, like.after) << difference(like.after, o.after) << seen(o);
+    }
+    if (k.row) {
+        const std::string drawn = missing(o.after, o.before);
+        EXPECT_NE(drawn.find(std::string("text=") + k.row + " "), std::string::npos) << seen(o);
+    }
+    EXPECT_FALSE(namesTheFileOrStep(o.boxes)) << seen(o);
+}
+
+// The user's line on X_OPEN lying exactly where the bubble's line is drawn.
+constexpr const char* kLineUnderTheBubble = R"(
+import ezdxf, sys
+doc = ezdxf.readfile(sys.argv[1])
+doc.layers.add('X_OPEN')
+doc.modelspace().add_line((6000, 3000), (7000, 3000), dxfattribs={'layer': 'X_OPEN'})
+doc.saveas(sys.argv[1])
+)";
+
+// Two TEXTs of one text at one point.
+constexpr const char* kEqualTextsAtOnePoint = R"(
+import ezdxf, sys
+doc = ezdxf.readfile(sys.argv[1])
+for i in range(2):
+    doc.modelspace().add_text('Dvakr\u00e1t', dxfattribs={'layer': 'POPISY', 'height': 250, 'insert': (2500, 7000)})
+doc.saveas(sys.argv[1])
+)";
+
+// Beside the title: a text of control codes, Czech letters, a caret and a
+// backslash, and a long one turned by 30 degrees.
+constexpr const char* kOddTexts = R"(
+import ezdxf, sys
+doc = ezdxf.readfile(sys.argv[1])
+m = doc.modelspace()
+m.add_text('%%c100 \u00b1 \u017elu\u0165ou\u010dk\u00fd k\u016f\u0148 &N ^ \\P', dxfattribs={'layer': 'POPISY', 'height': 250, 'insert': (2500, 7000)})
+m.add_text('A' * 240 + ' dlouh\u00fd', dxfattribs={'layer': 'POPISY', 'height': 250, 'insert': (2500, 7600), 'rotation': 30})
+doc.saveas(sys.argv[1])
+)";
+
+// Lines on a frozen layer along both walls and across the band the chevrons fill.
+constexpr const char* kFrozenLinesInTheBand = R"(
+import ezdxf, sys
+doc = ezdxf.readfile(sys.argv[1])
+doc.layers.add('X_FROZEN').freeze()
+for y in (0, 3000, 6000):
+    doc.modelspace().add_line((5000, y), (7000, y), dxfattribs={'layer': 'X_FROZEN'})
+doc.saveas(sys.argv[1])
+)";
+
+// Layer 0, the current layer, locked.
+constexpr const char* kLayer0Locked = R"(
+import ezdxf, sys
+doc = ezdxf.readfile(sys.argv[1])
+doc.layers.get('0').lock()
+doc.saveas(sys.argv[1])
+)";
+
+// The title taken, then (after an Esc at the angle's pick) its layer locked
+// by the user while the dialog is open; then the description drawn.
+const Session kTitleLockedBeforeDrawing{
+    "VXPOPIS",
+    "point 500,6500\nstring\nwaitprompt\ncancel\nmenu _-LAYER;_LO;POPISY;;_DXFOUT;@ROOT@/locked.dxf;16;\n"
+    "point 100,-2000\n",
+    "dialog 76\nclick 111\ndialog 76\nclick 83\ndialog 76\nwaitfile @ROOT@/locked.dxf\nclick 110\n"
+    "dialog 76\nok\n"};
+
+const Keep keeps[] = {
+    {"BubbleOnALineOverTheUsersLine", {"VXPOPIS", bubble.okPicks, bubble.okDialogs}, kLineUnderTheBubble},
+    {"TwoEqualTextsAtOnePoint",
+     {"VXPOPIS", "string _W\npoint 2000,6800\npoint 7800,7900\nstring\npoint 100,-2000\n", addRows.okDialogs},
+     kEqualTextsAtOnePoint,
+     "Dvakr"},
+    {"CodesCzechLettersALongTurnedText",
+     {"VXPOPIS", "string _W\npoint 200,6100\npoint 7800,9900\nstring\npoint 100,-2000\n", addRows.okDialogs},
+     kOddTexts,
+     "layer=POPISY"},
+    {"TitleLockedBeforeTheDescriptionIsDrawn", kTitleLockedBeforeDrawing, ""},
+    // "Opakovat vkládání": the title placed twice, an Esc at the third
+    // place; the title leaves once.
+    {"TitleRepeatedTwiceThenEsc",
+     {"VXPOPIS", "point 500,6500\nstring\npoint 100,-2000\npoint 100,-4000\nwaitprompt\ncancel\n",
+      "dialog 76\nclick 111\ndialog 76\ncheck 90 1\nclick 110\ndialog 76\nok\n"},
+     "",
+     "layer=POPISY"},
+    {"ChevronsOverLinesOnAFrozenLayer",
+     {"VXSIPKY", chevrons.okPicks, chevrons.okDialogs},
+     kFrozenLinesInTheBand},
+    // As on the plan, layer 0 (the current layer) locked.
+    {"ChevronsWithLayer0Locked",
+     {"VXSIPKY", chevrons.okPicks, chevrons.okDialogs},
+     kLayer0Locked,
+     "",
+     {},
+     ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ts2d270UserActions, KeepsWhatCameBefore, ::testing::ValuesIn(keeps),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Known losses with layer 0 (the current layer) locked: the bubble's line,
+// drawn on it, cannot be taken out again; the command is taken back by its
+// U, with what the same session drew before, and the box names DXFIN.DXF
+// where no file failed.
+const Keep lostKeeps[] = {
+    {"BubbleOnALineWithLayer0Locked", {"VXPOPIS", bubble.okPicks, bubble.okDialogs}, kLayer0Locked},
+    {"DescriptionThenBubbleOnALineWithLayer0Locked",
+     {"VXPOPIS", std::string("point 100,-2000\n") + bubble.okPicks,
+      "dialog 76\nset 208 \"Prvn\xED\"\nclick 110\ndialog 76\nclick 207\nset 208 \"\xC8.&N\"\nclick 110\n"
+      "dialog 77\nclick 118\ndialog 76\nok\n"},
+     kLayer0Locked,
+     "",
+     {"VXPOPIS", "point 100,-2000\n", "dialog 76\nset 208 \"Prvn\xED\"\nclick 110\ndialog 76\nok\n"}},
+    // A description alone leaves a POINT on layer 0 at the origin, which a
+    // run on the plan does not, and says nothing of it.
+    {"DescriptionWithLayer0Locked",
+     {"VXPOPIS", "point 100,-2000\n", "dialog 76\nset 208 \"Prvn\xED\"\nclick 110\ndialog 76\nok\n"},
+     kLayer0Locked,
+     "",
+     {},
+     ""},
+    // A row typed into the dialog, then the title added by "Přidat texty":
+    // the description draws the title alone, the typed row is gone.
+    {"ATypedRowThenAddTexts",
+     {"VXPOPIS", addRows.okPicks,
+      "dialog 76\nset 208 \"Ru\xE8n\xED\"\nclick 111\ndialog 76\nclick 110\ndialog 76\nok\n"},
+     "",
+     "layer=POPISY",
+     {},
+     nullptr,
+     "Ru\u010dn\u00ed"},
+};
+
+INSTANTIATE_TEST_SUITE_P(DISABLED_Ts2d270UserActionsLost, KeepsWhatCameBefore, ::testing::ValuesIn(lostKeeps),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace ts2d270UserActionsE2e
