@@ -21,6 +21,16 @@ const char* groupText(const resbuf_16* list, int code) {
     return n && dxfGroupKind(code) == kindText ? n->value.text : nullptr;
 }
 
+bool onLockedLayer(dxfDBase& db, const resbuf_16* record) {
+    sectionDxf* tables = db.section("TABLES", false);
+    const char* layer = groupText(record, 8);
+    if (!tables || !layer)
+        return false;
+    const int64_t at = tables->findTableRecord(tables->findLayerTable(), layer);
+    const resbuf_16* flags = at >= 0 ? findGroup(tables->recordAt(at), 70) : nullptr;
+    return flags && (flags->value.i32 & 4);
+}
+
 AttributeRun attributeRunAfter(const sectionDxf* section, int64_t index) {
     AttributeRun run;
     if (!section)

@@ -147,6 +147,8 @@ class dxfDBase {
 bool equalsNoCase(const char* a, const char* b);
 // The text of the first node with `code`, or null.
 const char* groupText(const resbuf_16* list, int code);
+// Whether an object of a drawing read lies on a locked layer (the CAD's erase leaves it).
+bool onLockedLayer(dxfDBase& db, const resbuf_16* record);
 // The type of a record: the text of its first group 0.
 inline const char* recordType(const resbuf_16* record) {
     return groupText(record, 0);

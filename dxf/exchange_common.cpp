@@ -239,6 +239,26 @@ std::optional<std::string> templatePoint() {
     return std::string(handle ? handle : "");
 }
 
+// The layer of the template's POINT where the user locked it (his current
+// layer): the CAD's erase leaves objects there. Only a name the layer
+// command takes as itself: no blank, no wildcard or list character.
+std::optional<std::string> lockedPointLayer() {
+    dxfDBase db;
+    if (readDxfInto(&db, exchangeLocalPath(dxfTmpFileName).c_str()) != 0)
+        return std::nullopt;
+    const sectionDxf* entities = db.section("ENTITIES", false);
+    if (!entities || entities->count() != 1)
+        return std::nullopt;
+    const resbuf_16* point = entities->recordAt(0);
+    const char* layer = groupText(point, 8);
+    if (!layer || !*layer || !onLockedLayer(db, point))
+        return std::nullopt;
+    const std::string name = layer;
+    if (name.find_first_of(" \t\r\n*?#@.~[],`;") != std::string::npos)
+        return std::nullopt;
+    return name;
+}
+
 // Whether "last" is still the POINT of handle `handle` once the CAD ran
 // what was sent: `exportLast` writes it over DXFTMP.DXF, whose bytes (the
 // template) are put back after.
@@ -288,7 +308,7 @@ void makeTemplateDxf() {
     script += "_O\n_L\n\n_BINARY\n";
     if (fileDia == 1)
         script += "_FILEDIA\n1\n";
-    const std::string erase = "_ERASE\n_L\n\n";
+    std::string erase = "_ERASE\n_L\n\n";
     if (script.size() + erase.size() >= 1024 || !host.sendCommand)
         return;
     if (!host.busyHandshake) {
@@ -304,6 +324,9 @@ void makeTemplateDxf() {
         point = cadThrough() ? templatePoint() : std::nullopt;
     }
     if (point) {
+        // On the user's locked layer the layer is unlocked for the erase alone.
+        if (const std::optional<std::string> layer = lockedPointLayer())
+            erase = "_-LAYER\n_U\n" + *layer + "\n\n" + erase + "_-LAYER\n_LO\n" + *layer + "\n\n";
         // An erase refused leaves the POINT in the drawing: seen still "last"
         // by its handle, it is erased once more.
         for (int attempt = 0; attempt < 2; ++attempt) {

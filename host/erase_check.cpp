@@ -73,16 +73,6 @@ bool readWorkFile(dxfDBase& db, const char* name) {
     return plat::fs::isFile(path) && readDxf(&db, plat::fs::resolve(path).string().c_str()) == 0;
 }
 
-bool onLockedLayer(dxfDBase& db, const resbuf_16* record) {
-    sectionDxf* tables = db.section("TABLES", false);
-    const char* layer = groupText(record, 8);
-    if (!tables || !layer)
-        return false;
-    const int64_t at = tables->findTableRecord(tables->findLayerTable(), layer);
-    const resbuf_16* flags = at >= 0 ? findGroup(tables->recordAt(at), 70) : nullptr;
-    return flags && (flags->value.i32 & 4);
-}
-
 std::unordered_set<std::string> handlesOf(dxfDBase& db, bool unlocked) {
     std::unordered_set<std::string> out;
     const sectionDxf* entities = db.section("ENTITIES", false);

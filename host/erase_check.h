@@ -46,8 +46,6 @@ struct SelectionExportScope {
 bool selectionExportUnderWay();
 // Reads a file of the work folder; false when it is not there or not read.
 bool readWorkFile(dxfDBase& db, const char* name);
-// Whether an object of a drawing read lies on a locked layer (the CAD's erase leaves it).
-bool onLockedLayer(dxfDBase& db, const resbuf_16* record);
 // The handles of the objects in `db`, upper case (attributes, vertices and
 // their ends go with their owner), without those on a locked layer when
 // `unlocked`.

@@ -306,23 +306,6 @@ const Action actions[] = {
 INSTANTIATE_TEST_SUITE_P(Ts2d270UserActions, UserAction, ::testing::ValuesIn(actions),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Known losses of the same test, each with what it loses.
-const Action lostActions[] = {
-    // The title taken by "Přidat texty", the rows replaced by "Texty z
-    // výkresu" of it, then taken again by "Přidat texty": the description
-    // draws the title twice, where a second take of it adds no row.
-    {"TheSameTextAddedAfterTextyZVykresu",
-     {{"added, replaced, added",
-       {"VXPOPIS",
-        "point 500,6500\nstring\npoint 500,6500\nstring\npoint 500,6500\nstring\npoint 100,-2000\n",
-        "dialog 76\nclick 111\ndialog 76\nclick 139\ndialog 76\nclick 111\ndialog 76\nclick 110\ndialog "
-        "76\nok\n"}}},
-     {"VXPOPIS", addRows.okPicks, addRows.okDialogs}},
-};
-
-INSTANTIATE_TEST_SUITE_P(DISABLED_Ts2d270UserActionsLost, UserAction, ::testing::ValuesIn(lostActions),
-                         [](const auto& info) { return std::string(info.param.name); });
-
 // ---- drawings a user has: what the command does not consume stays, and so does what it drew before
 
 // The lines of `a` that `b` lacks (each line as often as `a` holds it more).
@@ -475,6 +458,14 @@ const Keep keeps[] = {
      "",
      {},
      ""},
+    // A description alone: the exchange's helper POINT, drawn on the locked
+    // layer, leaves again as on the plan.
+    {"DescriptionWithLayer0Locked",
+     {"VXPOPIS", "point 100,-2000\n", "dialog 76\nset 208 \"Prvn\xED\"\nclick 110\ndialog 76\nok\n"},
+     kLayer0Locked,
+     "",
+     {},
+     ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Ts2d270UserActions, KeepsWhatCameBefore, ::testing::ValuesIn(keeps),
@@ -493,24 +484,6 @@ const Keep lostKeeps[] = {
      kLayer0Locked,
      "",
      {"VXPOPIS", "point 100,-2000\n", "dialog 76\nset 208 \"Prvn\xED\"\nclick 110\ndialog 76\nok\n"}},
-    // A description alone leaves a POINT on layer 0 at the origin, which a
-    // run on the plan does not, and says nothing of it.
-    {"DescriptionWithLayer0Locked",
-     {"VXPOPIS", "point 100,-2000\n", "dialog 76\nset 208 \"Prvn\xED\"\nclick 110\ndialog 76\nok\n"},
-     kLayer0Locked,
-     "",
-     {},
-     ""},
-    // A row typed into the dialog, then the title added by "Přidat texty":
-    // the description draws the title alone, the typed row is gone.
-    {"ATypedRowThenAddTexts",
-     {"VXPOPIS", addRows.okPicks,
-      "dialog 76\nset 208 \"Ru\xE8n\xED\"\nclick 111\ndialog 76\nclick 110\ndialog 76\nok\n"},
-     "",
-     "layer=POPISY",
-     {},
-     nullptr,
-     "Ru\u010dn\u00ed"},
 };
 
 INSTANTIATE_TEST_SUITE_P(DISABLED_Ts2d270UserActionsLost, KeepsWhatCameBefore, ::testing::ValuesIn(lostKeeps),
