@@ -62,7 +62,8 @@ std::vector<std::pair<long, std::string>> companionSteps(const Outcome& o) {
 bool hisEndRefused(const Outcome& o) {
     for (std::size_t i = 1; i < o.journal.size(); ++i)
         if (o.journal[i].first == "fault" && o.journal[i - 1].first == "user" &&
-            o.journal[i - 1].second.find("_UNDO\\n_END") != std::string::npos)
+            o.journal[i - 1].second.find("_UNDO") != std::string::npos &&
+            o.journal[i - 1].second.find("_END") != std::string::npos)
             return true;
     return false;
 }
