@@ -149,6 +149,33 @@ const OutsideRow kOutsideRows[] = {
      nullptr, nullptr, 1, "", CadGone::closed, "", "", "", 131},
     {"the CAD closed while its dialog is open, Storno", 2, true, "", nullptr, nullptr, 1, "cancel\n",
      CadGone::closed},
+    {"the CAD killed while its dialog is open", 2, false, "", nullptr, nullptr, 1, "ok\n", CadGone::killed},
+    {"the CAD killed while its dialog is open, Storno", 0, true, "", nullptr, nullptr, 1, "cancel\n",
+     CadGone::killed},
+    {"the CAD closed while its dialog is open, Esc", 2, true, "", nullptr, nullptr, 1, "key Escape\n",
+     CadGone::closed},
+    {"the CAD killed as its wait box shows, user's undo group open", 1, false, "type _UNDO\\n_BEGIN\\n\n",
+     nullptr, nullptr, 1, "", CadGone::killed, "", "", "", 131},
+    {"the CAD closed while its dialog is open, UCS moved", 0, false, kUcsMoved, nullptr, nullptr, 1, "ok\n",
+     CadGone::closed},
+    {"the CAD closed while its dialog is open, IDCMD holds the mark", 2, false,
+     "type _setenv\\nIDCMD\\n-\\n\n", nullptr, nullptr, 1, "ok\n", CadGone::closed},
+    // The current layer of an odd name (quoted for its blank), locked: the exchanges' POINT leaves it again.
+    {"current layer of Czech letters and a blank, locked", 0, false,
+     "type _-LAYER\\n_M\\n\"Žluťoučký kůň\"\\n_LO\\n\"Žluťoučký kůň\"\\n\\n\n", nullptr},
+    {"current layer of a dash, a dot and a blank, locked", 2, false,
+     "type _-LAYER\\n_M\\n\"X-1.2 a\"\\n_LO\\n\"X-1.2 a\"\\n\\n\n", nullptr},
+    {"current layer of a dash, a dot and a blank, locked, edit", 1, false,
+     "type _-LAYER\\n_M\\n\"X-1.2 a\"\\n_LO\\n\"X-1.2 a\"\\n\\n\n", nullptr},
+    // A comma in its name, which no -LAYER can type: made in the drawing.
+    {"current layer with a comma in its name, locked", 0, false, "",
+     [](Session& s) {
+         e2e::runPython({"-c",
+                         std::string("import ezdxf, sys\ndoc = ezdxf.readfile(sys.argv[1])\n"
+                                     "doc.layers.add('P,1 a').lock()\ndoc.header['$CLAYER'] = 'P,1 a'\n") +
+                             e2e::content::kTableHandles + "doc.saveas(sys.argv[1])\n",
+                         s.drawing_.string()});
+     }},
 };
 
 // The boxes are read back as UTF-8; the program's own literals are CP1250.
