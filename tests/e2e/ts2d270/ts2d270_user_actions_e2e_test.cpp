@@ -460,6 +460,8 @@ const std::string kDashDotLockedFrozen = currentLayer("X-1.2 a", 5, false),
 const std::string kLongLockedOff = currentLayer(kLong.c_str(), 4, true),
                   kLongOpen = currentLayer(kLong.c_str(), 0, false);
 const std::string kDashDotLockedOff = currentLayer("X-1.2 a", 4, true);
+// A caret before a C (a cancel in a menu macro).
+const std::string kCaretLocked = currentLayer("X^C1", 4, false), kCaretOpen = currentLayer("X^C1", 0, false);
 // A comma, which -LAYER takes for the end of a name.
 const std::string kCommaLocked = currentLayer("P,1 a", 4, false),
                   kCommaOpen = currentLayer("P,1 a", 0, false);
@@ -536,6 +538,13 @@ const Keep keeps[] = {
      kDashDotOpen.c_str()},
     {"DescriptionOnALockedCommaLayer", kDescription, kCommaLocked.c_str(), "", {}, kCommaOpen.c_str()},
     {"ChevronsOnALockedCommaLayer", kChevrons, kCommaLocked.c_str(), "", {}, kCommaOpen.c_str()},
+    {"DescriptionOnALockedCaretLayer", kDescription, kCaretLocked.c_str(), "", {}, kCaretOpen.c_str()},
+    {"AddRowsOnALockedCommaLayer",
+     {"VXPOPIS", addRows.okPicks, addRows.okDialogs},
+     kCommaLocked.c_str(),
+     "layer=POPISY",
+     {},
+     kCommaOpen.c_str()},
     // Locked and frozen again after the command: the user's erase leaves his line.
     {"TheCzechLayerLockedAgain", kDescriptionThenErase, kCzechLocked.c_str()},
     {"TheDashDotLayerLockedAndFrozenAgain", kDescriptionThenErase, kDashDotLockedFrozen.c_str()},

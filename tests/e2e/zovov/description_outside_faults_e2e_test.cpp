@@ -71,6 +71,16 @@ const char* const kUThenLine = "type _U\\n\ntype _LINE\\n20000,20000\\n21000,210
 // A UCS of the user's (its origin moved): the exchanges save it before their inserts.
 const char* const kUcsMoved = "type _setvar\\nUCSORG\\n100.0000,50.0000,0.0000\\n\n";
 
+// The current layer `name`, made in the drawing and locked.
+void lockedCurrentLayer(Session& s, const std::string& name) {
+    e2e::runPython(
+        {"-c",
+         "import ezdxf, sys\ndoc = ezdxf.readfile(sys.argv[1])\ndoc.layers.add(sys.argv[2]).lock()\n"
+         "doc.header['$CLAYER'] = sys.argv[2]\n" +
+             std::string(e2e::content::kTableHandles) + "doc.saveas(sys.argv[1])\n",
+         s.drawing_.string(), name});
+}
+
 const OutsideRow kOutsideRows[] = {
     {"check file a folder", 0, false, "", checkFileAFolder},
     {"check file a folder", 2, true, "", checkFileAFolder},
@@ -158,6 +168,8 @@ const OutsideRow kOutsideRows[] = {
      nullptr, nullptr, 1, "", CadGone::killed, "", "", "", 131},
     {"the CAD closed while its dialog is open, UCS moved", 0, false, kUcsMoved, nullptr, nullptr, 1, "ok\n",
      CadGone::closed},
+    {"the CAD closed as its wait box shows, UCS moved", 1, false, kUcsMoved, nullptr, nullptr, 1, "",
+     CadGone::closed, "", "", "", 131},
     {"the CAD closed while its dialog is open, IDCMD holds the mark", 2, false,
      "type _setenv\\nIDCMD\\n-\\n\n", nullptr, nullptr, 1, "ok\n", CadGone::closed},
     // The current layer of an odd name (quoted for its blank), locked: the exchanges' POINT leaves it again.
@@ -167,15 +179,11 @@ const OutsideRow kOutsideRows[] = {
      "type _-LAYER\\n_M\\n\"X-1.2 a\"\\n_LO\\n\"X-1.2 a\"\\n\\n\n", nullptr},
     {"current layer of a dash, a dot and a blank, locked, edit", 1, false,
      "type _-LAYER\\n_M\\n\"X-1.2 a\"\\n_LO\\n\"X-1.2 a\"\\n\\n\n", nullptr},
-    // A comma in its name, which no -LAYER can type: made in the drawing.
+    // A comma (no -LAYER can type it), a caret before a C (a cancel in a
+    // menu macro): made in the drawing.
     {"current layer with a comma in its name, locked", 0, false, "",
-     [](Session& s) {
-         e2e::runPython({"-c",
-                         std::string("import ezdxf, sys\ndoc = ezdxf.readfile(sys.argv[1])\n"
-                                     "doc.layers.add('P,1 a').lock()\ndoc.header['$CLAYER'] = 'P,1 a'\n") +
-                             e2e::content::kTableHandles + "doc.saveas(sys.argv[1])\n",
-                         s.drawing_.string()});
-     }},
+     [](Session& s) { lockedCurrentLayer(s, "P,1 a"); }},
+    {"current layer with a caret, locked", 0, false, "", [](Session& s) { lockedCurrentLayer(s, "X^C1"); }},
 };
 
 // The boxes are read back as UTF-8; the program's own literals are CP1250.
