@@ -71,14 +71,15 @@ const char* const kUThenLine = "type _U\\n\ntype _LINE\\n20000,20000\\n21000,210
 // A UCS of the user's (its origin moved): the exchanges save it before their inserts.
 const char* const kUcsMoved = "type _setvar\\nUCSORG\\n100.0000,50.0000,0.0000\\n\n";
 
-// The current layer `name`, made in the drawing and locked.
+// The current layer `name` (Python's escapes: it goes on Python's command line in ASCII), made in the
+// drawing and locked.
 void lockedCurrentLayer(Session& s, const std::string& name) {
-    e2e::runPython(
-        {"-c",
-         "import ezdxf, sys\ndoc = ezdxf.readfile(sys.argv[1])\ndoc.layers.add(sys.argv[2]).lock()\n"
-         "doc.header['$CLAYER'] = sys.argv[2]\n" +
-             std::string(e2e::content::kTableHandles) + "doc.saveas(sys.argv[1])\n",
-         s.drawing_.string(), name});
+    e2e::runPython({"-c",
+                    "import ezdxf, sys\ndoc = ezdxf.readfile(sys.argv[1])\n"
+                    "name = sys.argv[2].encode().decode('unicode_escape')\ndoc.layers.add(name).lock()\n"
+                    "doc.header['$CLAYER'] = name\n" +
+                        std::string(e2e::content::kTableHandles) + "doc.saveas(sys.argv[1])\n",
+                    s.drawing_.string(), name});
 }
 
 const OutsideRow kOutsideRows[] = {
@@ -172,13 +173,13 @@ const OutsideRow kOutsideRows[] = {
      CadGone::closed, "", "", "", 131},
     {"the CAD closed while its dialog is open, IDCMD holds the mark", 2, false,
      "type _setenv\\nIDCMD\\n-\\n\n", nullptr, nullptr, 1, "ok\n", CadGone::closed},
-    // The current layer of an odd name (quoted for its blank), locked: the exchanges' POINT leaves it again.
-    {"current layer of Czech letters and a blank, locked", 0, false,
-     "type _-LAYER\\n_M\\n\"Žluťoučký kůň\"\\n_LO\\n\"Žluťoučký kůň\"\\n\\n\n", nullptr},
-    {"current layer of a dash, a dot and a blank, locked", 2, false,
-     "type _-LAYER\\n_M\\n\"X-1.2 a\"\\n_LO\\n\"X-1.2 a\"\\n\\n\n", nullptr},
-    {"current layer of a dash, a dot and a blank, locked, edit", 1, false,
-     "type _-LAYER\\n_M\\n\"X-1.2 a\"\\n_LO\\n\"X-1.2 a\"\\n\\n\n", nullptr},
+    // The current layer of an odd name, locked: the exchanges' POINT leaves it again.
+    {"current layer of Czech letters and a blank, locked", 0, false, "",
+     [](Session& s) { lockedCurrentLayer(s, "\\u017dlu\\u0165ou\\u010dk\\u00fd k\\u016f\\u0148"); }},
+    {"current layer of a dash, a dot and a blank, locked", 2, false, "",
+     [](Session& s) { lockedCurrentLayer(s, "X-1.2 a"); }},
+    {"current layer of a dash, a dot and a blank, locked, edit", 1, false, "",
+     [](Session& s) { lockedCurrentLayer(s, "X-1.2 a"); }},
     // A comma (no -LAYER can type it), a caret before a C (a cancel in a
     // menu macro): made in the drawing.
     {"current layer with a comma in its name, locked", 0, false, "",
