@@ -430,6 +430,52 @@ const Session kTitleLockedBeforeDrawing{
     "dialog 76\nclick 111\ndialog 76\nclick 83\ndialog 76\nwaitfile @ROOT@/locked.dxf\nclick 110\n"
     "dialog 76\nok\n"};
 
+// The current layer one of an odd name, with `flags` (DXF: 1 frozen, 4
+// locked), off or on, and a line of the user's on it, far
+// from the plan, which an erase after the command must leave where the
+// layer is locked or frozen again.
+std::string currentLayer(const char* name, int flags, bool off) {
+    return std::string(R"(
+import ezdxf, sys
+doc = ezdxf.readfile(sys.argv[1])
+name = ')") +
+           name + R"('
+layer = doc.layers.add(name)
+layer.dxf.flags = )" +
+           std::to_string(flags) + R"(
+layer.on())" +
+           (off ? "\nlayer.off()" : "") + R"(
+doc.header['$CLAYER'] = name
+doc.modelspace().add_line((30000, 30000), (31000, 30000), dxfattribs={'layer': name})
+)" + kTableHandles +
+           "doc.saveas(sys.argv[1])\n";
+}
+// (Python's escapes: the script goes to Python on its command line, in ASCII.)
+const std::string kCzech = "\\u017dlu\\u0165ou\\u010dk\\u00fd k\\u016f\\u0148";
+const std::string kLong = std::string(200, 'V') + " dlouh\\u00e1 vrstva";
+const std::string kCzechLocked = currentLayer(kCzech.c_str(), 4, false),
+                  kCzechOpen = currentLayer(kCzech.c_str(), 0, false);
+const std::string kDashDotLockedFrozen = currentLayer("X-1.2 a", 5, false),
+                  kDashDotOpen = currentLayer("X-1.2 a", 0, false);
+const std::string kLongLockedOff = currentLayer(kLong.c_str(), 4, true),
+                  kLongOpen = currentLayer(kLong.c_str(), 0, false);
+const std::string kDashDotLockedOff = currentLayer("X-1.2 a", 4, true);
+// A caret before a C (a cancel in a menu macro).
+const std::string kCaretLocked = currentLayer("X^C1", 4, false), kCaretOpen = currentLayer("X^C1", 0, false);
+// A comma, which -LAYER takes for the end of a name.
+const std::string kCommaLocked = currentLayer("P,1 a", 4, false),
+                  kCommaOpen = currentLayer("P,1 a", 0, false);
+
+// A description alone, then once it is over, the user's erase of his line
+// on the current layer (by a window, which passes over a frozen layer).
+const Session kDescription{"VXPOPIS", "point 100,-2000\n",
+                           "dialog 76\nset 208 \"Prvn\xED\"\nclick 110\ndialog 76\nok\n"};
+const Session kDescriptionThenErase{"VXPOPIS",
+                                    "point 100,-2000\nwaitfor _.undo _end\nwaitgroups 0\ntype "
+                                    "_ERASE\\n_W\\n29000,29500\\n32000,30500\\n\\n\nclose\n",
+                                    "dialog 76\nset 208 \"Prvn\xED\"\nclick 110\ndialog 76\nok\n", true};
+const Session kChevrons{"VXSIPKY", chevrons.okPicks, chevrons.okDialogs};
+
 const Keep keeps[] = {
     {"BubbleOnALineOverTheUsersLine", {"VXPOPIS", bubble.okPicks, bubble.okDialogs}, kLineUnderTheBubble},
     {"TwoEqualTextsAtOnePoint",
@@ -466,6 +512,43 @@ const Keep keeps[] = {
      "",
      {},
      ""},
+    // The current layer of an odd name locked (frozen, off too): the
+    // exchange's POINT leaves as with the layer open, and so does nothing
+    // of the user's.
+    {"DescriptionOnALockedCzechLayer", kDescription, kCzechLocked.c_str(), "", {}, kCzechOpen.c_str()},
+    {"DescriptionOnALockedFrozenDashDotLayer",
+     kDescription,
+     kDashDotLockedFrozen.c_str(),
+     "",
+     {},
+     kDashDotOpen.c_str()},
+    {"DescriptionOnALockedOffLongLayer", kDescription, kLongLockedOff.c_str(), "", {}, kLongOpen.c_str()},
+    {"DescriptionOnALockedOffDashDotLayer",
+     kDescription,
+     kDashDotLockedOff.c_str(),
+     "",
+     {},
+     kDashDotOpen.c_str()},
+    {"ChevronsOnALockedCzechLayer", kChevrons, kCzechLocked.c_str(), "", {}, kCzechOpen.c_str()},
+    {"ChevronsOnALockedFrozenDashDotLayer",
+     kChevrons,
+     kDashDotLockedFrozen.c_str(),
+     "",
+     {},
+     kDashDotOpen.c_str()},
+    {"DescriptionOnALockedCommaLayer", kDescription, kCommaLocked.c_str(), "", {}, kCommaOpen.c_str()},
+    {"ChevronsOnALockedCommaLayer", kChevrons, kCommaLocked.c_str(), "", {}, kCommaOpen.c_str()},
+    {"DescriptionOnALockedCaretLayer", kDescription, kCaretLocked.c_str(), "", {}, kCaretOpen.c_str()},
+    {"AddRowsOnALockedCommaLayer",
+     {"VXPOPIS", addRows.okPicks, addRows.okDialogs},
+     kCommaLocked.c_str(),
+     "layer=POPISY",
+     {},
+     kCommaOpen.c_str()},
+    // Locked and frozen again after the command: the user's erase leaves his line.
+    {"TheCzechLayerLockedAgain", kDescriptionThenErase, kCzechLocked.c_str()},
+    {"TheDashDotLayerLockedAndFrozenAgain", kDescriptionThenErase, kDashDotLockedFrozen.c_str()},
+    {"TheCommaLayerLockedAgain", kDescriptionThenErase, kCommaLocked.c_str()},
 };
 
 INSTANTIATE_TEST_SUITE_P(Ts2d270UserActions, KeepsWhatCameBefore, ::testing::ValuesIn(keeps),

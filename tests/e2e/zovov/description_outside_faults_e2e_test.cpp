@@ -71,6 +71,17 @@ const char* const kUThenLine = "type _U\\n\ntype _LINE\\n20000,20000\\n21000,210
 // A UCS of the user's (its origin moved): the exchanges save it before their inserts.
 const char* const kUcsMoved = "type _setvar\\nUCSORG\\n100.0000,50.0000,0.0000\\n\n";
 
+// The current layer `name` (Python's escapes: it goes on Python's command line in ASCII), made in the
+// drawing and locked.
+void lockedCurrentLayer(Session& s, const std::string& name) {
+    e2e::runPython({"-c",
+                    "import ezdxf, sys\ndoc = ezdxf.readfile(sys.argv[1])\n"
+                    "name = sys.argv[2].encode().decode('unicode_escape')\ndoc.layers.add(name).lock()\n"
+                    "doc.header['$CLAYER'] = name\n" +
+                        std::string(e2e::content::kTableHandles) + "doc.saveas(sys.argv[1])\n",
+                    s.drawing_.string(), name});
+}
+
 const OutsideRow kOutsideRows[] = {
     {"check file a folder", 0, false, "", checkFileAFolder},
     {"check file a folder", 2, true, "", checkFileAFolder},
@@ -149,6 +160,31 @@ const OutsideRow kOutsideRows[] = {
      nullptr, nullptr, 1, "", CadGone::closed, "", "", "", 131},
     {"the CAD closed while its dialog is open, Storno", 2, true, "", nullptr, nullptr, 1, "cancel\n",
      CadGone::closed},
+    {"the CAD killed while its dialog is open", 2, false, "", nullptr, nullptr, 1, "ok\n", CadGone::killed},
+    {"the CAD killed while its dialog is open, Storno", 0, true, "", nullptr, nullptr, 1, "cancel\n",
+     CadGone::killed},
+    {"the CAD closed while its dialog is open, Esc", 2, true, "", nullptr, nullptr, 1, "key Escape\n",
+     CadGone::closed},
+    {"the CAD killed as its wait box shows, user's undo group open", 1, false, "type _UNDO\\n_BEGIN\\n\n",
+     nullptr, nullptr, 1, "", CadGone::killed, "", "", "", 131},
+    {"the CAD closed while its dialog is open, UCS moved", 0, false, kUcsMoved, nullptr, nullptr, 1, "ok\n",
+     CadGone::closed},
+    {"the CAD closed as its wait box shows, UCS moved", 1, false, kUcsMoved, nullptr, nullptr, 1, "",
+     CadGone::closed, "", "", "", 131},
+    {"the CAD closed while its dialog is open, IDCMD holds the mark", 2, false,
+     "type _setenv\\nIDCMD\\n-\\n\n", nullptr, nullptr, 1, "ok\n", CadGone::closed},
+    // The current layer of an odd name, locked: the exchanges' POINT leaves it again.
+    {"current layer of Czech letters and a blank, locked", 0, false, "",
+     [](Session& s) { lockedCurrentLayer(s, "\\u017dlu\\u0165ou\\u010dk\\u00fd k\\u016f\\u0148"); }},
+    {"current layer of a dash, a dot and a blank, locked", 2, false, "",
+     [](Session& s) { lockedCurrentLayer(s, "X-1.2 a"); }},
+    {"current layer of a dash, a dot and a blank, locked, edit", 1, false, "",
+     [](Session& s) { lockedCurrentLayer(s, "X-1.2 a"); }},
+    // A comma (no -LAYER can type it), a caret before a C (a cancel in a
+    // menu macro): made in the drawing.
+    {"current layer with a comma in its name, locked", 0, false, "",
+     [](Session& s) { lockedCurrentLayer(s, "P,1 a"); }},
+    {"current layer with a caret, locked", 0, false, "", [](Session& s) { lockedCurrentLayer(s, "X^C1"); }},
 };
 
 // The boxes are read back as UTF-8; the program's own literals are CP1250.
