@@ -11,6 +11,7 @@
 // in every test run, all of them with VX_FAULT_MATRIX=all.
 
 #include "tests/e2e/ts2d270/ts2d270_session_testing.h"
+#include "tests/support/row_sample.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -551,6 +552,7 @@ const Keep keeps[] = {
     {"TheCommaLayerLockedAgain", kDescriptionThenErase, kCommaLocked.c_str()},
 };
 
+VXTEST_SAMPLED_ROWS(Ts2d270UserActions, KeepsWhatCameBefore, 5);
 INSTANTIATE_TEST_SUITE_P(Ts2d270UserActions, KeepsWhatCameBefore, ::testing::ValuesIn(keeps),
                          [](const auto& info) { return std::string(info.param.name); });
 
