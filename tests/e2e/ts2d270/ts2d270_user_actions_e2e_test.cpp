@@ -431,10 +431,13 @@ const Session kTitleLockedBeforeDrawing{
     "dialog 76\nclick 111\ndialog 76\nclick 83\ndialog 76\nwaitfile @ROOT@/locked.dxf\nclick 110\n"
     "dialog 76\nok\n"};
 
-// The current layer one of an odd name, with `flags` (DXF: 1 frozen, 4
-// locked), off or on, and a line of the user's on it, far
-// from the plan, which an erase after the command must leave where the
-// layer is locked or frozen again.
+// A layer of an odd name, with `flags` (DXF: 1 frozen, 4 locked), off or
+// on, named current in the drawing's header, and a line of the user's on
+// it, far from the plan, which an erase after the command must leave where
+// the layer is locked or frozen again. The stand-in CAD keeps its own
+// current layer (0) and does not read the header's: these rows hold that a
+// command leaves the user's odd layers as they were, not what the
+// exchange's POINT does on them (kLayer0Locked reaches that).
 std::string currentLayer(const char* name, int flags, bool off) {
     return std::string(R"(
 import ezdxf, sys
@@ -513,9 +516,8 @@ const Keep keeps[] = {
      "",
      {},
      ""},
-    // The current layer of an odd name locked (frozen, off too): the
-    // exchange's POINT leaves as with the layer open, and so does nothing
-    // of the user's.
+    // A layer of an odd name, the header's current one, locked (frozen,
+    // off too): the drawing ends as with the layer open.
     {"DescriptionOnALockedCzechLayer", kDescription, kCzechLocked.c_str(), "", {}, kCzechOpen.c_str()},
     {"DescriptionOnALockedFrozenDashDotLayer",
      kDescription,
