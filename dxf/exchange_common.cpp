@@ -26,6 +26,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <string_view>
 
 EntmakeWorkerFn entmakeWorker = nullptr;
 
@@ -227,36 +228,24 @@ bool cadThrough();
 // The handle of the POINT that DXFTMP.DXF holds alone ("" when it has
 // none); nothing when it holds anything else: a POINT the CAD refused leaves
 // the drawing's last object as "last", which the template's export and erase
-// would then take in its stead.
-std::optional<std::string> templatePoint() {
+// would then take in its stead. `lockedLayer`, where given, gets the POINT's
+// layer when the user locked it (his current layer), where the CAD's erase
+// leaves objects; only a name the layer command takes as itself (no blank,
+// no wildcard or list character), else "".
+std::optional<std::string> templatePoint(std::string* lockedLayer = nullptr) {
     dxfDBase db;
     if (readDxfInto(&db, exchangeLocalPath(dxfTmpFileName).c_str()) != 0)
         return std::nullopt;
     const sectionDxf* entities = db.section("ENTITIES", false);
     if (!entities || entities->count() != 1 || !equalsNoCase(recordType(entities->recordAt(0)), "POINT"))
         return std::nullopt;
-    const char* handle = groupText(entities->recordAt(0), 5);
-    return std::string(handle ? handle : "");
-}
-
-// The layer of the template's POINT where the user locked it (his current
-// layer): the CAD's erase leaves objects there. Only a name the layer
-// command takes as itself: no blank, no wildcard or list character.
-std::optional<std::string> lockedPointLayer() {
-    dxfDBase db;
-    if (readDxfInto(&db, exchangeLocalPath(dxfTmpFileName).c_str()) != 0)
-        return std::nullopt;
-    const sectionDxf* entities = db.section("ENTITIES", false);
-    if (!entities || entities->count() != 1)
-        return std::nullopt;
     const resbuf_16* point = entities->recordAt(0);
     const char* layer = groupText(point, 8);
-    if (!layer || !*layer || !onLockedLayer(db, point))
-        return std::nullopt;
-    const std::string name = layer;
-    if (name.find_first_of(" \t\r\n*?#@.~[],`;") != std::string::npos)
-        return std::nullopt;
-    return name;
+    if (lockedLayer && layer && onLockedLayer(db, point) &&
+        std::string_view(layer).find_first_of(" \t\r\n*?#@.~[],`;") == std::string_view::npos)
+        *lockedLayer = layer;
+    const char* handle = groupText(point, 5);
+    return std::string(handle ? handle : "");
 }
 
 // Whether "last" is still the POINT of handle `handle` once the CAD ran
@@ -319,14 +308,15 @@ void makeTemplateDxf() {
     // anything else in its place is the user's, and the file no template.
     // An export refused wrote nothing: the POINT drawn would stay, so it goes once more.
     std::optional<std::string> point;
+    std::string lockedLayer;
     for (int attempt = 0; attempt < 2 && !point; ++attempt) {
         host.sendCommand(script.c_str());
-        point = cadThrough() ? templatePoint() : std::nullopt;
+        point = cadThrough() ? templatePoint(&lockedLayer) : std::nullopt;
     }
     if (point) {
         // On the user's locked layer the layer is unlocked for the erase alone.
-        if (const std::optional<std::string> layer = lockedPointLayer())
-            erase = "_-LAYER\n_U\n" + *layer + "\n\n" + erase + "_-LAYER\n_LO\n" + *layer + "\n\n";
+        if (!lockedLayer.empty())
+            erase = "_-LAYER\n_U\n" + lockedLayer + "\n\n" + erase + "_-LAYER\n_LO\n" + lockedLayer + "\n\n";
         // An erase refused leaves the POINT in the drawing: seen still "last"
         // by its handle, it is erased once more.
         for (int attempt = 0; attempt < 2; ++attempt) {
