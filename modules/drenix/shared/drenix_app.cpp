@@ -12,9 +12,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <numbers>
 #include <optional>
 #include <unordered_set>
 
@@ -574,20 +576,27 @@ std::string handleOf(const resbuf_16* record) {
 
 using Point2 = std::array<double, 2>;
 
+// How many sets of points a hand-over tries before it takes the replaced
+// objects with other picked ones.
+constexpr int kCatchTries = 7;
+
 // A point on the object's shape, in world coordinates, where a crossing
-// catches it: a line's or straight polyline segment's middle (`other`: a
-// quarter of the way along the last straight one), an arced polyline's
-// vertex (on its arcs however a CAD reads them), a circle's side, an
-// insertion point. Nothing for another kind, or one drawn in another plane.
-std::optional<Point2> pointOn(const resbuf_16* record, bool other) {
+// catches it; each try another where the shape has another: along a line
+// or a straight polyline segment the middle, then a quarter, three
+// quarters, an eighth, ... of the way (the segments taken in turn), an
+// arced polyline's vertices (on its arcs however a CAD reads them), round
+// a circle's side, an insertion point always. Nothing for another kind, or
+// one drawn in another plane.
+std::optional<Point2> pointOn(const resbuf_16* record, int k) {
+    static constexpr double fractions[kCatchTries] = {0.5, 0.25, 0.75, 0.125, 0.875, 0.375, 0.625};
     const resbuf_16* type = findGroup(record, 0);
     const resbuf_16* at = findGroup(record, 10);
     if (!type || !type->value.text || !at)
         return std::nullopt;
     const std::string kind = plat::text::asciiUpper(type->value.text);
     const Point2 first{at->value.point[0], at->value.point[1]};
-    auto along = [other](Point2 a, Point2 b) {
-        const double t = other ? 0.25 : 0.5;
+    auto along = [k](Point2 a, Point2 b) {
+        const double t = fractions[k];
         return Point2{a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1])};
     };
     if (kind == "LINE" || kind == "MTEXT" || kind == "POINT") {
@@ -606,7 +615,10 @@ std::optional<Point2> pointOn(const resbuf_16* record, bool other) {
         const resbuf_16* radius = findGroup(record, 40);
         if (!radius)
             return std::nullopt;
-        return Point2{first[0] + (other ? -1 : 1) * radius->value.real, first[1]};
+        constexpr double q = std::numbers::pi / 4;
+        static constexpr double angles[kCatchTries] = {0, 4 * q, 2 * q, 6 * q, q, 3 * q, 5 * q};
+        return Point2{first[0] + radius->value.real * std::cos(angles[k]),
+                      first[1] + radius->value.real * std::sin(angles[k])};
     }
     if (kind != "LWPOLYLINE")
         return std::nullopt;
@@ -627,9 +639,10 @@ std::optional<Point2> pointOn(const resbuf_16* record, bool other) {
     for (size_t i = 0; i + 1 < count + (closed ? 1 : 0); ++i)
         if (vertices[i].bulge == 0)
             straight.push_back(i);
+    // The first vertex or segment first, the last at the second try, then back along it.
     if (straight.empty())
-        return other ? vertices.back().at : vertices.front().at;
-    const size_t i = other ? straight.back() : straight.front();
+        return vertices[(count - size_t(k) % count) % count].at;
+    const size_t n = straight.size(), i = straight[(n - size_t(k) % n) % n];
     return along(vertices[i].at, vertices[(i + 1) % count].at);
 }
 
@@ -677,34 +690,41 @@ Fit previousFit(const char* prompt, const std::unordered_set<std::string>& repla
 // replaced object and nothing more than the pick.
 bool selectReplaced(const char* prompt, const std::vector<const resbuf_16*>& records) {
     std::unordered_set<std::string> replaced;
-    std::vector<Point2> points[2];
+    std::vector<std::vector<Point2>> tries(kCatchTries);
     for (const resbuf_16* record : records) {
         const std::string handle = handleOf(record);
-        const std::optional<Point2> at = pointOn(record, false), other = pointOn(record, true);
-        if (handle.empty() || !loadedPick.count(handle) || !at || !other)
+        if (handle.empty() || !loadedPick.count(handle) || !pointOn(record, 0))
             return true;
         replaced.insert(handle);
-        points[0].push_back(*at);
-        points[1].push_back(*other);
+        for (int k = 0; k < kCatchTries; ++k)
+            tries[size_t(k)].push_back(*pointOn(record, k));
     }
     if (replaced.empty() || replaced.size() == loadedPick.size() || !service<export2d::slotSendCommand>())
         return true;
-    // A second try at other points, for an object the first ones caught
-    // that the output does not replace; the first again when only that held.
-    // What counts is what the selection's export loads: a selection the CAD
-    // refused left the pick, which holds the replaced objects and the others.
-    bool firstHeld = false;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        selectAround(points[attempt]);
+    // Other points at each try, for an object of the user's that an earlier
+    // one caught too (it lies on a replaced object's point); the first try
+    // that held the replaced objects with picked ones when none held them
+    // alone. What counts is what the selection's export loads: a selection
+    // the CAD refused left the pick, which holds the replaced objects and the
+    // others.
+    std::optional<size_t> held, last;
+    for (size_t k = 0; k < tries.size(); ++k) {
+        if (std::find(tries.begin(), tries.begin() + std::ptrdiff_t(k), tries[k]) !=
+            tries.begin() + std::ptrdiff_t(k))
+            continue; // no other point than an earlier try's
+        selectAround(tries[k]);
+        last = k;
         const Fit fit = previousFit(prompt, replaced);
-        if (fit == Fit::exact || (attempt == 1 && fit == Fit::withPicked))
+        if (fit == Fit::exact)
             return true;
-        if (attempt == 0)
-            firstHeld = fit == Fit::withPicked;
+        if (fit == Fit::withPicked && !held)
+            held = k;
     }
-    if (!firstHeld)
+    if (!held)
         return false;
-    selectAround(points[0]);
+    if (held == last)
+        return true;
+    selectAround(tries[*held]);
     return previousFit(prompt, replaced) != Fit::off;
 }
 } // namespace

@@ -8,13 +8,16 @@
 #include "platform/msgbox/msgbox.h"
 #include "platform/text/number.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace drenix {
 namespace {
@@ -304,13 +307,24 @@ int send(const char* text) {
 
 // The hand-over of the replaced objects alone (A, a line, and B, a tap's
 // INSERT, of the picked A to D): the selection at their points is erased
-// when its export loads just them; a second try at other points when it
-// loads another picked object too, the first again when only that held
-// (the other picked object then goes back with the output); never one
+// when its export loads just them; other points at each further try when
+// it loads another picked object too, the first such again when no try
+// held them alone (the other picked object then goes back with the
+// output); never one
 // missing a replaced object or holding an object the user did not pick:
 // nothing is erased and the user is told. A replaced object no crossing can
 // be put on (an ARC), or every picked object replaced, leaves the whole
 // pick the previous selection.
+// The steps of `n` selections tried and loaded, and of the erase after them.
+std::vector<std::string> tries(int n, bool erased) {
+    std::vector<std::string> steps;
+    for (int i = 0; i < n; ++i)
+        steps.insert(steps.end(), {"send", "select 0 5"});
+    if (erased)
+        steps.push_back("select 0 4");
+    return steps;
+}
+
 TEST(DrenixShell, HandOverErasesJustWhatTheOutputReplaces) {
     const double a0[3] = {0, 0, 0}, a1[3] = {100, 0, 0}, b0[3] = {100, 0, 0}, c0[3] = {50, 50, 0};
     struct Case {
@@ -328,24 +342,33 @@ TEST(DrenixShell, HandOverErasesJustWhatTheOutputReplaces) {
          true,
          {"send", "select 0 5", "send", "select 0 5", "select 0 4"},
          {"C", "D"}},
+        {"ExactAtTheThirdTry",
+         {{"A", "B", "C"}, {"A", "B", "D"}, {"A", "B"}},
+         false,
+         true,
+         {"send", "select 0 5", "send", "select 0 5", "send", "select 0 5", "select 0 4"},
+         {"C", "D"}},
+        // Every try holds a picked object too: the first such again.
         {"WithAPickedObject",
          {{"A", "B", "C"}, {"A", "B", "X"}, {"A", "B", "C"}},
          false,
          true,
-         {"send", "select 0 5", "send", "select 0 5", "send", "select 0 5", "select 0 4"},
+         tries(8, true),
          {"D"}},
-        {"MissingAReplacedObject",
-         {{"A"}, {"A", "C"}},
+        {"WithAPickedObjectAtTheLastTry",
+         {{"A", "B", "X"},
+          {"A", "B", "X"},
+          {"A", "B", "X"},
+          {"A", "B", "X"},
+          {"A", "B", "X"},
+          {"A", "B", "X"},
+          {"A", "B", "C"}},
          false,
-         false,
-         {"send", "select 0 5", "send", "select 0 5"},
-         {}},
-        {"WithAnUnpickedObject",
-         {{"A", "B", "X"}},
-         false,
-         false,
-         {"send", "select 0 5", "send", "select 0 5"},
-         {}},
+         true,
+         tries(7, true),
+         {"D"}},
+        {"MissingAReplacedObject", {{"A"}, {"A", "C"}}, false, false, tries(7, false), {}},
+        {"WithAnUnpickedObject", {{"A", "B", "X"}}, false, false, tries(7, false), {}},
         {"NoPointForAReplacedObject", {}, true, true, {"select 0 4"}, {}},
     };
     for (const Case& c : cases) {
@@ -426,6 +449,148 @@ TEST(DrenixShell, HandOverErasesJustWhatTheOutputReplaces) {
     for (resbuf_16* r : exactHost::records)
         freeResbufList(r);
     exactHost::records.clear();
+    fake_host::input.clear();
+    forgetSelection();
+}
+
+namespace crossingHost {
+// The picked objects; a selection holds what a crossing square of the last
+// script sent passes through (the whole pick before any was sent).
+std::vector<resbuf_16*> records;
+std::vector<std::array<double, 4>> squares; // x0, y0, x1, y1
+bool sent = false;
+int sends = 0;
+std::vector<std::string> erased;
+
+double distanceToSegment(const double* p, const double* a, const double* b) {
+    const double dx = b[0] - a[0], dy = b[1] - a[1];
+    const double l = dx * dx + dy * dy;
+    const double t = l == 0 ? 0 : std::clamp(((p[0] - a[0]) * dx + (p[1] - a[1]) * dy) / l, 0.0, 1.0);
+    return std::hypot(a[0] + t * dx - p[0], a[1] + t * dy - p[1]);
+}
+bool caught(const resbuf_16* r) {
+    for (const auto& q : squares) {
+        const double c[2] = {(q[0] + q[2]) / 2, (q[1] + q[3]) / 2};
+        const double half = std::fabs(q[2] - q[0]) / 2;
+        const std::string kind = findGroup(r, 0)->value.text;
+        std::vector<const double*> points;
+        for (const resbuf_16* g = r; g; g = g->next)
+            if (g->code == 10 || g->code == 11)
+                points.push_back(g->value.point);
+        if (kind == "TEXT" &&
+            std::max(std::fabs(points[0][0] - c[0]), std::fabs(points[0][1] - c[1])) <= half)
+            return true;
+        for (size_t i = 0; kind != "TEXT" && i + 1 < points.size(); ++i)
+            if (distanceToSegment(c, points[i], points[i + 1]) <= half)
+                return true;
+    }
+    return false;
+}
+int select(const void*, int, int mode, double*) {
+    fake_host::input.clear();
+    if (mode < 4)
+        return resultOk;
+    for (resbuf_16* r : records)
+        if (!sent || caught(r))
+            fake_host::input.push_back(r);
+    if (mode == 4)
+        for (const resbuf_16* r : fake_host::input)
+            erased.push_back(findGroup(r, 5)->value.text);
+    return resultOk;
+}
+int send(const char* text) {
+    sent = true;
+    ++sends;
+    squares.clear();
+    std::vector<double> xy;
+    for (const char* at = std::strstr(text, "_non "); at; at = std::strstr(at + 1, "_non ")) {
+        double x = 0, y = 0;
+        if (std::sscanf(at + 5, "%lf,%lf", &x, &y) == 2)
+            xy.insert(xy.end(), {x, y});
+    }
+    for (size_t i = 0; i + 8 <= xy.size(); i += 8)
+        squares.push_back({xy[i], xy[i + 1], xy[i + 4], xy[i + 5]});
+    return resultOk;
+}
+} // namespace crossingHost
+
+// Pipes drawn as users draw them (a line, a polyline of several straight
+// pieces, either way round), with the user's own texts and lines lying on
+// them at eighths of a piece and anywhere else: as long as no more than six
+// of them lie on the pipes, a set of points is found where the crossings
+// catch the pipes alone, and the erase takes just the pipes, whatever lies
+// where. Seeded; each case is a drawing the generator made.
+TEST(DrenixShell, TheHandOverFindsPointsWhereOnlyThePipesLie) {
+    vxtest::TempRuntimeRoot root;
+    fake_host::Installed host;
+    fake_host::recordSteps();
+    export2d::setSlot<export2d::slotSelectObjects>(fake_host::table.slots, crossingHost::select);
+    export2d::setSlot<export2d::slotSendCommand>(fake_host::table.slots, crossingHost::send);
+    std::mt19937 random(20261217);
+    auto coordinate = [&] { return double(std::uniform_int_distribution<int>(-5000, 5000)(random)); };
+    for (int n = 0; n < 300; ++n) {
+        SCOPED_TRACE("case " + std::to_string(n));
+        for (resbuf_16* r : crossingHost::records)
+            freeResbufList(r);
+        crossingHost::records.clear();
+        // The pipes: a line and a polyline of two to four vertices.
+        double a[3] = {coordinate(), coordinate(), 0}, b[3] = {coordinate(), coordinate(), 0};
+        if (a[0] == b[0] && a[1] == b[1])
+            b[0] += 100;
+        crossingHost::records.push_back(buildList(0, "LINE", 5, "P1", 8, "VODA", 10, a, 11, b, LIST_END));
+        std::vector<std::array<double, 3>> vertices(size_t(std::uniform_int_distribution<int>(2, 4)(random)));
+        for (auto& v : vertices)
+            v = {coordinate(), coordinate(), 0};
+        resbuf_16* polyline =
+            buildList(0, "LWPOLYLINE", 5, "P2", 8, "VODA", 90, int(vertices.size()), LIST_END);
+        resbuf_16* tail = polyline;
+        while (tail->next)
+            tail = tail->next;
+        for (const auto& v : vertices) {
+            tail->next = buildList(10, v.data(), LIST_END);
+            tail = tail->next;
+        }
+        crossingHost::records.push_back(polyline);
+        // The user's objects: on the pipes at an eighth of a piece (at most six), and elsewhere.
+        std::vector<std::array<double, 4>> pieces = {{a[0], a[1], b[0], b[1]}};
+        for (size_t i = 0; i + 1 < vertices.size(); ++i)
+            pieces.push_back({vertices[i][0], vertices[i][1], vertices[i + 1][0], vertices[i + 1][1]});
+        const int onPipes = std::uniform_int_distribution<int>(0, 6)(random);
+        const int elsewhere = std::uniform_int_distribution<int>(0, 3)(random);
+        for (int i = 0; i < onPipes + elsewhere; ++i) {
+            double at[3] = {coordinate() + 0.5, coordinate() + 0.5, 0};
+            if (i < onPipes) {
+                const auto& piece =
+                    pieces[std::uniform_int_distribution<size_t>(0, pieces.size() - 1)(random)];
+                const double t = std::uniform_int_distribution<int>(1, 7)(random) / 8.0;
+                at[0] = piece[0] + t * (piece[2] - piece[0]);
+                at[1] = piece[1] + t * (piece[3] - piece[1]);
+            }
+            const std::string handle = "U" + std::to_string(i);
+            if (random() % 2) {
+                crossingHost::records.push_back(
+                    buildList(0, "TEXT", 5, handle.c_str(), 8, "0", 10, at, 1, "T", LIST_END));
+            } else {
+                // A short line across the point.
+                const double from[3] = {at[0] - 3, at[1] + 7, 0}, to[3] = {at[0] + 3, at[1] - 7, 0};
+                const bool there = i < onPipes;
+                crossingHost::records.push_back(buildList(0, "LINE", 5, handle.c_str(), 8, "0", 10,
+                                                          there ? from : at, 11, there ? to : at, LIST_END));
+            }
+        }
+        crossingHost::sent = false;
+        crossingHost::sends = 0;
+        crossingHost::erased.clear();
+        crossingHost::squares.clear();
+        ASSERT_TRUE(loadSelection("Vyberte"));
+        EXPECT_TRUE(eraseSelection("Vyberte", {crossingHost::records[0], crossingHost::records[1]}));
+        std::sort(crossingHost::erased.begin(), crossingHost::erased.end());
+        EXPECT_EQ(crossingHost::erased, (std::vector<std::string>{"P1", "P2"}));
+        EXPECT_LE(crossingHost::sends, 7);
+    }
+    for (resbuf_16* r : crossingHost::records)
+        freeResbufList(r);
+    crossingHost::records.clear();
     fake_host::input.clear();
     forgetSelection();
 }

@@ -472,17 +472,13 @@ INSTANTIATE_TEST_SUITE_P(
             "msp.add_entity(q)\n"
             "msp.add_text('T1', dxfattribs={'insert': (750, 0), 'height': 100, 'layer': 'UZIVATEL'})\n"},
         UsersObjects{"LineAcrossABranchFarFromItsPoints",
-                     "msp.add_line((400, 700), (600, 700), dxfattribs={'layer': 'UZIVATEL'})\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-// Each crossing catches one of the user's objects (the text at the middle,
-// the line at the quarter point): the line is erased and written again under a new handle.
-INSTANTIATE_TEST_SUITE_P(
-    DISABLED_Lost, DrenixSectionUsersObjects,
-    ::testing::Values(UsersObjects{
-        "TextOnACollectorsMiddleLineOnItsQuarter",
-        "msp.add_text('T1', dxfattribs={'insert': (750, 0), 'height': 100, 'layer': 'UZIVATEL'})\n"
-        "msp.add_line((375, -50), (375, 50), dxfattribs={'layer': 'UZIVATEL'})\n"}),
+                     "msp.add_line((400, 700), (600, 700), dxfattribs={'layer': 'UZIVATEL'})\n"},
+        // The text at the collector's middle, a line across its quarter point: a crossing further along
+        // holds the collector alone.
+        UsersObjects{
+            "TextOnACollectorsMiddleLineOnItsQuarter",
+            "msp.add_text('T1', dxfattribs={'insert': (750, 0), 'height': 100, 'layer': 'UZIVATEL'})\n"
+            "msp.add_line((375, -50), (375, 50), dxfattribs={'layer': 'UZIVATEL'})\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct GiveBack {

@@ -1021,6 +1021,9 @@ TEST(DrenixWaterE2e, OnlyWhatTheCalculationWritesAnewLeavesTheDrawing) {
              "doc.layers.add('ZAMCENO').lock()\n" + std::string(kUsersNearPipe) +
                  "msp.query('TEXT[layer==\"STENY\"]').first.dxf.layer = 'ZAMCENO'\n",
              true, true},
+            // The text at a pipe's middle, the block at its quarter point, both on open layers: a crossing
+            // further along holds the pipe alone.
+            {"TextOnAPipesMiddleBlockOnItsQuarter", kPickWater, kUsersNearPipe, true, true},
             // A pipe on a frozen layer: picked, but no crossing catches it; nothing is erased and the
             // message says so.
             {"PipeOnAFrozenLayer", kPickWater,
@@ -1034,15 +1037,6 @@ TEST(DrenixWaterE2e, OnlyWhatTheCalculationWritesAnewLeavesTheDrawing) {
              true, true, true},
         },
         8);
-}
-
-// Rows the hand-over still loses something on, each with what it loses.
-TEST(DrenixWaterE2e, DISABLED_OnlyWhatTheCalculationWritesAnewLeavesTheDrawingLost) {
-    checkKept({
-        // Each crossing catches one of the user's objects (the text at the middle, the block at the
-        // quarter point): the block is erased and written again under a new handle.
-        {"TextOnAPipesMiddleBlockOnItsQuarter", kPickWater, kUsersNearPipe, true, true},
-    });
 }
 
 // Cancel in the sheet writes nothing: the drawing as it was, entity for
