@@ -84,6 +84,26 @@ void handOverTakenTexts(DescContext& c, const std::vector<std::string>& drawn) {
     messageBox(text, plat::MB_OK | plat::MB_ICONWARNING);
 }
 
+namespace {
+
+// The record's layer when the user locked it (the CAD's erase leaves its
+// objects) and the layer command takes the name as itself (no blank, no
+// wildcard or list character); "" otherwise. Read from the export's tables.
+std::string lockedLayerOf(const resbuf_16* record) {
+    auto find = service<export2d::slotFindTableRecord>();
+    const resbuf_16* layer = findGroup(record, 8);
+    if (!find || !layer || !layer->value.text)
+        return "";
+    const std::string name = layer->value.text;
+    const resbuf_16* row = find("LAYER", name.c_str());
+    const resbuf_16* flags = row ? findGroup(row, 70) : nullptr;
+    if (!flags || !(flags->value.i32 & 4) || name.find_first_of(" \t\r\n*?#@.~[],`;") != std::string::npos)
+        return "";
+    return name;
+}
+
+} // namespace
+
 bool eraseLastIf(const resbuf_16* made) {
     auto select = service<export2d::slotSelectObjects>();
     auto next = service<export2d::slotAltEntNext>();
@@ -91,13 +111,24 @@ bool eraseLastIf(const resbuf_16* made) {
         return false;
     // Nothing is erased until the export shows the set: a select the CAD
     // refused leaves the set before it, an export that did not come shows
-    // nothing. Either changed nothing, so the look is taken once more.
+    // nothing. Either changed nothing, so the look is taken once more. The
+    // look (mode 3) shows the line on a locked layer too.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (select("", 4, 0, nullptr) != resultOk || select("", 0, 5, nullptr) != resultOk)
+        if (select("", 4, 0, nullptr) != resultOk || select("", 0, 3, nullptr) != resultOk)
             continue;
         const resbuf_16* first = next(1);
-        if (first && sameObject(made, first) && !next(0))
+        if (!first || !sameObject(made, first) || next(0))
+            continue;
+        // The line is the command's own: on a layer the user locked (layer 0
+        // under the line) that layer is unlocked for its erase alone.
+        const std::string locked = lockedLayerOf(first);
+        auto send = service<export2d::slotSendCommand>();
+        if (locked.empty() || !send)
             return select("", 0, 4, nullptr) == resultOk;
+        send(("_-LAYER\n_U\n" + locked + "\n\n").c_str());
+        const bool erased = select("", 4, 0, nullptr) == resultOk && select("", 0, 4, nullptr) == resultOk;
+        send(("_-LAYER\n_LO\n" + locked + "\n\n").c_str());
+        return erased;
     }
     return false;
 }

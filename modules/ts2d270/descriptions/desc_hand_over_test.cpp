@@ -1,6 +1,6 @@
 // What a description takes out of the drawing, against the host's selection
 // service played call by call: nothing is erased (mode 4) unless the export
-// just before it (mode 5, nothing erased) held exactly what is to go.
+// just before it (mode 5 or 3, nothing erased) held exactly what is to go.
 
 #include "modules/ts2d270/descriptions/desc_hand_over.h"
 
@@ -157,9 +157,10 @@ TEST_F(HandOver, CrossingsAreTypedInTheUcs) {
 }
 
 // The bubble's line leaves the drawing only when the last object, exported
-// without erasing, is that line and nothing else; a look that showed
-// another set (a select the CAD refused leaves the one before it) or none
-// is taken once more.
+// without erasing (locked layers' objects too), is that line and nothing
+// else; a look that showed another set (a select the CAD refused leaves the
+// one before it) or none is taken once more. On a layer the user locked the
+// layer is unlocked for the erase and locked again, whatever the erase did.
 TEST_F(HandOver, TheLastObjectIsErasedOnlyWhenItIsTheLine) {
     double p[3] = {6000, 3000, 0}, q[3] = {7000, 3000, 0};
     resbuf_16* made = buildList(0, "LINE", 8, "0", 10, p, 11, q, LIST_END);
@@ -170,43 +171,76 @@ TEST_F(HandOver, TheLastObjectIsErasedOnlyWhenItIsTheLine) {
         std::deque<Answer> answers;
         bool erased;
         std::vector<std::string> calls;
+        bool locked = false; // the export's layer 0 locked
     };
     const Case cases[] = {
-        {"the line", {{}, {resultOk, Answer::replaced, {drawn}}, {}}, true, {"4 0", "0 5", "0 4"}},
+        {"the line", {{}, {resultOk, Answer::replaced, {drawn}}, {}}, true, {"4 0", "0 3", "0 4"}},
         {"the user's object twice",
          {{}, {resultOk, Answer::replaced, {users}}, {}, {resultOk, Answer::replaced, {users}}},
          false,
-         {"4 0", "0 5", "4 0", "0 5"}},
+         {"4 0", "0 3", "4 0", "0 3"}},
         {"the line and another twice",
          {{}, {resultOk, Answer::replaced, {drawn, users}}, {}, {resultOk, Answer::replaced, {drawn, users}}},
          false,
-         {"4 0", "0 5", "4 0", "0 5"}},
+         {"4 0", "0 3", "4 0", "0 3"}},
         {"a select the CAD refused (the set before it), then the line",
          {{}, {resultOk, Answer::replaced, {users}}, {}, {resultOk, Answer::replaced, {drawn}}, {}},
          true,
-         {"4 0", "0 5", "4 0", "0 5", "0 4"}},
+         {"4 0", "0 3", "4 0", "0 3", "0 4"}},
         {"the select refused twice", {{resultFailed}, {resultFailed}}, false, {"4 0", "4 0"}},
         {"the export unwritten twice",
          {{}, {resultFailed, Answer::dropped}, {}, {resultFailed, Answer::dropped}},
          false,
-         {"4 0", "0 5", "4 0", "0 5"}},
+         {"4 0", "0 3", "4 0", "0 3"}},
         {"the export unwritten once",
          {{}, {resultFailed, Answer::dropped}, {}, {resultOk, Answer::replaced, {drawn}}, {}},
          true,
-         {"4 0", "0 5", "4 0", "0 5", "0 4"}},
+         {"4 0", "0 3", "4 0", "0 3", "0 4"}},
         {"the erase not seen",
          {{}, {resultOk, Answer::replaced, {drawn}}, {resultFailed}},
          false,
-         {"4 0", "0 5", "0 4"}},
+         {"4 0", "0 3", "0 4"}},
+        {"the line on a locked layer",
+         {{}, {resultOk, Answer::replaced, {drawn}}, {}, {}},
+         true,
+         {"4 0", "0 3", "send _-LAYER _U 0", "4 0", "0 4", "send _-LAYER _LO 0"},
+         true},
+        {"the line on a locked layer, its erase not seen",
+         {{}, {resultOk, Answer::replaced, {drawn}}, {}, {resultFailed}},
+         false,
+         {"4 0", "0 3", "send _-LAYER _U 0", "4 0", "0 4", "send _-LAYER _LO 0"},
+         true},
     };
+    static bool layerLocked = false;
+    static resbuf_16* layerRow = nullptr;
+    freeResbufList(layerRow);
+    layerRow = buildList(0, "LAYER", 2, "0", 70, 4, LIST_END);
+    export2d::setSlot<export2d::slotFindTableRecord>(
+        fake_host::table.slots, +[](const char* table, const char* name) -> resbuf_16* {
+            return layerLocked && std::string(table) == "LAYER" && std::string(name) == "0" ? layerRow
+                                                                                            : nullptr;
+        });
+    export2d::setSlot<export2d::slotSendCommand>(
+        fake_host::table.slots, +[](const char* text) -> int {
+            std::string call = "send";
+            for (std::size_t at = 0, end; (end = std::string(text).find('\n', at)) != std::string::npos;
+                 at = end + 1)
+                if (end > at)
+                    call += " " + std::string(text).substr(at, end - at);
+            fake_host::selection::calls.push_back(call);
+            return resultOk;
+        });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fake_host::selection::answers = c.answers;
         fake_host::selection::calls.clear();
+        layerLocked = c.locked;
         EXPECT_EQ(eraseLastIf(made), c.erased);
         EXPECT_EQ(fake_host::selection::calls, c.calls);
     }
     freeResbufList(made);
+    freeResbufList(layerRow);
+    layerRow = nullptr;
 }
 
 } // namespace descHandOverTest

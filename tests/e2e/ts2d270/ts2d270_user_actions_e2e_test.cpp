@@ -421,6 +421,14 @@ doc = ezdxf.readfile(sys.argv[1])
 doc.layers.get('0').lock()
 doc.saveas(sys.argv[1])
 )";
+// The same, with a line of the user's on layer 0 far from the plan.
+constexpr const char* kLayer0LockedWithALine = R"(
+import ezdxf, sys
+doc = ezdxf.readfile(sys.argv[1])
+doc.layers.get('0').lock()
+doc.modelspace().add_line((30000, 30000), (31000, 30000), dxfattribs={'layer': '0'})
+doc.saveas(sys.argv[1])
+)";
 
 // The title taken, then (after an Esc at the angle's pick) its layer locked
 // by the user while the dialog is open; then the description drawn.
@@ -552,17 +560,9 @@ const Keep keeps[] = {
     {"TheCzechLayerLockedAgain", kDescriptionThenErase, kCzechLocked.c_str()},
     {"TheDashDotLayerLockedAndFrozenAgain", kDescriptionThenErase, kDashDotLockedFrozen.c_str()},
     {"TheCommaLayerLockedAgain", kDescriptionThenErase, kCommaLocked.c_str()},
-};
-
-VXTEST_SAMPLED_ROWS(Ts2d270UserActions, KeepsWhatCameBefore, 5);
-INSTANTIATE_TEST_SUITE_P(Ts2d270UserActions, KeepsWhatCameBefore, ::testing::ValuesIn(keeps),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-// Known losses with layer 0 (the current layer) locked: the bubble's line,
-// drawn on it, cannot be taken out again; the command is taken back by its
-// U, with what the same session drew before, and the box names DXFIN.DXF
-// where no file failed.
-const Keep lostKeeps[] = {
+    // Layer 0 locked: the bubble's line drawn there for its picks leaves again (its layer unlocked for the
+    // erase alone), also after a description drawn before in the same dialog; locked again, the user's
+    // erase after the command leaves his line on it.
     {"BubbleOnALineWithLayer0Locked", {"VXPOPIS", bubble.okPicks, bubble.okDialogs}, kLayer0Locked},
     {"DescriptionThenBubbleOnALineWithLayer0Locked",
      {"VXPOPIS", std::string("point 100,-2000\n") + bubble.okPicks,
@@ -571,9 +571,16 @@ const Keep lostKeeps[] = {
      kLayer0Locked,
      "",
      {"VXPOPIS", "point 100,-2000\n", "dialog 76\nset 208 \"Prvn\xED\"\nclick 110\ndialog 76\nok\n"}},
+    {"Layer0LockedAgainAfterTheBubble",
+     {"VXPOPIS",
+      std::string(bubble.okPicks) +
+          "waitfor _.undo _end\nwaitgroups 0\ntype _ERASE\\n_W\\n29000,29500\\n32000,30500\\n\\n\nclose\n",
+      bubble.okDialogs, true},
+     kLayer0LockedWithALine},
 };
 
-INSTANTIATE_TEST_SUITE_P(DISABLED_Ts2d270UserActionsLost, KeepsWhatCameBefore, ::testing::ValuesIn(lostKeeps),
+VXTEST_SAMPLED_ROWS(Ts2d270UserActions, KeepsWhatCameBefore, 5);
+INSTANTIATE_TEST_SUITE_P(Ts2d270UserActions, KeepsWhatCameBefore, ::testing::ValuesIn(keeps),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace ts2d270UserActionsE2e
