@@ -500,6 +500,11 @@ const std::string kLayer0LockedOff = layer0("layer.lock()\nlayer.off()\n"),
                              "msp.add_line((6000, 3000), (7000, 3000), dxfattribs={'layer': '0'})\n"),
                   kLayer0OpenLineUnder =
                       layer0("msp.add_line((6000, 3000), (7000, 3000), dxfattribs={'layer': '0'})\n");
+// The user's lines on layer 0 across the pick line's middle and from its first point.
+constexpr const char* kLinesAcross = "msp.add_line((6500, 2800), (6500, 3200), dxfattribs={'layer': '0'})\n"
+                                     "msp.add_line((6000, 3000), (5800, 3400), dxfattribs={'layer': '0'})\n";
+const std::string kLayer0LockedLinesAcross = layer0((std::string("layer.lock()\n") + kLinesAcross).c_str()),
+                  kLayer0OpenLinesAcross = layer0(kLinesAcross);
 // The bubble's dialog up to its OK, `then` before it.
 std::string bubbleDialogs(const std::string& then) {
     return "dialog 76\nclick 207\nset 208 \"\xC8.&N\"\nclick 110\ndialog 77\nclick 118\n" + then +
@@ -672,6 +677,12 @@ const Keep keeps[] = {
      "",
      {},
      kLayer0OpenLineUnder.c_str()},
+    {"UsersLinesAcrossThePickLineOnTheLockedLayer0",
+     {"VXPOPIS", bubble.okPicks, bubble.okDialogs},
+     kLayer0LockedLinesAcross.c_str(),
+     "",
+     {},
+     kLayer0OpenLinesAcross.c_str()},
     // Layer 0 open; the user locks it while the dialog is open (after an Esc at the angle's pick), then
     // the bubble: locked as he left it, his erase after the command leaves his line.
     {"Layer0LockedByTheUserInTheDialogStaysLocked",
