@@ -407,8 +407,12 @@ doc = ezdxf.readfile(sys.argv[1])
 for e in doc.modelspace().query('*[layer=="UZIVATEL"]'):
     if e.dxftype() == 'LINE':
         pts = [e.dxf.start, e.dxf.end]
-    elif e.dxftype() in ('TEXT', 'INSERT'):
+    elif e.dxftype() in ('TEXT', 'INSERT', 'MTEXT'):
         pts = [e.dxf.insert]
+    elif e.dxftype() in ('CIRCLE', 'ARC'):
+        pts = [e.dxf.center]
+    elif e.dxftype() == 'HATCH':
+        pts = [v for path in e.paths for v in path.vertices]
     else:
         pts = list(e.get_points('xy'))
     print('KEPT', e.dxf.handle, e.dxftype(), e.dxf.layer, ' '.join(f'{p[0]:.1f},{p[1]:.1f}' for p in pts))
@@ -478,7 +482,39 @@ INSTANTIATE_TEST_SUITE_P(
         UsersObjects{
             "TextOnACollectorsMiddleLineOnItsQuarter",
             "msp.add_text('T1', dxfattribs={'insert': (750, 0), 'height': 100, 'layer': 'UZIVATEL'})\n"
-            "msp.add_line((375, -50), (375, 50), dxfattribs={'layer': 'UZIVATEL'})\n"}),
+            "msp.add_line((375, -50), (375, 50), dxfattribs={'layer': 'UZIVATEL'})\n"},
+        // Lines across six of the collector's points: the seventh, (937.5, 0), holds it alone.
+        UsersObjects{"LinesAcrossSixPointsOfTheCollector",
+                     "for x in (750, 375, 1125, 187.5, 1312.5, 562.5):\n"
+                     "    msp.add_line((x, 50), (x, -300), dxfattribs={'layer': 'UZIVATEL'})\n"},
+        // A circle touching the collector's middle, an arc its quarter point, a hatch with a corner on
+        // its three quarters, an MTEXT on its eighth.
+        UsersObjects{"CircleArcHatchAndMtextOnTheCollectorsPoints",
+                     "msp.add_circle((750, -300), 300, dxfattribs={'layer': 'UZIVATEL'})\n"
+                     "msp.add_arc((375, -200), 200, 180, 360, dxfattribs={'layer': 'UZIVATEL'})\n"
+                     "h = msp.add_hatch(color=3, dxfattribs={'layer': 'UZIVATEL'})\n"
+                     "h.paths.add_polyline_path([(1125, 0), (1200, -300), (1100, -300)], is_closed=True)\n"
+                     "msp.add_mtext('M1', dxfattribs={'insert': (187.5, 0), 'char_height': 100, 'layer': "
+                     "'UZIVATEL'})\n"},
+        // The user's polyline over the whole collector on a locked layer: the erase leaves it.
+        UsersObjects{"LockedPolylineOverTheCollector",
+                     "doc.layers.get('UZIVATEL').lock()\n"
+                     "msp.add_lwpolyline([(0, 0), (750, 0), (1500, 0)], dxfattribs={'layer': 'UZIVATEL'})\n"},
+        // A text on the collector's middle and a line across its quarter point on a frozen layer: no crossing
+        // sees them.
+        UsersObjects{
+            "FrozenTextAndLineOnTheCollector",
+            "doc.layers.get('UZIVATEL').freeze()\n"
+            "msp.add_text('T1', dxfattribs={'insert': (750, 0), 'height': 100, 'layer': 'UZIVATEL'})\n"
+            "msp.add_line((375, -50), (375, 50), dxfattribs={'layer': 'UZIVATEL'})\n"},
+        // The branch to the WC redrawn with an arc between its vertices; the text on the collector's middle.
+        // The text keeps its handle, but the section leaves out the shower at the branch's end and says so.
+        UsersObjects{
+            "DISABLED_BranchWithAnArcTextOnTheCollector",
+            "p = msp.query('LWPOLYLINE[layer==\"ZTI_KANALIZACE\"]').first\n"
+            "p.set_points([(1000, 0, 0, 0, 0.4), (1000, -500, 0, 0, 0), (1000, -900, 0, 0, 0)], "
+            "format='xyseb')\n"
+            "msp.add_text('T1', dxfattribs={'insert': (750, 0), 'height': 100, 'layer': 'UZIVATEL'})\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct GiveBack {

@@ -67,6 +67,8 @@ for e in doc.modelspace():
             pts = [e.dxf.defpoint, e.dxf.defpoint2, e.dxf.defpoint3]
         elif e.dxftype() == 'HATCH':
             pts = [v for path in e.paths for v in path.vertices]
+        elif e.dxftype() in ('CIRCLE', 'ARC', 'MTEXT'):
+            pts = [e.dxf.center if e.dxftype() != 'MTEXT' else e.dxf.insert]
         else:
             pts = [e.dxf.start, e.dxf.end] if e.dxftype() == 'LINE' else list(e.get_points('xy'))
         ext = tuple(e.dxf.extrusion) if e.dxf.hasattr('extrusion') else (0, 0, 1)
@@ -842,6 +844,14 @@ for e in doc.modelspace():
         elif e.dxftype() == 'HATCH':
             pts = [v for path in e.paths for v in path.vertices]
             more = ' ' + e.dxf.pattern_name
+        elif e.dxftype() in ('CIRCLE', 'ARC'):
+            pts = [e.dxf.center]
+            more = f' r={e.dxf.radius:.1f}'
+            if e.dxftype() == 'ARC':
+                more += f' {e.dxf.start_angle:.1f}-{e.dxf.end_angle:.1f}'
+        elif e.dxftype() == 'MTEXT':
+            pts = [e.dxf.insert]
+            more = f' {e.text!r}'
         else:
             pts = list(e.get_points('xy'))
         print('KEPT', e.dxf.handle, e.dxftype(), '@' + e.dxf.layer, ' '.join(f'{p[0]:.1f},{p[1]:.1f}' for p in pts) + more)
@@ -1029,6 +1039,58 @@ TEST(DrenixWaterE2e, OnlyWhatTheCalculationWritesAnewLeavesTheDrawing) {
             {"PipeOnAFrozenLayer", kPickWater,
              "doc.layers.add('ZMRAZENO').freeze()\n" + kTwoNpPipe + "p.dxf.layer = 'ZMRAZENO'\n", false, true,
              true},
+            // Lines ending on six of a pipe's points: the seventh holds the pipe alone.
+            {"LinesOnSixPointsOfAPipe", kPickWater,
+             "for x in (2000, 1500, 2500, 1250, 2750, 1750):\n"
+             "    msp.add_line((x, 10000), (x, 9500), dxfattribs={'layer': 'STENY'})\n",
+             true, true},
+            // The user's polyline drawn over a whole pipe, its vertices on the pipe's ends and middle.
+            {"PolylineOverAWholePipeGoesBack", kPickWater,
+             "msp.add_lwpolyline([(1000, 10000), (2000, 10000), (3000, 10000)], dxfattribs={'layer': "
+             "'STENY'})\n",
+             true, false},
+            // A heavy polyline with arcs over a pipe: caught at every point, it goes back with its arcs.
+            {"HeavyPolylineWithArcsOverAPipeGoesBack", kPickWater,
+             "msp.add_polyline2d([(1000, 0, 0.5), (2000, 0, -0.5), (3000, 0, 0)], format='xyb', "
+             "dxfattribs={'layer': 'STENY'})\n",
+             true, false},
+            // A circle touching a pipe's middle, an arc its quarter point, an MTEXT on its three quarters.
+            {"CircleArcAndMtextOnAPipesPoints", kPickWater,
+             "msp.add_circle((2000, 9500), 500, dxfattribs={'layer': 'STENY'})\n"
+             "msp.add_arc((1500, 10400), 400, 180, 360, dxfattribs={'layer': 'STENY'})\n"
+             "msp.add_mtext('M1', dxfattribs={'insert': (2500, 10000), 'char_height': 100, 'layer': "
+             "'STENY'})\n",
+             true, true},
+            // The 2.NP cold pipe redrawn as one arc: the user's text and block sit on its chord.
+            {"PipeAsOneArc", kPickWater,
+             kTwoNpPipe +
+                 std::string("q = msp.add_lwpolyline([(1000, 10000, 0, 0, 0.3), (3000, 10000, 0, 0, 0)], "
+                             "format='xyseb', dxfattribs={'layer': 'ZTI_VODOVOD'})\n"
+                             "q.set_xdata('TZB_DATA', p.get_xdata('TZB_DATA'))\n"
+                             "msp.delete_entity(p)\n") +
+                 kUsersNearPipe,
+             true, true, true},
+            // The supply's cold pipe down to the heater redrawn as a polyline seen from below (its x is 0:
+            // the same points either way), the user's text on its middle.
+            {"PipeAsPolylineAlongMinusZ", kPickWater,
+             "p = [e for e in msp.query('LINE[layer==\"ZTI_VODOVOD\"]') if e.dxf.start.isclose((0, 0, 0)) "
+             "and e.dxf.end.isclose((0, -1000, 0))][0]\n"
+             "q = msp.add_lwpolyline([(0, 0), (0, -1000)], dxfattribs={'layer': 'ZTI_VODOVOD', "
+             "'extrusion': (0, 0, -1)})\n"
+             "q.set_xdata('TZB_DATA', p.get_xdata('TZB_DATA'))\n"
+             "msp.delete_entity(p)\n"
+             "msp.add_text('T2', dxfattribs={'insert': (0, -500), 'height': 100, 'layer': 'STENY'})\n",
+             true, true, true},
+            // The 2.NP cold pipe ends in a piece a millimetre long; the user's objects on the long piece
+            // stay.
+            {"VeryShortPieceOfAPipe", kPickWater,
+             kTwoNpPipe +
+                 std::string("q = p.copy()\n"
+                             "p.dxf.end = (2999, 10000)\n"
+                             "q.dxf.start = (2999, 10000)\n"
+                             "msp.add_entity(q)\n") +
+                 kUsersNearPipe,
+             true, true, true},
             // The whole drawing far from the origin.
             {"FarFromTheOrigin", kPickWater,
              "msp.add_text('T1', dxfattribs={'insert': (2000, 10000), 'height': 100, 'layer': 'STENY'})\n"

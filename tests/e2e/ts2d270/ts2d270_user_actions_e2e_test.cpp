@@ -478,6 +478,45 @@ const std::string kCaretLocked = currentLayer("X^C1", 4, false), kCaretOpen = cu
 const std::string kCommaLocked = currentLayer("P,1 a", 4, false),
                   kCommaOpen = currentLayer("P,1 a", 0, false);
 
+// Layer 0 locked and `more` (Python on `layer` and `msp`).
+std::string layer0(const char* more) {
+    return std::string(R"(
+import ezdxf, sys
+doc = ezdxf.readfile(sys.argv[1])
+layer = doc.layers.get('0')
+msp = doc.modelspace()
+)") + more +
+           "doc.saveas(sys.argv[1])\n";
+}
+const std::string kLayer0LockedOff = layer0("layer.lock()\nlayer.off()\n"),
+                  kLayer0LockedFrozen = layer0("layer.lock()\nlayer.freeze()\n"),
+                  kLayer0LockedOffWithALine =
+                      layer0("layer.lock()\nlayer.off()\n"
+                             "msp.add_line((30000, 30000), (31000, 30000), dxfattribs={'layer': '0'})\n"),
+                  kLayer0OpenWithALine =
+                      layer0("msp.add_line((30000, 30000), (31000, 30000), dxfattribs={'layer': '0'})\n"),
+                  kLayer0LockedLineUnder =
+                      layer0("layer.lock()\n"
+                             "msp.add_line((6000, 3000), (7000, 3000), dxfattribs={'layer': '0'})\n"),
+                  kLayer0OpenLineUnder =
+                      layer0("msp.add_line((6000, 3000), (7000, 3000), dxfattribs={'layer': '0'})\n");
+// The user's lines on layer 0 across the pick line's middle and from its first point.
+constexpr const char* kLinesAcross = "msp.add_line((6500, 2800), (6500, 3200), dxfattribs={'layer': '0'})\n"
+                                     "msp.add_line((6000, 3000), (5800, 3400), dxfattribs={'layer': '0'})\n";
+const std::string kLayer0LockedLinesAcross = layer0((std::string("layer.lock()\n") + kLinesAcross).c_str()),
+                  kLayer0OpenLinesAcross = layer0(kLinesAcross);
+// The bubble's dialog up to its OK, `then` before it.
+std::string bubbleDialogs(const std::string& then) {
+    return "dialog 76\nclick 207\nset 208 \"\xC8.&N\"\nclick 110\ndialog 77\nclick 118\n" + then +
+           "dialog 76\nok\n";
+}
+// Another bubble's answers, on a line below the first one's.
+constexpr const char* kSecondBubblePicks =
+    "point 6000,1500\npoint 7000,1500\npoint 6500,1000\npoint 6500,2000\n";
+// After the command the user's window erase over his line far from the plan; the CAD closed.
+constexpr const char* kEraseTheFarLine = "waitfor _.undo _end\nwaitgroups 0\ntype "
+                                         "_ERASE\\n_W\\n29000,29500\\n32000,30500\\n\\n\nclose\n";
+
 // A description alone, then once it is over, the user's erase of his line
 // on the current layer (by a window, which passes over a frozen layer).
 const Session kDescription{"VXPOPIS", "point 100,-2000\n",
@@ -577,6 +616,95 @@ const Keep keeps[] = {
           "waitfor _.undo _end\nwaitgroups 0\ntype _ERASE\\n_W\\n29000,29500\\n32000,30500\\n\\n\nclose\n",
       bubble.okDialogs, true},
      kLayer0LockedWithALine},
+    // The bubble with layer 0 locked ends as on the open plan: its pick line gone.
+    {"BubbleWithLayer0LockedAsOnTheOpenPlan",
+     {"VXPOPIS", bubble.okPicks, bubble.okDialogs},
+     kLayer0Locked,
+     "",
+     {},
+     ""},
+    {"BubbleWithLayer0LockedAndOff",
+     {"VXPOPIS", bubble.okPicks, bubble.okDialogs},
+     kLayer0LockedOff.c_str(),
+     "",
+     {},
+     ""},
+    {"BubbleWithLayer0LockedAndFrozen",
+     {"VXPOPIS", bubble.okPicks, bubble.okDialogs},
+     kLayer0LockedFrozen.c_str(),
+     "",
+     {},
+     ""},
+    {"Layer0LockedAndOffAgainAfterTheBubble",
+     {"VXPOPIS", std::string(bubble.okPicks) + kEraseTheFarLine, bubble.okDialogs, true},
+     kLayer0LockedOffWithALine.c_str()},
+    // Esc at the crossing's first and at its second point, the line drawn; then the bubble drawn again.
+    {"EscAtTheCrossingsFirstPointWithLayer0Locked",
+     {"VXPOPIS", std::string("point 6000,3000\npoint 7000,3000\nwaitprompt\ncancel\n") + bubble.okPicks,
+      bubbleDialogs("dialog 76\nclick 110\ndialog 77\nclick 118\n")},
+     kLayer0Locked,
+     "",
+     {},
+     ""},
+    {"EscAtTheCrossingsSecondPointWithLayer0Locked",
+     {"VXPOPIS",
+      std::string("point 6000,3000\npoint 7000,3000\npoint 6500,2500\nwaitprompt\ncancel\n") + bubble.okPicks,
+      bubbleDialogs("dialog 76\nclick 110\ndialog 77\nclick 118\n")},
+     kLayer0Locked,
+     "",
+     {},
+     ""},
+    // "Opakovat vkládání": a second bubble, an Esc at the third line's first point.
+    {"BubbleRepeatedWithLayer0Locked",
+     {"VXPOPIS", std::string(bubble.okPicks) + kSecondBubblePicks + "waitprompt\ncancel\n",
+      "dialog 76\nclick 207\nset 208 \"\xC8.&N\"\ncheck 90 1\nclick 110\ndialog 77\nclick 118\ndialog "
+      "76\nok\n"},
+     kLayer0Locked,
+     "",
+     {},
+     ""},
+    {"TwoBubblesInOneDialogWithLayer0Locked",
+     {"VXPOPIS", std::string(bubble.okPicks) + kSecondBubblePicks,
+      bubbleDialogs("dialog 76\nclick 110\ndialog 77\nclick 118\n")},
+     kLayer0Locked,
+     "",
+     {},
+     ""},
+    // The user's own line on the locked layer 0 where the pick line goes: it stays, as on the open layer.
+    {"UsersLineUnderTheBubbleOnTheLockedLayer0",
+     {"VXPOPIS", bubble.okPicks, bubble.okDialogs},
+     kLayer0LockedLineUnder.c_str(),
+     "",
+     {},
+     kLayer0OpenLineUnder.c_str()},
+    {"UsersLinesAcrossThePickLineOnTheLockedLayer0",
+     {"VXPOPIS", bubble.okPicks, bubble.okDialogs},
+     kLayer0LockedLinesAcross.c_str(),
+     "",
+     {},
+     kLayer0OpenLinesAcross.c_str()},
+    // Layer 0 open; the user locks it while the dialog is open (after an Esc at the angle's pick), then
+    // the bubble: locked as he left it, his erase after the command leaves his line.
+    {"Layer0LockedByTheUserInTheDialogStaysLocked",
+     {"VXPOPIS",
+      std::string("waitprompt\ncancel\nmenu _-LAYER;_LO;0;;_DXFOUT;@ROOT@/locked.dxf;16;\n") +
+          bubble.okPicks + kEraseTheFarLine,
+      "dialog 76\nclick 83\ndialog 76\nwaitfile @ROOT@/locked.dxf\nclick 207\nset 208 \"\xC8.&N\"\nclick "
+      "110\n"
+      "dialog 77\nclick 118\ndialog 76\nok\n",
+      true},
+     kLayer0OpenWithALine.c_str()},
+    // Layer 0 locked; the user unlocks it in the dialog, then the bubble: open as he left it, his erase after
+    // the command takes his line.
+    {"Layer0UnlockedByTheUserInTheDialogStaysOpen",
+     {"VXPOPIS",
+      std::string("waitprompt\ncancel\nmenu _-LAYER;_U;0;;_DXFOUT;@ROOT@/unlocked.dxf;16;\n") +
+          bubble.okPicks + kEraseTheFarLine,
+      "dialog 76\nclick 83\ndialog 76\nwaitfile @ROOT@/unlocked.dxf\nclick 207\nset 208 \"\xC8.&N\"\n"
+      "click 110\ndialog 77\nclick 118\ndialog 76\nok\n",
+      true},
+     kLayer0LockedWithALine,
+     "start=(30000.0000,30000.0000"},
 };
 
 VXTEST_SAMPLED_ROWS(Ts2d270UserActions, KeepsWhatCameBefore, 5);
