@@ -58,13 +58,19 @@ std::unordered_set<std::string> RoundTrip::erasable() const {
 
 namespace {
 
+// How many sets of crossings a hand-over tries to take the replaced
+// objects apart by.
+constexpr int kApartTries = 7;
+
 // A thin crossing polygon (its answers) round one point of the shape of a
 // picked object an output replaces, which takes the object: a text's
-// insertion point, the middle of a line or of a leader's first segment, its
-// half-width a thousandth of the text's height or the segment's length (the
-// fence's measure, host/module_api.cpp). None for another kind, or a shape of
-// no size.
-std::optional<std::string> crossingRound(const resbuf_16* record) {
+// insertion point; along a line or a leader's first segment its middle,
+// then at each further try a quarter, three quarters, an eighth, ... of the
+// way. Its half-width a thousandth of the text's height or the segment's
+// length (the fence's measure, host/module_api.cpp). None for another kind,
+// or a shape of no size.
+std::optional<std::string> crossingRound(const resbuf_16* record, int k) {
+    static constexpr double fractions[kApartTries] = {0.5, 0.25, 0.75, 0.125, 0.875, 0.375, 0.625};
     const char* type = recordType(record);
     std::vector<const double*> points;
     const double* end = nullptr;
@@ -84,8 +90,8 @@ std::optional<std::string> crossingRound(const resbuf_16* record) {
     } else if ((equalsNoCase(type, "LINE") && !points.empty() && end) ||
                (equalsNoCase(type, "LEADER") && points.size() > 1)) {
         const double* b = end && equalsNoCase(type, "LINE") ? end : points[1];
-        at[0] = (points[0][0] + b[0]) / 2;
-        at[1] = (points[0][1] + b[1]) / 2;
+        at[0] = points[0][0] + fractions[k] * (b[0] - points[0][0]);
+        at[1] = points[0][1] + fractions[k] * (b[1] - points[0][1]);
         size = std::hypot(b[0] - points[0][0], b[1] - points[0][1]);
     } else {
         return std::nullopt;
@@ -106,14 +112,14 @@ std::optional<std::string> crossingRound(const resbuf_16* record) {
 
 bool RoundTrip::holdConsumed(const std::unordered_set<std::string>& givenBack) {
     consumed.clear();
-    if (!consumedGroup.empty() || !picked || group.empty())
+    if (!consumedGroup.empty() || !triedGroups.empty() || !picked || group.empty())
         return false;
     // What was given back is picked objects only: then the rest of what the
     // erase takes is what the output replaces.
     const std::unordered_set<std::string> all = handlesOf(*picked, false), erasing = erasable();
     if (std::any_of(givenBack.begin(), givenBack.end(), [&](const std::string& h) { return !all.count(h); }))
         return false;
-    std::string polygons;
+    std::vector<std::string> tries(kApartTries);
     std::unordered_set<std::string> replaced;
     const sectionDxf* entities = picked->section("ENTITIES", false);
     for (int64_t i = 0; entities && i < entities->count(); ++i) {
@@ -121,10 +127,12 @@ bool RoundTrip::holdConsumed(const std::unordered_set<std::string>& givenBack) {
         const std::string h = plat::text::asciiUpper(handle ? handle : "");
         if (!erasing.count(h) || givenBack.count(h))
             continue;
-        const std::optional<std::string> polygon = crossingRound(entities->recordAt(i));
-        if (!polygon)
-            return false;
-        polygons += *polygon;
+        for (int k = 0; k < kApartTries; ++k) {
+            const std::optional<std::string> polygon = crossingRound(entities->recordAt(i), k);
+            if (!polygon)
+                return false;
+            tries[size_t(k)] += *polygon;
+        }
         replaced.insert(h);
     }
     if (replaced.empty())
@@ -132,19 +140,30 @@ bool RoundTrip::holdConsumed(const std::unordered_set<std::string>& givenBack) {
     // The CAD selects by points alone, typed in the current UCS: the world's
     // for the picked objects' own coordinates. The group, read back, must
     // hold exactly those objects: a polygon may take another object lying
-    // there, or none at all where the CAD does not see the object.
-    // A group seen empty was refused, or took nothing: none to let go.
-    const std::string name = group + "_R";
+    // there (then the next try, at other points along the lines), or none at
+    // all where the CAD does not see the object. A group seen empty was
+    // refused, or took nothing: none to let go; one that held another object
+    // is let go with the others at the end.
     const bool world = exchangeUcsIsWorld();
-    sendAndWait((std::string(world ? "" : "_UCS\n_W\n") + "_-GROUP\n_C\n" + name + "\n\n" + polygons + "\n" +
-                 (world ? "" : "_UCS\n_P\n"))
-                    .c_str());
-    const std::optional<std::unordered_set<std::string>> held = exportedHandles("_G\n" + name + "\n");
-    if (!held || !held->empty())
-        consumedGroup = name;
-    if (held && *held == replaced)
-        consumed = replaced;
-    return !consumed.empty();
+    for (size_t k = 0; k < tries.size(); ++k) {
+        if (std::find(tries.begin(), tries.begin() + std::ptrdiff_t(k), tries[k]) !=
+            tries.begin() + std::ptrdiff_t(k))
+            continue; // no other point than an earlier try's
+        if (!consumedGroup.empty())
+            triedGroups.push_back(std::exchange(consumedGroup, std::string()));
+        const std::string name = group + "_R" + (k == 0 ? std::string() : std::to_string(k));
+        sendAndWait((std::string(world ? "" : "_UCS\n_W\n") + "_-GROUP\n_C\n" + name + "\n\n" + tries[k] +
+                     "\n" + (world ? "" : "_UCS\n_P\n"))
+                        .c_str());
+        const std::optional<std::unordered_set<std::string>> held = exportedHandles("_G\n" + name + "\n");
+        if (!held || !held->empty())
+            consumedGroup = name;
+        if (held && *held == replaced) {
+            consumed = replaced;
+            return true;
+        }
+    }
+    return false;
 }
 
 void RoundTrip::dropConsumed() {
@@ -152,8 +171,10 @@ void RoundTrip::dropConsumed() {
 }
 
 std::string RoundTrip::groupsExplode() const {
-    return (consumedGroup.empty() ? std::string() : groupExplode(consumedGroup)) +
-           (group.empty() ? std::string() : groupExplode(group));
+    std::string text = consumedGroup.empty() ? std::string() : groupExplode(consumedGroup);
+    for (const std::string& tried : triedGroups)
+        text += groupExplode(tried);
+    return text + (group.empty() ? std::string() : groupExplode(group));
 }
 
 bool RoundTrip::handOver(const char* /*file*/, bool ownGroup) {
@@ -199,6 +220,7 @@ bool RoundTrip::handOver(const char* /*file*/, bool ownGroup) {
     if (taken) {
         sendAndWait((groupsExplode() + (ownGroup ? "_undo\n_end\n" : "")).c_str());
         consumedGroup.clear();
+        triedGroups.clear();
         handedOver = true;
         return true;
     }
@@ -238,6 +260,7 @@ void handOverUndone() {
     if (roundtrip::RoundTrip* held = roundtrip::heldState()) {
         held->handedOver = false;
         held->consumedGroup.clear();
+        held->triedGroups.clear();
     }
 }
 

@@ -47,6 +47,8 @@ class RoundTrip final : public PickedHandOver {
     // it was seen to hold exactly those (empty: the hand-over takes `group`).
     std::string consumedGroup;
     std::unordered_set<std::string> consumed;
+    // The groups of earlier tries, which held another object too: let go with `group`.
+    std::vector<std::string> triedGroups;
     // The explodes that let the CAD's groups of the round trip go, in one text.
     std::string groupsExplode() const;
 

@@ -614,15 +614,24 @@ INSTANTIATE_TEST_SUITE_P(
             "msp.add_text('user', dxfattribs={'layer': 'X_OPEN', 'height': 250, 'insert': (5500, 3500)})\n"
             "msp.add_circle((-3000, -3000), 100, dxfattribs=X)",
             false},
-        // A square round the leader's middle takes a user's line through it.
+        // A square round the leader's middle takes a user's line through it: one further along takes the
+        // leader alone.
         HandOver{"user line through the leader's middle", 2109,
                  "msp.add_line((3075, 3325), (6975, 1625), dxfattribs=X)\n"
                  "msp.add_circle((-3000, -3000), 100, dxfattribs=X)",
-                 false},
+                 true},
         HandOver{"user line ending at the leader's middle", 2114,
                  "first(msp.add_line((5025, 2475), (8000, 0), dxfattribs=X))\n"
                  "msp.add_circle((-3000, -3000), 100, dxfattribs=X)",
-                 false},
+                 true},
+        // User circles through the leader's middle, quarter and three-quarter points.
+        HandOver{"user circles through three points of the leader", 2109,
+                 "s, e = line.dxf.start, line.dxf.end\n"
+                 "for t in (0.5, 0.25, 0.75):\n"
+                 "    x, y = s.x + t * (e.x - s.x), s.y + t * (e.y - s.y)\n"
+                 "    msp.add_circle((x + 200, y), 200, dxfattribs=X)\n"
+                 "msp.add_circle((-3000, -3000), 100, dxfattribs=X)",
+                 true},
         HandOver{"heavy polyline bulged, closed, with widths", 2109, kOddPolyline, true},
         HandOver{"attribute at the text's point", 2109, kAttributeAtText, true},
         HandOver{"block reference at the text's point", 2114,
@@ -636,7 +645,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "doc.layers.add('X_LOCKED').lock()\n"
                  "msp.add_line((3075, 3325), (6975, 1625), dxfattribs={'layer': 'X_LOCKED'})\n"
                  "msp.add_circle((-3000, -3000), 100, dxfattribs=X)",
-                 false},
+                 true},
         HandOver{"user's UCS moved and turned", 2109,
                  "msp.add_polyline2d([(0, 0), (400, -200), (800, 0)], dxfattribs=X)\n"
                  "msp.add_line((4025, 2475), (4100, 2000), dxfattribs=X)",
