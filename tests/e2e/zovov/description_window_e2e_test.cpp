@@ -657,6 +657,7 @@ struct HandOver {
     bool apart;         // the replaced objects taken apart (else the whole pick goes and comes back)
     const char* window = nullptr; // the user's selection (kWindow)
     const char* typed = "";       // what the user types in the CAD before it
+    const char* dialogs = "";     // the dialog script ("": OK; else Storno, and the drawing stays as it was)
 };
 void PrintTo(const HandOver& c, std::ostream* os) {
     *os << c.name;
@@ -681,13 +682,19 @@ TEST_P(DescriptionHandOver, ErasesOnlyWhatItReplacesWhereItCanTellThemApart) {
     std::string script = selectionScript(c.window ? c.window : kWindow, c.idcmd, kRoundTripEnded);
     script.insert(script.find('\n') + 1, c.typed);
     plat::readMessageBoxRecords();
-    s.play(script, "");
+    s.play(script, c.dialogs);
     EXPECT_EQ(s.journal("error"), std::vector<std::string>{}) << s.story();
     std::string boxes;
     for (const auto& box : plat::readMessageBoxRecords())
         boxes += "  " + box.text + "\n";
     EXPECT_EQ(boxes, "");
     EXPECT_EQ(e2e::runPython({"-c", kGroups, s.drawing_.string()}), groupsBefore) << "no group left";
+    if (*c.dialogs) {
+        EXPECT_EQ(zovov_e2e::line(s.after_, "descriptions"), "descriptions 0") << s.after_ << s.story();
+        EXPECT_EQ(e2e::content::difference(before, content(s.drawing_)), "") << "the drawing as before";
+        EXPECT_EQ(e2e::content::lines(e2e::runPython({"-c", kHandles, s.drawing_.string()})), handlesBefore);
+        return;
+    }
     EXPECT_EQ(zovov_e2e::line(s.after_, "descriptions"), "descriptions 1") << s.after_ << s.story();
     const std::vector<std::string> after = content(s.drawing_);
     EXPECT_EQ(e2e::content::difference(e2e::content::extras(before), e2e::content::extras(after)), "")
@@ -851,6 +858,10 @@ INSTANTIATE_TEST_SUITE_P(
         HandOver{"edit with user lines across the drawn leader", 2110, kAcrossDrawn.c_str(), true},
         HandOver{"edit with user points on all seven points of the drawn leader", 2110, kDotsOnDrawn.c_str(),
                  false},
+        HandOver{"Storno with user lines across the leader", 2109, kThreeAcross.c_str(), true, nullptr, "",
+                 "dialog 129\ncancel\n"},
+        HandOver{"single leader Storno with user points on all seven of the leader's points", 2114,
+                 kSevenDots.c_str(), false, nullptr, "", "dialog 135\ncancel\n"},
         HandOver{"hatch with a corner on the text's point and user lines across the leader", 2109,
                  kHatchAtText.c_str(), false}),
     e2e::caseName<HandOver>);
