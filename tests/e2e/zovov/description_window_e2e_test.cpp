@@ -502,6 +502,14 @@ for e in doc.modelspace().query('POLYLINE'):
     print(' '.join(out))
 )";
 
+// The drawing's groups: "name count".
+constexpr const char* kGroups = R"(
+import ezdxf, sys
+doc = ezdxf.readfile(sys.argv[1])
+for name, g in doc.groups:
+    print(name, len(g))
+)";
+
 // A heavy polyline of bulged segments, closed, with widths of its own and
 // of its vertices.
 constexpr const char* kOddPolyline =
@@ -539,6 +547,109 @@ constexpr const char* kOnLocked =
     "msp.add_circle((-3000, -3000), 100, dxfattribs=X)";
 const std::string kLockedAndText = std::string(kOnLocked) + "\n" + kTextAtText;
 
+// Points along a leader `l` (the description's own line where not given):
+// at(t) a fraction t of the way from its start; across(t) a user's line
+// upright through that point, its ends 3000 off (far from the text's box, so
+// it is no leader of the text); dot(t) a user's POINT there.
+constexpr const char* kAlong =
+    "def at(t, l=None):\n"
+    "    s, e = (l or line).dxf.start, (l or line).dxf.end\n"
+    "    return (s.x + t * (e.x - s.x), s.y + t * (e.y - s.y))\n"
+    "def across(t, l=None):\n"
+    "    x, y = at(t, l)\n"
+    "    return msp.add_line((x, y - 3000), (x, y + 3000), dxfattribs=X)\n"
+    "def dot(t, l=None):\n"
+    "    return msp.add_point(at(t, l), dxfattribs=X)\n"
+    "def drawn():\n"
+    "    return [e for e in msp.query('LINE') if not e.dxf.layer.startswith('X_')][0]\n";
+const std::string kSevenDots = std::string(kAlong) +
+                               "for t in (0.5, 0.25, 0.75, 0.125, 0.875, 0.375, 0.625):\n"
+                               "    dot(t)\n"
+                               "msp.add_circle((-3000, -3000), 100, dxfattribs=X)";
+const std::string kSixDots = std::string(kAlong) + "for t in (0.5, 0.25, 0.75, 0.125, 0.875, 0.375):\n"
+                                                   "    dot(t)\n"
+                                                   "msp.add_circle((-3000, -3000), 100, dxfattribs=X)";
+const std::string kThreeAcross = std::string(kAlong) + "for t in (0.5, 0.25, 0.75):\n"
+                                                       "    across(t)\n"
+                                                       "msp.add_circle((-3000, -3000), 100, dxfattribs=X)";
+const std::string kFourKinds =
+    std::string(kAlong) +
+    "x, y = at(0.5)\n"
+    "msp.add_lwpolyline([(x - 400, y - 300), (x, y), (x - 300, y + 500)], dxfattribs=X)\n"
+    "b = doc.blocks.new('X_BLK')\nb.add_circle((0, 0), 50)\n"
+    "msp.add_blockref('X_BLK', at(0.25), dxfattribs=X)\n"
+    "x, y = at(0.75)\n"
+    "h = msp.add_hatch(dxfattribs=X)\n"
+    "h.paths.add_polyline_path([(x, y), (x - 300, y + 100), (x - 300, y - 200)], is_closed=True)\n"
+    "dot(0.125)\n"
+    "msp.add_circle((-3000, -3000), 100, dxfattribs=X)";
+// A user's line over the leader from before its start to beyond its end,
+// or to short of its middle (a line ending nearer the text would be a
+// second leader of it).
+const std::string kOverWhole = std::string(kAlong) + "msp.add_line(at(-0.2), at(1.5), dxfattribs=X)\n"
+                                                     "msp.add_circle((-3000, -3000), 100, dxfattribs=X)";
+const std::string kOverHalf = std::string(kAlong) + "msp.add_line(at(-1.0), at(0.45), dxfattribs=X)\n"
+                                                    "msp.add_circle((-3000, -3000), 100, dxfattribs=X)";
+// A user's line beside the leader, a unit and a half to its upper left.
+const std::string kBeside = std::string(kAlong) +
+                            "s, e = line.dxf.start, line.dxf.end\n"
+                            "dx, dy = e.x - s.x, e.y - s.y\n"
+                            "n = (dx * dx + dy * dy) ** 0.5\n"
+                            "(x0, y0), (x1, y1) = at(-0.2), at(1.5)\n"
+                            "o = (-1.5 * dy / n, 1.5 * dx / n)\n"
+                            "msp.add_line((x0 + o[0], y0 + o[1]), (x1 + o[0], y1 + o[1]), dxfattribs=X)\n"
+                            "msp.add_circle((-3000, -3000), 100, dxfattribs=X)";
+const std::string kLongLeader = std::string(kAlong) + "line.dxf.start = (-4750, -19950)\n"
+                                                      "across(0.5)\nacross(0.25)\n"
+                                                      "msp.add_circle((-3000, -3000), 100, dxfattribs=X)";
+// Lines upright through the middle and quarter of a leader 22 units long.
+const std::string kShortLeader = std::string(kAlong) +
+                                 "line.dxf.start = (5440, 3430)\n"
+                                 "for t in (0.5, 0.25):\n"
+                                 "    x, y = at(t)\n"
+                                 "    msp.add_line((x, 1000), (x, 6000), dxfattribs=X)\n"
+                                 "msp.add_circle((-3000, -3000), 100, dxfattribs=X)";
+const std::string kLevelLeader = std::string(kAlong) +
+                                 "line.dxf.start = (1450, 3440)\n"
+                                 "for t in (0.5, 0.25, 0.75):\n"
+                                 "    x, y = at(t)\n"
+                                 "    msp.add_line((x, 1000), (x, 6000), dxfattribs=X)\n"
+                                 "msp.add_circle((-3000, -3000), 100, dxfattribs=X)";
+const std::string kSteepLeader = std::string(kAlong) + "line.dxf.start = (5440, -6550)\n"
+                                                       "for t in (0.5, 0.25, 0.75):\n"
+                                                       "    x, y = at(t)\n"
+                                                       "    msp.add_circle((x - 200, y), 200, dxfattribs=X)\n"
+                                                       "msp.add_circle((-3000, -3000), 100, dxfattribs=X)";
+const std::string kTwoAcross = std::string(kAlong) + "across(0.5)\nacross(0.25)\n" +
+                               "msp.add_polyline2d([(0, 0), (400, -200), (800, 0)], dxfattribs=X)";
+// On a drawn description (its leader upright under the text's left edge):
+// user lines level across it at its middle, quarter and three quarters,
+// from its left.
+const std::string kAcrossDrawn = std::string(kAlong) +
+                                 "l = drawn()\n"
+                                 "for t in (0.5, 0.25, 0.75):\n"
+                                 "    x, y = at(t, l)\n"
+                                 "    msp.add_line((x - 3000, y), (x + 20, y), dxfattribs=X)\n"
+                                 "msp.add_circle((-3000, -3000), 100, dxfattribs=X)";
+const std::string kDotsOnDrawn = std::string(kAlong) +
+                                 "l = drawn()\n"
+                                 "for t in (0.5, 0.25, 0.75, 0.125, 0.875, 0.375, 0.625):\n"
+                                 "    dot(t, l)\n"
+                                 "msp.add_circle((-3000, -3000), 100, dxfattribs=X)";
+// A hatch with a corner on the text's insertion point, lines across the leader.
+const std::string kHatchAtText = std::string(kAlong) +
+                                 "h = msp.add_hatch(dxfattribs=X)\n"
+                                 "h.paths.add_polyline_path([(5500, 3500), (5200, 4200), (4800, 4000)], "
+                                 "is_closed=True)\n"
+                                 "across(0.5)\nacross(0.25)";
+const std::string kInsertAndHeavy = std::string(kAlong) +
+                                    "b = doc.blocks.new('X_BLK')\nb.add_circle((0, 0), 50)\n"
+                                    "msp.add_blockref('X_BLK', at(0.5), dxfattribs=X)\n"
+                                    "x, y = at(0.25)\n"
+                                    "msp.add_polyline2d([(x - 500, y), (x, y), (x - 200, y - 600)], "
+                                    "dxfattribs=X)\n"
+                                    "msp.add_circle((-3000, -3000), 100, dxfattribs=X)";
+
 struct HandOver {
     const char* name;
     int idcmd;
@@ -546,6 +657,7 @@ struct HandOver {
     bool apart;         // the replaced objects taken apart (else the whole pick goes and comes back)
     const char* window = nullptr; // the user's selection (kWindow)
     const char* typed = "";       // what the user types in the CAD before it
+    const char* dialogs = "";     // the dialog script ("": OK; else Storno, and the drawing stays as it was)
 };
 void PrintTo(const HandOver& c, std::ostream* os) {
     *os << c.name;
@@ -566,10 +678,23 @@ TEST_P(DescriptionHandOver, ErasesOnlyWhatItReplacesWhereItCanTellThemApart) {
     const std::vector<std::string> handlesBefore =
         e2e::content::lines(e2e::runPython({"-c", kHandles, s.drawing_.string()}));
     const std::string polylinesBefore = e2e::runPython({"-c", kHeavyPolylines, s.drawing_.string()});
+    const std::string groupsBefore = e2e::runPython({"-c", kGroups, s.drawing_.string()});
     std::string script = selectionScript(c.window ? c.window : kWindow, c.idcmd, kRoundTripEnded);
     script.insert(script.find('\n') + 1, c.typed);
-    s.play(script, "");
+    plat::readMessageBoxRecords();
+    s.play(script, c.dialogs);
     EXPECT_EQ(s.journal("error"), std::vector<std::string>{}) << s.story();
+    std::string boxes;
+    for (const auto& box : plat::readMessageBoxRecords())
+        boxes += "  " + box.text + "\n";
+    EXPECT_EQ(boxes, "");
+    EXPECT_EQ(e2e::runPython({"-c", kGroups, s.drawing_.string()}), groupsBefore) << "no group left";
+    if (*c.dialogs) {
+        EXPECT_EQ(zovov_e2e::line(s.after_, "descriptions"), "descriptions 0") << s.after_ << s.story();
+        EXPECT_EQ(e2e::content::difference(before, content(s.drawing_)), "") << "the drawing as before";
+        EXPECT_EQ(e2e::content::lines(e2e::runPython({"-c", kHandles, s.drawing_.string()})), handlesBefore);
+        return;
+    }
     EXPECT_EQ(zovov_e2e::line(s.after_, "descriptions"), "descriptions 1") << s.after_ << s.story();
     const std::vector<std::string> after = content(s.drawing_);
     EXPECT_EQ(e2e::content::difference(e2e::content::extras(before), e2e::content::extras(after)), "")
@@ -698,7 +823,47 @@ INSTANTIATE_TEST_SUITE_P(
             "    r.add_attrib(t, 'hodnota ' + t, (5500, 3500 + 60 * i), dxfattribs={'height': 40, 'layer': "
             "'X_OPEN'})\n"
             "msp.add_circle((-3000, -3000), 100, dxfattribs=X)",
-            false}),
+            false},
+        HandOver{"user lines across the leader's middle, quarter and three quarters", 2109,
+                 kThreeAcross.c_str(), true},
+        HandOver{"polyline, block reference, hatch and point on four points of the leader", 2109,
+                 kFourKinds.c_str(), true},
+        HandOver{"user points on six of the leader's seven points", 2109, kSixDots.c_str(), true},
+        HandOver{"user points on all seven of the leader's points", 2109, kSevenDots.c_str(), false},
+        HandOver{"block reference at the leader's middle, heavy polyline through its quarter", 2114,
+                 kInsertAndHeavy.c_str(), true},
+        // Along the leader over all seven points, or short of the last ones.
+        HandOver{"user line over the whole leader and beyond", 2109, kOverWhole.c_str(), false},
+        HandOver{"user line over the leader to short of its middle", 2109, kOverHalf.c_str(), true},
+        HandOver{"user line beside the leader a unit and a half off", 2109, kBeside.c_str(), true},
+        HandOver{"leader 25000 long with user lines across its middle and quarter", 2109, kLongLeader.c_str(),
+                 true},
+        HandOver{"leader 22 units long with user lines through its middle and quarter", 2109,
+                 kShortLeader.c_str(), true},
+        HandOver{"leader nearly level with user lines through three points", 2114, kLevelLeader.c_str(),
+                 true},
+        HandOver{"leader nearly upright with user circles through three points", 2109, kSteepLeader.c_str(),
+                 true},
+        HandOver{"user's UCS moved and turned with user lines across the leader", 2109, kThreeAcross.c_str(),
+                 true, nullptr,
+                 "type _setvar\\nUCSORG\\n-700.0000,300.0000,0.0000\\n\n"
+                 "type _setvar\\nUCSXDIR\\n0.6000,0.8000,0.0000\\n\n"
+                 "type _setvar\\nUCSYDIR\\n-0.8000,0.6000,0.0000\\n\n"},
+        HandOver{"user's undo group open with user lines across the leader", 2109, kTwoAcross.c_str(), true,
+                 nullptr, "type _UNDO\\n_BEGIN\\n\n"},
+        HandOver{"edit with user objects away from the description", 2110,
+                 "msp.add_polyline2d([(0, 0), (400, -200), (800, 0)], dxfattribs=X)\n"
+                 "msp.add_circle((-3000, -3000), 100, dxfattribs=X)",
+                 true},
+        HandOver{"edit with user lines across the drawn leader", 2110, kAcrossDrawn.c_str(), true},
+        HandOver{"edit with user points on all seven points of the drawn leader", 2110, kDotsOnDrawn.c_str(),
+                 false},
+        HandOver{"Storno with user lines across the leader", 2109, kThreeAcross.c_str(), true, nullptr, "",
+                 "dialog 129\ncancel\n"},
+        HandOver{"single leader Storno with user points on all seven of the leader's points", 2114,
+                 kSevenDots.c_str(), false, nullptr, "", "dialog 135\ncancel\n"},
+        HandOver{"hatch with a corner on the text's point and user lines across the leader", 2109,
+                 kHatchAtText.c_str(), false}),
     e2e::caseName<HandOver>);
 
 // Windows round the sample description and user objects a seed draws from a
