@@ -66,9 +66,10 @@ constexpr int kApartTries = 7;
 // picked object an output replaces, which takes the object: a text's
 // insertion point; along a line or a leader's first segment its middle,
 // then at each further try a quarter, three quarters, an eighth, ... of the
-// way. Its half-width a thousandth of the text's height or the segment's
-// length (the fence's measure, host/module_api.cpp). None for another kind,
-// or a shape of no size.
+// way. Its half-width a hundred-thousandth of the text's height or the
+// segment's length, so that a user's line drawn close beside a long leader
+// stays out of it; for a line of no length (a description has such) a
+// width the coordinates still tell apart. None for another kind.
 std::optional<std::string> crossingRound(const resbuf_16* record, int k) {
     static constexpr double fractions[kApartTries] = {0.5, 0.25, 0.75, 0.125, 0.875, 0.375, 0.625};
     const char* type = recordType(record);
@@ -96,8 +97,10 @@ std::optional<std::string> crossingRound(const resbuf_16* record, int k) {
     } else {
         return std::nullopt;
     }
-    const double d = size * 0.001;
-    if (!(d > 0) || !std::isfinite(at[0] + at[1] + d))
+    double d = size * 1e-5;
+    if (!(d > 0))
+        d = 1e-9 * (1 + std::fabs(at[0]) + std::fabs(at[1]));
+    if (!std::isfinite(at[0] + at[1] + d))
         return std::nullopt;
     std::string polygon = "_CP\n";
     char corner[96];
