@@ -504,9 +504,13 @@ int send(const char* text) {
     squares.clear();
     std::vector<double> xy;
     for (const char* at = std::strstr(text, "_non "); at; at = std::strstr(at + 1, "_non ")) {
-        double x = 0, y = 0;
-        if (std::sscanf(at + 5, "%lf,%lf", &x, &y) == 2)
-            xy.insert(xy.end(), {x, y});
+        // "x,y,0", each number read as the system reads one.
+        const std::string point(at + 5, std::strcspn(at + 5, "\n"));
+        const std::size_t comma = point.find(','), last = point.rfind(',');
+        const auto x = plat::text::parseNumber(point.substr(0, comma));
+        const auto y = plat::text::parseNumber(point.substr(comma + 1, last - comma - 1));
+        if (comma != last && x && y)
+            xy.insert(xy.end(), {*x, *y});
     }
     for (size_t i = 0; i + 8 <= xy.size(); i += 8)
         squares.push_back({xy[i], xy[i + 1], xy[i + 4], xy[i + 5]});
