@@ -8,6 +8,7 @@
 // group, once the insert took), the group's end read back by UNDOCTL; the
 // header and path helpers.
 
+#include "common/layer_name.h"
 #include "dxf/cad_services.h"
 #include "dxf/command_state.h"
 #include "dxf/dxf_io.h"
@@ -241,8 +242,7 @@ std::optional<std::string> templatePoint(std::string* lockedLayer = nullptr) {
         return std::nullopt;
     const resbuf_16* point = entities->recordAt(0);
     const char* layer = groupText(point, 8);
-    if (lockedLayer && layer && onLockedLayer(db, point) &&
-        std::string_view(layer).find_first_of(" \t\r\n*?#@.~[],`;") == std::string_view::npos)
+    if (lockedLayer && layer && onLockedLayer(db, point) && layerCommandTakes(layer))
         *lockedLayer = layer;
     const char* handle = groupText(point, 5);
     return std::string(handle ? handle : "");

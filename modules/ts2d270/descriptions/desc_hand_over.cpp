@@ -1,5 +1,6 @@
 #include "modules/ts2d270/descriptions/desc_hand_over.h"
 
+#include "common/layer_name.h"
 #include "common/resbuf.h"
 #include "modules/ts2d270/shared/drawn_check.h"
 #include "modules/ts2d270/shared/ts2d270_app.h"
@@ -97,7 +98,7 @@ std::string lockedLayerOf(const resbuf_16* record) {
     const std::string name = layer->value.text;
     const resbuf_16* row = find("LAYER", name.c_str());
     const resbuf_16* flags = row ? findGroup(row, 70) : nullptr;
-    if (!flags || !(flags->value.i32 & 4) || name.find_first_of(" \t\r\n*?#@.~[],`;") != std::string::npos)
+    if (!flags || !(flags->value.i32 & 4) || !layerCommandTakes(name))
         return "";
     return name;
 }
