@@ -27,7 +27,6 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <string_view>
 
 EntmakeWorkerFn entmakeWorker = nullptr;
 
