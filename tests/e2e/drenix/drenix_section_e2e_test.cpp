@@ -423,7 +423,9 @@ for e in doc.modelspace().query('*[layer=="UZIVATEL"]'):
 // under its handle after the section is drawn.
 struct UsersObjects {
     const char* name;
-    const char* added; // Python that sees `doc` and `msp`
+    const char* added;             // Python that sees `doc` and `msp`
+    const char* leftOut = nullptr; // "<level> <code>": the one fixture the section does not draw
+    const char* told = nullptr;    // a piece of the one message naming it (UTF-8); null: no message
 };
 void PrintTo(const UsersObjects& c, std::ostream* os) {
     *os << c.name;
@@ -449,7 +451,26 @@ TEST_P(DrenixSectionUsersObjects, StayUnderTheirHandles) {
     const std::string after = s.read();
     EXPECT_NE(e2e::printedFacts(after, "stack"), std::vector<std::string>{}) << "no section drawn\n"
                                                                              << s.story();
-    EXPECT_TRUE(plat::readMessageBoxRecords().empty());
+    const auto boxes = plat::readMessageBoxRecords();
+    if (!c.told) {
+        EXPECT_TRUE(boxes.empty());
+    } else {
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].text.find(c.told), std::string::npos) << boxes[0].text;
+    }
+    if (c.leftOut) {
+        // Missing on its own floor only: every other floor of the section still has that fixture.
+        const std::string left(c.leftOut);
+        const std::string level = left.substr(0, left.find(' ')), code = left.substr(left.find(' ') + 1);
+        std::map<std::string, bool> drawn;
+        for (const std::string& f : e2e::printedFacts(after, "section-fixture")) {
+            const std::string at = f.substr(0, f.find(' '));
+            drawn[at] = drawn[at] || f.compare(at.size() + 1, code.size(), code) == 0;
+        }
+        ASSERT_GT(drawn.size(), 1u) << after;
+        for (const auto& [at, has] : drawn)
+            EXPECT_EQ(has, at != level) << at << "\n" << after;
+    }
     EXPECT_EQ(e2e::printedFacts(e2e::runPython({"-c", kUsersObjects, s.drawing_.string()}), "KEPT"),
               e2e::printedFacts(before, "KEPT"));
 }
@@ -507,14 +528,17 @@ INSTANTIATE_TEST_SUITE_P(
             "doc.layers.get('UZIVATEL').freeze()\n"
             "msp.add_text('T1', dxfattribs={'insert': (750, 0), 'height': 100, 'layer': 'UZIVATEL'})\n"
             "msp.add_line((375, -50), (375, 50), dxfattribs={'layer': 'UZIVATEL'})\n"},
-        // The branch to the WC redrawn with an arc between its vertices; the text on the collector's middle.
-        // The text keeps its handle, but the section leaves out the shower at the branch's end and says so.
+        // The 1.NP shower's branch redrawn with an arc from the collector to its middle vertex; the text on
+        // the collector's middle. An arc is no pipe, so the branch's straight rest reaches the collector no
+        // more: the text keeps its handle, the section leaves out that shower and names it in the one
+        // message.
         UsersObjects{
-            "DISABLED_BranchWithAnArcTextOnTheCollector",
+            "BranchWithAnArcTextOnTheCollector",
             "p = msp.query('LWPOLYLINE[layer==\"ZTI_KANALIZACE\"]').first\n"
             "p.set_points([(1000, 0, 0, 0, 0.4), (1000, -500, 0, 0, 0), (1000, -900, 0, 0, 0)], "
             "format='xyseb')\n"
-            "msp.add_text('T1', dxfattribs={'insert': (750, 0), 'height': 100, 'layer': 'UZIVATEL'})\n"}),
+            "msp.add_text('T1', dxfattribs={'insert': (750, 0), 'height': 100, 'layer': 'UZIVATEL'})\n",
+            "0.0 Z-SPR", "podla\xC5\xBE\xC3\xAD 1.NP: Sprchov\xC3\xA1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct GiveBack {
