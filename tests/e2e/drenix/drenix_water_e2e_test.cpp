@@ -1515,5 +1515,285 @@ TEST(DrenixWaterE2e, SheetPictures) {
     EXPECT_GT(differ, 1000 * 700 / 20);
 }
 
+// Every pipe of a drawing, LINE, LWPOLYLINE or heavy POLYLINE, as "PIPE K x,y-x,y...[ arc] = values"
+// (kJudge's names), and its shape as "SHAPE type @layer code points with z, bulges, closed, extrusion".
+constexpr const char* kHandPipes = R"(
+import ezdxf, sys
+doc = ezdxf.readfile(sys.argv[1])
+def xy(p):
+    return f'{round(p[0], 1):.1f},{round(p[1], 1):.1f}'
+for e in doc.modelspace():
+    data = [v for c, v in e.get_xdata('TZB_DATA')] if e.has_xdata('TZB_DATA') else []
+    t = e.dxftype()
+    if not data or t not in ('LINE', 'LWPOLYLINE', 'POLYLINE') or str(data[0])[:3] not in ('ZPS', 'ZPT', 'ZPC'):
+        continue
+    closed = False
+    if t == 'LINE':
+        pts, bulges = [tuple(e.dxf.start), tuple(e.dxf.end)], [0, 0]
+    elif t == 'LWPOLYLINE':
+        pts = [(x, y, e.dxf.elevation) for x, y in e.get_points('xy')]
+        bulges, closed = [b for x, y, b in e.get_points('xyb')], e.closed
+    else:
+        pts = [tuple(v.dxf.location) for v in e.vertices]
+        bulges, closed = [v.dxf.bulge for v in e.vertices], e.is_closed
+    pairs = dict(zip(data[1::2], data[2::2]))
+    values = '|'.join(pairs.get(k, '<none>') for k in ('Dimenze', 'Materi\u00e1l', '_MJ'))
+    arc = any(bulges[:-1])
+    print(f'PIPE {data[0][2]} ' + '-'.join(xy(p) for p in pts) + (' arc' if arc else '') + ' = ' + values)
+    ext = tuple(e.dxf.extrusion) if e.dxf.hasattr('extrusion') else (0, 0, 1)
+    print(f'SHAPE {t} @{e.dxf.layer} {data[0]} ' + ' '.join(f'{p[0]:.3f},{p[1]:.3f},{p[2]:.3f}' for p in pts) +
+          ' bulges ' + ' '.join(f'{b:.3f}' for b in bulges) + f' closed={closed} {ext}')
+)";
+
+// The 2.NP cold pipe `p` replaced by the entity `q` the snippet makes, with p's TZB_DATA.
+std::string twoNpPipeAs(const std::string& makeQ) {
+    return kTwoNpPipe + makeQ + "q.set_xdata('TZB_DATA', p.get_xdata('TZB_DATA'))\nmsp.delete_entity(p)\n";
+}
+
+// A network drawn by hand in a way no generator draws. The user's text and block sit on the 2.NP cold pipe.
+struct HandDrawnCase {
+    const char* name;
+    std::string edit;  // Python over the sample house: what the user drew
+    std::string meant; // Python over the sample house that kJudge can read (LINEs and LWPOLYLINEs, no gaps),
+                       // for the network the user meant; empty: kJudge reads the edit itself
+    std::vector<std::pair<std::string, std::string>>
+        renames;    // kJudge's name of a pipe of `meant` -> as drawn
+    bool mayRefuse; // a refusal (the audit's question, or a message) is true to the drawing
+    std::vector<std::string> unjudged = {}; // pipes kept but not judged (a zero-length one)
+    std::string untrue = {};                // what a refusal of this drawing must not say
+};
+
+// Each row: OK on the sheet, "No" to a question about problems. Either the pipes come back sized as kJudge
+// sizes the meant network, each in its own shape (type, layer, points with z, bulges), items as kJudge has
+// them, no box; or (when the row allows it) a refusal leaves the drawing as it was. Either way the user's
+// other objects keep their handles and contents, and the CAD journals no error.
+void checkHandDrawn(const std::vector<HandDrawnCase>& cases, std::size_t sample = SIZE_MAX) {
+    std::vector<std::string> names;
+    for (const HandDrawnCase& c : cases)
+        names.push_back(c.name);
+    for (std::size_t row : vxtest::sampledRows(names, sample)) {
+        const HandDrawnCase& c = cases[row];
+        SCOPED_TRACE(c.name);
+        WaterSession s;
+        ASSERT_NO_FATAL_FAILURE(s.install(kPickWater));
+        const fs::path house = s.root_.path() / "house.dxf";
+        fs::copy_file(s.drawing_, house);
+        s.edit(c.meant.empty() ? c.edit : c.meant);
+        const std::string judged = s.judge(1, "1.5", 3);
+        const bool ring = judged.find("RING") != std::string::npos;
+        PipeMap expected;
+        std::map<std::string, std::string> expectedItems;
+        if (!ring) {
+            expected = s.judged(1, "1.5", 3);
+            expectedItems = itemMap(judged);
+            expectedItems.erase("ITEM ZZC0000-0024 1.NP"); // the supply takes its first section's size
+        }
+        for (const auto& [from, to] : c.renames) {
+            ASSERT_EQ(expected.count(from), 1u) << from << "\n" << judged;
+            expected[to] = expected[from];
+            expected.erase(from);
+        }
+        if (!c.meant.empty()) {
+            fs::copy_file(house, s.drawing_, fs::copy_options::overwrite_existing);
+            s.edit(c.edit);
+        }
+        s.edit(kUsersNearPipe);
+        const std::string pipesBefore = e2e::runPython({"-c", kHandPipes, s.drawing_.string()});
+        const std::string keptBefore = e2e::runPython({"-c", kNotNetwork, s.drawing_.string()});
+        s.runWith("dialog 110\nok\n", "NO\n");
+        const std::string pipesAfter = e2e::runPython({"-c", kHandPipes, s.drawing_.string()});
+        EXPECT_EQ(lines(e2e::runPython({"-c", kNotNetwork, s.drawing_.string()}), "KEPT "),
+                  lines(keptBefore, "KEPT "));
+        std::vector<std::string> boxes;
+        for (const auto& box : plat::readMessageBoxRecords())
+            boxes.push_back(box.text);
+        if (!boxes.empty()) {
+            std::string said;
+            for (const std::string& text : boxes)
+                said += text + "\n";
+            // The audit's problems, read from its page in a run of its own.
+            if (askedAboutProblems()) {
+                WaterSession again;
+                ASSERT_NO_FATAL_FAILURE(again.install(kPickWater));
+                fs::copy_file(house, again.drawing_, fs::copy_options::overwrite_existing);
+                again.edit(c.edit);
+                again.edit(kUsersNearPipe);
+                again.runWith("dialog 110\nchoose 1145 1\nread 1152\nread 1150\ncancel\n");
+                for (const auto& read : readsRecorded())
+                    for (const std::string& line : read)
+                        said += "  " + line + "\n";
+            }
+            std::printf("[ %s ] refused:\n%s", c.name, said.c_str());
+            EXPECT_TRUE(c.mayRefuse) << said;
+            if (!c.untrue.empty()) {
+                EXPECT_EQ(said.find(c.untrue), std::string::npos) << said;
+            }
+            EXPECT_EQ(describe(s.drawing_), s.before_);
+            EXPECT_EQ(pipesAfter, pipesBefore);
+            continue;
+        }
+        EXPECT_FALSE(ring) << "a ring written without a word:\n" << pipesAfter;
+        PipeMap got = pipeMap(lines(pipesAfter, "PIPE "));
+        for (const std::string& pipe : c.unjudged) {
+            EXPECT_EQ(got.count(pipe), 1u) << pipe;
+            got.erase(pipe);
+        }
+        EXPECT_EQ(got, expected) << pipesAfter;
+        EXPECT_EQ(s.items().size(), expectedItems.size() + 1);
+        std::map<std::string, std::string> items = s.items();
+        items.erase("ITEM ZZC0000-0024 1.NP");
+        EXPECT_EQ(items, expectedItems);
+        auto shapes = [](const std::string& listed) {
+            std::vector<std::string> out = lines(listed, "SHAPE ");
+            std::sort(out.begin(), out.end());
+            return out;
+        };
+        EXPECT_EQ(shapes(pipesAfter), shapes(pipesBefore));
+        EXPECT_EQ(lines(describe(s.drawing_), "OTHER "), lines(s.before_, "OTHER "));
+    }
+}
+
+// Pipes drawn by hand: the 2.NP cold pipe (from the riser at 1000,10000 to the tap at 3000,10000) and others
+// redrawn as a user draws them; each row sized as kJudge sizes what the user meant, or refused with a word.
+TEST(DrenixWaterE2e, HandDrawnNetworks) {
+    checkHandDrawn(
+        {
+            // Ends apart by less than the contact tolerance meet.
+            {"GapOfAThirdOfAMillimetreBetweenPieces",
+             kTwoNpPipe +
+                 std::string("q = p.copy()\np.dxf.end = (2000, 10000)\nq.dxf.start = (2000.3, 10000)\n"
+                             "msp.add_entity(q)\n"),
+             kTwoNpPipe + std::string("q = p.copy()\np.dxf.end = (2000, 10000)\nq.dxf.start = (2000, 10000)\n"
+                                      "msp.add_entity(q)\n"),
+             {{"S 2000.0,10000.0-3000.0,10000.0", "S 2000.3,10000.0-3000.0,10000.0"}},
+             false},
+            {"GapOfAThirdOfAMillimetreBeforeTheTap",
+             kTwoNpPipe + std::string("p.dxf.end = (2999.7, 10000)\n"),
+             "\n",
+             {{"S 1000.0,10000.0-3000.0,10000.0", "S 1000.0,10000.0-2999.7,10000.0"}},
+             false},
+            {"GapOfTwoMillimetresBetweenPieces",
+             kTwoNpPipe + std::string("q = p.copy()\np.dxf.end = (2000, 10000)\nq.dxf.start = (2002, 10000)\n"
+                                      "msp.add_entity(q)\n"),
+             kTwoNpPipe + std::string("q = p.copy()\np.dxf.end = (2000, 10000)\nq.dxf.start = (2000, 10000)\n"
+                                      "msp.add_entity(q)\n"),
+             {{"S 2000.0,10000.0-3000.0,10000.0", "S 2002.0,10000.0-3000.0,10000.0"}},
+             true},
+            {"PipeAtAnElevation",
+             kTwoNpPipe + std::string("p.dxf.start = (1000, 10000, 3000)\np.dxf.end = (3000, 10000, 3000)\n"),
+             "",
+             {},
+             true},
+            {"PipeEndsAtSlightlyDifferentHeights",
+             kTwoNpPipe + std::string("p.dxf.end = (3000, 10000, 0.5)\n"),
+             "",
+             {},
+             true},
+            // The hot pipe that leaves the heater in an arc drawn from its far end back to the heater.
+            {"ArcPolylineDrawnBackwards",
+             "p = [e for e in msp.query('LWPOLYLINE') if e.has_xdata('TZB_DATA') and "
+             "e.get_xdata('TZB_DATA')[0][1].startswith('ZPT') and e.get_points('xy')[0] == (500, -1000)][0]\n"
+             "q = msp.add_lwpolyline([(1300, 300, 0, 0, 0), (1300, -1000, 0, 0, -0.25), (500, -1000, 0, 0, "
+             "0)], "
+             "format='xyseb', dxfattribs={'layer': 'ZTI_VODOVOD'})\n"
+             "q.set_xdata('TZB_DATA', p.get_xdata('TZB_DATA'))\n"
+             "msp.delete_entity(p)\n",
+             "",
+             {},
+             false},
+            {"PolylineWithARepeatedVertex",
+             twoNpPipeAs(
+                 "q = msp.add_lwpolyline([(1000, 10000), (2000, 10000), (2000, 10000), (3000, 10000)], "
+                 "dxfattribs={'layer': 'ZTI_VODOVOD'})\n"),
+             twoNpPipeAs("q = msp.add_lwpolyline([(1000, 10000), (2000, 10000), (3000, 10000)], "
+                         "dxfattribs={'layer': 'ZTI_VODOVOD'})\n"),
+             {{"S 1000.0,10000.0-2000.0,10000.0-3000.0,10000.0",
+               "S 1000.0,10000.0-2000.0,10000.0-2000.0,10000.0-3000.0,10000.0"}},
+             true},
+            // Closed, the polyline runs back to the riser: a ring.
+            {"ClosedPolyline",
+             twoNpPipeAs("q = msp.add_lwpolyline([(1000, 10000), (3000, 10000), (3000, 9000), (1000, 9000)], "
+                         "close=True, dxfattribs={'layer': 'ZTI_VODOVOD'})\n"),
+             "",
+             {},
+             true},
+            {"PipeOnAnotherLayer", kTwoNpPipe + std::string("p.dxf.layer = 'STENY'\n"), "", {}, false},
+            {"LoopOnAFloor",
+             "for a, b in [((1000, 10000), (1000, 9000)), ((1000, 9000), (3000, 9000)), "
+             "((3000, 9000), (3000, 10000))]:\n"
+             "    e = msp.add_line(a, b, dxfattribs={'layer': 'ZTI_VODOVOD'})\n"
+             "    e.set_xdata('TZB_DATA', [(1000, 'ZPS000000001')])\n",
+             "",
+             {},
+             true},
+            // A second pipe into the tap, ending nowhere.
+            {"TapWithTwoPipes",
+             "e = msp.add_line((3500, 10000), (3000, 10000), dxfattribs={'layer': 'ZTI_VODOVOD'})\n"
+             "e.set_xdata('TZB_DATA', [(1000, 'ZPS000000001')])\n",
+             "",
+             {},
+             true},
+            {"ZeroLengthLinePipe",
+             "e = msp.add_line((2000, 10000), (2000, 10000), dxfattribs={'layer': 'ZTI_VODOVOD'})\n"
+             "e.set_xdata('TZB_DATA', [(1000, 'ZPS000000001')])\n",
+             "\n",
+             {},
+             true,
+             {"S 2000.0,10000.0-2000.0,10000.0"}},
+            {"PipeInThreeCollinearPieces",
+             kTwoNpPipe + std::string("q, r = p.copy(), p.copy()\np.dxf.end = (1600, 10000)\n"
+                                      "q.dxf.start, q.dxf.end = (1600, 10000), (2400, 10000)\n"
+                                      "r.dxf.start = (2400, 10000)\nmsp.add_entity(q)\nmsp.add_entity(r)\n"),
+             "",
+             {},
+             false},
+            // The 2.NP pipe drawn twice, the second time backwards: two pipes between two points, a ring.
+            {"PipeDrawnTwiceBackwards",
+             kTwoNpPipe + std::string("q = p.copy()\nq.dxf.start, q.dxf.end = p.dxf.end, p.dxf.start\n"
+                                      "msp.add_entity(q)\n"),
+             "\n",
+             {},
+             true},
+        },
+        6);
+}
+
+// What the audit says of a tap no pipe reaches (text of the module's own).
+const char* const kTapUnconnected = "Prvek nen\xC3\xAD p\xC5\x99ipojen k potrub\xC3\xAD.";
+
+// Hand-drawn pipes the calculation does not read: the 2.NP tap is said to have no pipe, though one is drawn
+// to it, and the pipe itself is named nowhere.
+TEST(DrenixWaterE2e, DISABLED_HandDrawnNetworksLost) {
+    checkHandDrawn({
+        // The 3D polyline unread: refused with the 2.NP tap "not connected to a pipe".
+        {"PipeAsA3dPolyline",
+         twoNpPipeAs("q = msp.add_polyline3d([(1000, 10000, 0), (3000, 10000, 0)], "
+                     "dxfattribs={'layer': 'ZTI_VODOVOD'})\n"),
+         "\n",
+         {},
+         true,
+         {},
+         kTapUnconnected},
+        // The heavy polyline unread: refused with the 2.NP tap "not connected to a pipe".
+        {"PipeAsAHeavy2dPolyline",
+         twoNpPipeAs("q = msp.add_polyline2d([(1000, 10000), (2000, 10000), (3000, 10000)], "
+                     "dxfattribs={'layer': 'ZTI_VODOVOD'})\n"),
+         twoNpPipeAs("q = msp.add_lwpolyline([(1000, 10000), (2000, 10000), (3000, 10000)], "
+                     "dxfattribs={'layer': 'ZTI_VODOVOD'})\n"),
+         {},
+         true,
+         {},
+         kTapUnconnected},
+        // The pipe on a locked layer left out: refused with the 2.NP tap "not connected to a pipe".
+        {"PipeOnALockedLayer",
+         "doc.layers.add('ZAMCENO').lock()\n" + kTwoNpPipe + "p.dxf.layer = 'ZAMCENO'\n",
+         "",
+         {},
+         true,
+         {},
+         kTapUnconnected},
+    });
+}
+
 } // namespace drenixWaterE2e
 } // namespace
