@@ -4,6 +4,7 @@
 // an output (the CAD's group of the picked objects goes, or, for the
 // variants that erase in phase 1, the CAD's undo of phase 1 gives them back).
 
+#include "common/catch_points.h"
 #include "dispatch/round_trip.h"
 #include "dispatch/round_trip_state.h"
 
@@ -58,10 +59,6 @@ std::unordered_set<std::string> RoundTrip::erasable() const {
 
 namespace {
 
-// How many sets of crossings a hand-over tries to take the replaced
-// objects apart by.
-constexpr int kApartTries = 7;
-
 // A thin crossing polygon (its answers) round one point of the shape of a
 // picked object an output replaces, which takes the object: a text's
 // insertion point; along a line or a leader's first segment its middle,
@@ -71,7 +68,6 @@ constexpr int kApartTries = 7;
 // stays out of it; for a line of no length (a description has such) a
 // width the coordinates still tell apart. None for another kind.
 std::optional<std::string> crossingRound(const resbuf_16* record, int k) {
-    static constexpr double fractions[kApartTries] = {0.5, 0.25, 0.75, 0.125, 0.875, 0.375, 0.625};
     const char* type = recordType(record);
     std::vector<const double*> points;
     const double* end = nullptr;
@@ -91,8 +87,8 @@ std::optional<std::string> crossingRound(const resbuf_16* record, int k) {
     } else if ((equalsNoCase(type, "LINE") && !points.empty() && end) ||
                (equalsNoCase(type, "LEADER") && points.size() > 1)) {
         const double* b = end && equalsNoCase(type, "LINE") ? end : points[1];
-        at[0] = points[0][0] + fractions[k] * (b[0] - points[0][0]);
-        at[1] = points[0][1] + fractions[k] * (b[1] - points[0][1]);
+        at[0] = points[0][0] + kCatchFractions[k] * (b[0] - points[0][0]);
+        at[1] = points[0][1] + kCatchFractions[k] * (b[1] - points[0][1]);
         size = std::hypot(b[0] - points[0][0], b[1] - points[0][1]);
     } else {
         return std::nullopt;
@@ -122,7 +118,7 @@ bool RoundTrip::holdConsumed(const std::unordered_set<std::string>& givenBack) {
     const std::unordered_set<std::string> all = handlesOf(*picked, false), erasing = erasable();
     if (std::any_of(givenBack.begin(), givenBack.end(), [&](const std::string& h) { return !all.count(h); }))
         return false;
-    std::vector<std::string> tries(kApartTries);
+    std::vector<std::string> tries(kCatchTries);
     std::unordered_set<std::string> replaced;
     const sectionDxf* entities = picked->section("ENTITIES", false);
     for (int64_t i = 0; entities && i < entities->count(); ++i) {
@@ -130,7 +126,7 @@ bool RoundTrip::holdConsumed(const std::unordered_set<std::string>& givenBack) {
         const std::string h = plat::text::asciiUpper(handle ? handle : "");
         if (!erasing.count(h) || givenBack.count(h))
             continue;
-        for (int k = 0; k < kApartTries; ++k) {
+        for (int k = 0; k < kCatchTries; ++k) {
             const std::optional<std::string> polygon = crossingRound(entities->recordAt(i), k);
             if (!polygon)
                 return false;
