@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace vxcad {
 namespace {
@@ -115,6 +116,78 @@ double distanceToSegment(Point2 p, Point2 a, Point2 b) {
 
 Point2 point2(const resbuf_16* g) {
     return {g->value.point[0], g->value.point[1]};
+}
+
+// The plane an object's coordinates lie in, by its extrusion direction
+// (group 210) and the format's arbitrary-axis rule; the world's XY plane
+// when it has none or it points up Z.
+struct ObjectPlane {
+    double ax[3], ay[3], az[3];
+    double elevation = 0;
+    Point2 world(Point2 p) const {
+        return {p[0] * ax[0] + p[1] * ay[0] + elevation * az[0],
+                p[0] * ax[1] + p[1] * ay[1] + elevation * az[1]};
+    }
+};
+
+std::optional<ObjectPlane> objectPlane(const resbuf_16* e, double elevation) {
+    const resbuf_16* n = e;
+    while (n && n->code != 210)
+        n = n->next;
+    if (!n)
+        return std::nullopt;
+    double z[3] = {n->value.point[0], n->value.point[1], n->value.point[2]};
+    const double length = std::sqrt(z[0] * z[0] + z[1] * z[1] + z[2] * z[2]);
+    if (!(length > 0) || (z[0] == 0 && z[1] == 0 && z[2] > 0))
+        return std::nullopt;
+    for (double& c : z)
+        c /= length;
+    auto crossed = [](const double a[3], const double b[3], double out[3]) {
+        out[0] = a[1] * b[2] - a[2] * b[1];
+        out[1] = a[2] * b[0] - a[0] * b[2];
+        out[2] = a[0] * b[1] - a[1] * b[0];
+        const double l = std::sqrt(out[0] * out[0] + out[1] * out[1] + out[2] * out[2]);
+        for (int i = 0; i < 3; ++i)
+            out[i] /= l;
+    };
+    static constexpr double worldY[3] = {0, 1, 0}, worldZ[3] = {0, 0, 1};
+    ObjectPlane plane;
+    crossed(std::fabs(z[0]) < 1.0 / 64 && std::fabs(z[1]) < 1.0 / 64 ? worldY : worldZ, z, plane.ax);
+    crossed(z, plane.ax, plane.ay);
+    std::copy(z, z + 3, plane.az);
+    plane.elevation = elevation;
+    return plane;
+}
+
+// The shape as the CAD's plan view shows it: each point of the object's
+// plane taken to the world. An arc of a plane seen from below is the arc
+// mirrored; one of a tilted plane becomes short segments.
+void toWorld(Shape& s, const ObjectPlane& plane) {
+    const bool mirrored = plane.az[0] == 0 && plane.az[1] == 0;
+    std::vector<Shape::Piece> pieces;
+    for (Shape::Piece p : s.pieces) {
+        if (!p.arc) {
+            pieces.push_back({false, plane.world(p.a), plane.world(p.b)});
+            continue;
+        }
+        if (mirrored) {
+            p.centre = plane.world(p.centre);
+            const double start = p.start;
+            p.start = pi - p.end;
+            p.end = pi - start;
+            pieces.push_back(p);
+            continue;
+        }
+        const double sweep = p.full ? 2 * pi : normalAngle(p.end - p.start);
+        const int steps = std::max(1, int(std::ceil(sweep / (2 * pi) * 720)));
+        Point2 from = plane.world(arcPoint(p, p.start));
+        for (int i = 1; i <= steps; ++i) {
+            const Point2 to = plane.world(arcPoint(p, p.start + sweep * i / steps));
+            pieces.push_back({false, from, to});
+            from = to;
+        }
+    }
+    s.pieces = std::move(pieces);
 }
 
 } // namespace
@@ -275,6 +348,15 @@ bool shapeOf(const resbuf_16* e, Shape& out) {
     } else {
         return false;
     }
+    // Lines, points, leaders, texts of several lines and dimensions give world points.
+    const bool planar = !std::strcmp(type, "LWPOLYLINE") || !std::strcmp(type, "CIRCLE") ||
+                        !std::strcmp(type, "ARC") || !std::strcmp(type, "TEXT") ||
+                        !std::strcmp(type, "INSERT") || !std::strcmp(type, "HATCH");
+    double elevation = p10 ? p10->value.point[2] : 0;
+    if (!std::strcmp(type, "LWPOLYLINE"))
+        elevation = real(38, 0);
+    if (const auto plane = planar ? objectPlane(e, elevation) : std::nullopt)
+        toWorld(out, *plane);
     return true;
 }
 
@@ -289,14 +371,22 @@ bool polylineShape(const resbuf_16* polyline, const std::vector<const resbuf_16*
             }
     if (v.empty())
         return false;
-    bool closed = false;
+    bool closed = false, spatial = false;
+    double elevation = 0;
     for (const resbuf_16* g = polyline; g; g = g->next)
-        if (g->code == 70)
+        if (g->code == 70) {
             closed = g->value.i32 & 1;
+            spatial = g->value.i32 & (8 | 16 | 64);
+        } else if (g->code == 10) {
+            elevation = g->value.point[2];
+        }
     if (v.size() == 1)
         out.pieces.push_back({false, v[0], v[0]});
     for (size_t i = 0; i + 1 < v.size() + (closed && v.size() > 2 ? 1 : 0); ++i)
         out.pieces.push_back({false, v[i], v[(i + 1) % v.size()]});
+    // A 2D polyline's vertices lie in its plane; a 3D polyline's and a mesh's in the world.
+    if (const auto plane = spatial ? std::nullopt : objectPlane(polyline, elevation))
+        toWorld(out, *plane);
     return true;
 }
 

@@ -8,7 +8,10 @@
 // followed), LEADER (its vertices joined), POINT, TEXT/MTEXT/INSERT/TOLERANCE
 // (their insertion point), HATCH (the points of its boundary), DIMENSION
 // (its definition points); a heavy POLYLINE by its VERTEX records (the
-// drawing's side: polylineShape). "_R" makes the operations after it remove objects
+// drawing's side: polylineShape). An object whose points lie in its own
+// plane (LWPOLYLINE, CIRCLE, ARC, TEXT, INSERT, HATCH, a 2D POLYLINE) is
+// taken to the world by its extrusion direction, as the plan view shows
+// it. "_R" makes the operations after it remove objects
 // from the set, "_A" add them again. Window: the
 // whole shape inside; crossing: inside or touching the boundary; fence:
 // touching the fence line; a point pick: the nearest shape within the pick

@@ -106,6 +106,80 @@ TEST(CadSelection, WindowCrossingAndFenceOfEachShape) {
     EXPECT_FALSE(shapeCrosses(d.line(8, 8, 9, 9), tri));
 }
 
+// An object of another plane lies where the plan view shows it: its own
+// coordinates taken to the world by the format's arbitrary-axis rule (the
+// figures as ezdxf's OCS gives them), a line's and a text of several lines'
+// never.
+TEST(CadSelection, ObjectsOfAnotherPlaneLieWhereThePlanViewShowsThem) {
+    Drawing d;
+    const double down[3] = {0, 0, -1}, side[3] = {1, 0, 0};
+    const double a[3] = {5, 0, 0}, b[3] = {10, 0, 0}, c[3] = {5, 2, 0}, o[3] = {0, 0, 0}, t[3] = {5, 3, 0},
+                 high[3] = {5, 0, 100}, m[3] = {2, 0, 0}, n[3] = {5, 0, 0};
+    std::vector<const resbuf_16*> vertices;
+    for (const double* v : {a, b})
+        vertices.push_back(d.s->buildList(0, "VERTEX", 8, "0", 10, v, LIST_END));
+    Shape heavy, heavy3d;
+    ASSERT_TRUE(polylineShape(d.s->buildList(0, "POLYLINE", 8, "0", 66, 1, 70, 0, 210, down, LIST_END),
+                              vertices, heavy));
+    ASSERT_TRUE(polylineShape(d.s->buildList(0, "POLYLINE", 8, "0", 66, 1, 70, 8, 210, down, LIST_END),
+                              vertices, heavy3d));
+    const struct {
+        const char* what;
+        Shape shape;
+        std::vector<Point2> on, off;
+    } cases[] = {
+        {"polyline seen from below",
+         d.shape(d.s->buildList(0, "LWPOLYLINE", 90, 2, 10, a, 10, b, 210, down, LIST_END)),
+         {{-7, 0}},
+         {{7, 0}}},
+        {"polyline seen from below, raised",
+         d.shape(d.s->buildList(0, "LWPOLYLINE", 90, 2, 38, 100.0, 10, a, 10, b, 210, down, LIST_END)),
+         {{-7, 0}},
+         {{7, 0}}},
+        {"circle seen from below",
+         d.shape(d.s->buildList(0, "CIRCLE", 10, c, 40, 1.0, 210, down, LIST_END)),
+         {{-4, 2}, {-6, 2}, {-5, 3}},
+         {{6, 2}}},
+        {"quarter arc seen from below",
+         d.shape(d.s->buildList(0, "ARC", 10, o, 40, 1.0, 50, 0.0, 51, pi / 2, 210, down, LIST_END)),
+         {{-1, 0}, {0, 1}},
+         {{1, 0}, {0, -1}}},
+        {"text seen from below",
+         d.shape(d.s->buildList(0, "TEXT", 10, t, 40, 2.5, 1, "T", 210, down, LIST_END)),
+         {{-5, 3}},
+         {{5, 3}}},
+        {"block seen from below",
+         d.shape(d.s->buildList(0, "INSERT", 2, "B", 10, t, 210, down, LIST_END)),
+         {{-5, 3}},
+         {{5, 3}}},
+        {"heavy polyline seen from below", heavy, {{-7, 0}}, {{7, 0}}},
+        {"3D polyline: world points", heavy3d, {{7, 0}}, {{-7, 0}}},
+        {"polyline upright along X",
+         d.shape(d.s->buildList(0, "LWPOLYLINE", 90, 2, 10, m, 10, n, 210, side, LIST_END)),
+         {{0, 3}},
+         {{3, 0}}},
+        {"circle upright along X",
+         d.shape(d.s->buildList(0, "CIRCLE", 10, o, 40, 2.0, 210, side, LIST_END)),
+         {{0, 2}, {0, 0}, {0, -2}},
+         {{2, 0}}},
+        {"line with a downward extrusion",
+         d.shape(d.s->buildList(0, "LINE", 10, a, 11, b, 210, down, LIST_END)),
+         {{7, 0}},
+         {{-7, 0}}},
+        {"text of several lines with a downward extrusion",
+         d.shape(d.s->buildList(0, "MTEXT", 10, high, 1, "M", 210, down, LIST_END)),
+         {{5, 0}},
+         {{-5, 0}}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        for (const Point2& p : row.on)
+            EXPECT_NEAR(shapeDistance(row.shape, p), 0, 1e-9) << p[0] << "," << p[1];
+        for (const Point2& p : row.off)
+            EXPECT_GT(shapeDistance(row.shape, p), 0.5) << p[0] << "," << p[1];
+    }
+}
+
 TEST(CadSelection, PicksMeasureTheDistanceToTheShape) {
     Drawing d;
     EXPECT_NEAR(shapeDistance(d.line(0, 0, 10, 0), {5, 3}), 3, 1e-12);
