@@ -1,5 +1,6 @@
 #include "modules/drenix/shared/drenix_app.h"
 
+#include "common/catch_points.h"
 #include "common/module_host.h"
 #include "common/resbuf.h"
 #include "common/text_fill.h"
@@ -576,39 +577,14 @@ std::string handleOf(const resbuf_16* record) {
 
 using Point2 = std::array<double, 2>;
 
-// How many sets of points a hand-over tries before it takes the replaced
-// objects with other picked ones.
-constexpr int kCatchTries = 7;
+// The point k tries along a straight piece from a to b.
+Point2 along(Point2 a, Point2 b, int k) {
+    const double t = kCatchFractions[k];
+    return Point2{a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1])};
+}
 
-// A point on the object's shape, in world coordinates, where a crossing
-// catches it; each try another where the shape has another: along a line
-// or a straight polyline segment the middle, then a quarter, three
-// quarters, an eighth, ... of the way (the segments taken in turn), an
-// arced polyline's vertices (on its arcs however a CAD reads them), round
-// a circle's side, an insertion point always. Nothing for another kind, or
-// one drawn in another plane.
-std::optional<Point2> pointOn(const resbuf_16* record, int k) {
-    static constexpr double fractions[kCatchTries] = {0.5, 0.25, 0.75, 0.125, 0.875, 0.375, 0.625};
-    const resbuf_16* type = findGroup(record, 0);
-    const resbuf_16* at = findGroup(record, 10);
-    if (!type || !type->value.text || !at)
-        return std::nullopt;
-    const std::string kind = plat::text::asciiUpper(type->value.text);
-    const Point2 first{at->value.point[0], at->value.point[1]};
-    auto along = [k](Point2 a, Point2 b) {
-        const double t = fractions[k];
-        return Point2{a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1])};
-    };
-    if (kind == "LINE" || kind == "MTEXT" || kind == "POINT") {
-        if (kind != "LINE")
-            return first;
-        const resbuf_16* to = findGroup(record, 11);
-        return to ? std::optional(along(first, {to->value.point[0], to->value.point[1]})) : std::nullopt;
-    }
-    // The rest hold object coordinates: only the world's plane reads as it is.
-    if (const resbuf_16* normal = findGroup(record, 210);
-        normal && (normal->value.point[0] != 0 || normal->value.point[1] != 0 || normal->value.point[2] <= 0))
-        return std::nullopt;
+// A point of an object given in its own plane's coordinates; see pointOn.
+std::optional<Point2> objectPoint(const std::string& kind, const resbuf_16* record, Point2 first, int k) {
     if (kind == "INSERT" || kind == "TEXT")
         return first;
     if (kind == "CIRCLE") {
@@ -643,7 +619,40 @@ std::optional<Point2> pointOn(const resbuf_16* record, int k) {
     if (straight.empty())
         return vertices[(count - size_t(k) % count) % count].at;
     const size_t n = straight.size(), i = straight[(n - size_t(k) % n) % n];
-    return along(vertices[i].at, vertices[(i + 1) % count].at);
+    return along(vertices[i].at, vertices[(i + 1) % count].at, k);
+}
+
+// A point on the object's shape, in world coordinates, where a crossing
+// catches it; each try another where the shape has another: along a line
+// or a straight polyline segment the middle, then a quarter, three
+// quarters, an eighth, ... of the way (the segments taken in turn), an
+// arced polyline's vertices (on its arcs however a CAD reads them), round
+// a circle's side, an insertion point always. An object seen from below
+// (its extrusion down Z) has its coordinates mirrored, as the CAD shows it
+// and the readers take it. Nothing for another kind, or one drawn in a
+// tilted plane.
+std::optional<Point2> pointOn(const resbuf_16* record, int k) {
+    const resbuf_16* type = findGroup(record, 0);
+    const resbuf_16* at = findGroup(record, 10);
+    if (!type || !type->value.text || !at)
+        return std::nullopt;
+    const std::string kind = plat::text::asciiUpper(type->value.text);
+    const Point2 first{at->value.point[0], at->value.point[1]};
+    if (kind == "LINE" || kind == "MTEXT" || kind == "POINT") {
+        if (kind != "LINE")
+            return first;
+        const resbuf_16* to = findGroup(record, 11);
+        return to ? std::optional(along(first, {to->value.point[0], to->value.point[1]}, k)) : std::nullopt;
+    }
+    // The rest hold object coordinates: the world's plane reads as it is,
+    // one seen from below mirrored in X.
+    const resbuf_16* normal = findGroup(record, 210);
+    if (normal && (normal->value.point[0] != 0 || normal->value.point[1] != 0 || normal->value.point[2] == 0))
+        return std::nullopt;
+    const std::optional<Point2> p = objectPoint(kind, record, first, k);
+    if (!p || !normal || normal->value.point[2] > 0)
+        return p;
+    return Point2{-(*p)[0], (*p)[1]};
 }
 
 // The objects crossing a small square round each point made the CAD's

@@ -473,10 +473,16 @@ bool caught(const resbuf_16* r) {
         const double c[2] = {(q[0] + q[2]) / 2, (q[1] + q[3]) / 2};
         const double half = std::fabs(q[2] - q[0]) / 2;
         const std::string kind = findGroup(r, 0)->value.text;
-        std::vector<const double*> points;
+        // An object seen from below (extrusion down Z) holds its X mirrored.
+        const resbuf_16* normal = findGroup(r, 210);
+        const double mirror = normal && normal->value.point[2] < 0 ? -1 : 1;
+        std::vector<std::array<double, 2>> held;
         for (const resbuf_16* g = r; g; g = g->next)
             if (g->code == 10 || g->code == 11)
-                points.push_back(g->value.point);
+                held.push_back({mirror * g->value.point[0], g->value.point[1]});
+        std::vector<const double*> points;
+        for (const auto& p : held)
+            points.push_back(p.data());
         if (kind == "TEXT" &&
             std::max(std::fabs(points[0][0] - c[0]), std::fabs(points[0][1] - c[1])) <= half)
             return true;
@@ -519,11 +525,10 @@ int send(const char* text) {
 } // namespace crossingHost
 
 // Pipes drawn as users draw them (a line, a polyline of several straight
-// pieces, either way round), with the user's own texts and lines lying on
-// them at eighths of a piece and anywhere else: as long as no more than six
-// of them lie on the pipes, a set of points is found where the crossings
-// catch the pipes alone, and the erase takes just the pipes, whatever lies
-// where. Seeded; each case is a drawing the generator made.
+// pieces, either way round, the polyline at times seen from below), with the user's own texts and lines lying
+// on them at eighths of a piece and anywhere else: as long as no more than six of them lie on the pipes, a
+// set of points is found where the crossings catch the pipes alone, and the erase takes just the pipes,
+// whatever lies where. Seeded; each case is a drawing the generator made.
 TEST(DrenixShell, TheHandOverFindsPointsWhereOnlyThePipesLie) {
     vxtest::TempRuntimeRoot root;
     fake_host::Installed host;
@@ -545,13 +550,18 @@ TEST(DrenixShell, TheHandOverFindsPointsWhereOnlyThePipesLie) {
         std::vector<std::array<double, 3>> vertices(size_t(std::uniform_int_distribution<int>(2, 4)(random)));
         for (auto& v : vertices)
             v = {coordinate(), coordinate(), 0};
+        const bool fromBelow = random() % 3 == 0;
+        const double down[3] = {0, 0, -1};
         resbuf_16* polyline =
-            buildList(0, "LWPOLYLINE", 5, "P2", 8, "VODA", 90, int(vertices.size()), LIST_END);
+            fromBelow ? buildList(0, "LWPOLYLINE", 5, "P2", 8, "VODA", 90, int(vertices.size()), 210, down,
+                                  LIST_END)
+                      : buildList(0, "LWPOLYLINE", 5, "P2", 8, "VODA", 90, int(vertices.size()), LIST_END);
         resbuf_16* tail = polyline;
         while (tail->next)
             tail = tail->next;
         for (const auto& v : vertices) {
-            tail->next = buildList(10, v.data(), LIST_END);
+            const double held[3] = {fromBelow ? -v[0] : v[0], v[1], 0};
+            tail->next = buildList(10, held, LIST_END);
             tail = tail->next;
         }
         crossingHost::records.push_back(polyline);

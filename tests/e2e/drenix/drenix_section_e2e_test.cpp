@@ -538,7 +538,18 @@ INSTANTIATE_TEST_SUITE_P(
             "p.set_points([(1000, 0, 0, 0, 0.4), (1000, -500, 0, 0, 0), (1000, -900, 0, 0, 0)], "
             "format='xyseb')\n"
             "msp.add_text('T1', dxfattribs={'insert': (750, 0), 'height': 100, 'layer': 'UZIVATEL'})\n",
-            "0.0 Z-SPR", "podla\xC5\xBE\xC3\xAD 1.NP: Sprchov\xC3\xA1"}),
+            "0.0 Z-SPR", "podla\xC5\xBE\xC3\xAD 1.NP: Sprchov\xC3\xA1"},
+        // The 1.NP collector redrawn as a polyline seen from below (its own X mirrored), a text on its
+        // middle and a line across its quarter point: the section follows it and the crossings find it.
+        UsersObjects{
+            "CollectorSeenFromBelow",
+            "p = [e for e in msp.query('LINE') if e.dxf.start.isclose((0, 0, 0)) and "
+            "e.dxf.end.isclose((1500, 0, 0))][0]\n"
+            "msp.add_lwpolyline([(0, 0), (-1500, 0)], dxfattribs={'layer': p.dxf.layer, 'extrusion': "
+            "(0, 0, -1)})\n"
+            "msp.delete_entity(p)\n"
+            "msp.add_text('T1', dxfattribs={'insert': (750, 0), 'height': 100, 'layer': 'UZIVATEL'})\n"
+            "msp.add_line((375, -50), (375, 50), dxfattribs={'layer': 'UZIVATEL'})\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct GiveBack {

@@ -142,7 +142,7 @@ for e in doc.modelspace():
             segs.append([k, pt(e.dxf.start), pt(e.dxf.end), 0.0, len(drawn)])
             drawn.append((k, [pt(e.dxf.start), pt(e.dxf.end)], False))
         else:
-            p = list(e.get_points('xyb'))
+            p = [(w.x, w.y, v[2]) for v in e.get_points('xyb') for w in [ezdxf.math.Vec3(e.ocs().to_wcs((v[0], v[1], 0)))]]
             for a, b in zip(p, p[1:]):
                 segs.append([k, pt(a), pt(b), a[2], len(drawn)])
             drawn.append((k, [pt(v) for v in p], any(v[2] for v in p[:-1])))
@@ -323,7 +323,7 @@ for e in doc.modelspace():
     if e.dxftype() in ('LINE', 'LWPOLYLINE') and data and data[0][:3] in ('ZPS', 'ZPT', 'ZPC'):
         pairs = dict(zip(data[1::2], data[2::2]))
         pts = [(e.dxf.start[0], e.dxf.start[1], 0), (e.dxf.end[0], e.dxf.end[1], 0)] \
-            if e.dxftype() == 'LINE' else list(e.get_points('xyb'))
+            if e.dxftype() == 'LINE' else [(w.x, w.y, v[2]) for v in e.get_points('xyb') for w in [ezdxf.math.Vec3(e.ocs().to_wcs((v[0], v[1], 0)))]]
         for a, b in zip(pts, pts[1:]):
             chord = math.hypot(b[0] - a[0], b[1] - a[1])
             length = chord
@@ -363,7 +363,7 @@ for e in doc.modelspace():
     data = [v for c, v in e.get_xdata('TZB_DATA')] if e.has_xdata('TZB_DATA') else []
     if e.dxftype() in ('LINE', 'LWPOLYLINE') and data and data[0][:3] in ('ZPS', 'ZPT', 'ZPC'):
         pts = [(e.dxf.start[0], e.dxf.start[1], 0)] + [(e.dxf.end[0], e.dxf.end[1], 0)] \
-            if e.dxftype() == 'LINE' else list(e.get_points('xyb'))
+            if e.dxftype() == 'LINE' else [(w.x, w.y, v[2]) for v in e.get_points('xyb') for w in [ezdxf.math.Vec3(e.ocs().to_wcs((v[0], v[1], 0)))]]
         pairs = dict(zip(data[1::2], data[2::2]))
         values = '|'.join(pairs.get(k, '<none>') for k in ('Dimenze', 'Materi\u00e1l', '_MJ'))
         arc = any(p[2] for p in pts[:-1])
@@ -1065,6 +1065,27 @@ TEST(DrenixWaterE2e, OnlyWhatTheCalculationWritesAnewLeavesTheDrawing) {
                              "msp.delete_entity(p)\n") +
                  kUsersNearPipe,
              true, true, true},
+            // The supply's cold pipe down to the heater redrawn as a polyline seen from below (its x is 0:
+            // the same points either way), the user's text on its middle.
+            {"PipeAsPolylineAlongMinusZ", kPickWater,
+             "p = [e for e in msp.query('LINE[layer==\"ZTI_VODOVOD\"]') if e.dxf.start.isclose((0, 0, 0)) "
+             "and e.dxf.end.isclose((0, -1000, 0))][0]\n"
+             "q = msp.add_lwpolyline([(0, 0), (0, -1000)], dxfattribs={'layer': 'ZTI_VODOVOD', "
+             "'extrusion': (0, 0, -1)})\n"
+             "q.set_xdata('TZB_DATA', p.get_xdata('TZB_DATA'))\n"
+             "msp.delete_entity(p)\n"
+             "msp.add_text('T2', dxfattribs={'insert': (0, -500), 'height': 100, 'layer': 'STENY'})\n",
+             true, true, true},
+            // The 2.NP cold pipe redrawn as a polyline seen from below: its own X mirrored, in the
+            // world where the line was; the user's objects on it keep their handles.
+            {"PipeSeenFromBelow", kPickWater,
+             kTwoNpPipe +
+                 std::string("q = msp.add_lwpolyline([(-1000, 10000), (-3000, 10000)], dxfattribs={'layer': "
+                             "'ZTI_VODOVOD', 'extrusion': (0, 0, -1)})\n"
+                             "q.set_xdata('TZB_DATA', p.get_xdata('TZB_DATA'))\n"
+                             "msp.delete_entity(p)\n") +
+                 kUsersNearPipe,
+             true, true, true},
             // The whole drawing far from the origin.
             {"FarFromTheOrigin", kPickWater,
              "msp.add_text('T1', dxfattribs={'insert': (2000, 10000), 'height': 100, 'layer': 'STENY'})\n"
@@ -1089,17 +1110,6 @@ TEST(DrenixWaterE2e, DISABLED_OnlyWhatTheCalculationWritesAnewLeavesTheDrawingLo
          "msp.add_polyline2d([(1000, 0, 0.5), (2000, 0, -0.5), (3000, 0, 0)], format='xyb', "
          "dxfattribs={'layer': 'STENY'})\n",
          true, false},
-        // The supply's cold pipe down to the heater redrawn as a polyline seen from below (its x is 0:
-        // the same points either way), the user's text on its middle.
-        {"PipeAsPolylineAlongMinusZ", kPickWater,
-         "p = [e for e in msp.query('LINE[layer==\"ZTI_VODOVOD\"]') if e.dxf.start.isclose((0, 0, 0)) "
-         "and e.dxf.end.isclose((0, -1000, 0))][0]\n"
-         "q = msp.add_lwpolyline([(0, 0), (0, -1000)], dxfattribs={'layer': 'ZTI_VODOVOD', "
-         "'extrusion': (0, 0, -1)})\n"
-         "q.set_xdata('TZB_DATA', p.get_xdata('TZB_DATA'))\n"
-         "msp.delete_entity(p)\n"
-         "msp.add_text('T2', dxfattribs={'insert': (0, -500), 'height': 100, 'layer': 'STENY'})\n",
-         true, true, true},
         // The 2.NP cold pipe ends in a piece a millimetre long; the user's objects on the long piece
         // stay.
         {"VeryShortPieceOfAPipe", kPickWater,
