@@ -1071,6 +1071,24 @@ TEST(DrenixWaterE2e, OnlyWhatTheCalculationWritesAnewLeavesTheDrawing) {
              "for e in msp:\n"
              "    e.translate(50000000, 70000000, 0)\n",
              true, true, true},
+            // The 2.NP cold pipe ends in a piece a millimetre long, or a tenth of one, before its tap:
+            // the piece is sized as the pipe; the user's objects on the long piece stay.
+            {"VeryShortPieceOfAPipe", kPickWater,
+             kTwoNpPipe +
+                 std::string("q = p.copy()\n"
+                             "p.dxf.end = (2999, 10000)\n"
+                             "q.dxf.start = (2999, 10000)\n"
+                             "msp.add_entity(q)\n") +
+                 kUsersNearPipe,
+             true, true, true},
+            {"TenthOfAMillimetrePieceOfAPipe", kPickWater,
+             kTwoNpPipe +
+                 std::string("q = p.copy()\n"
+                             "p.dxf.end = (2999.9, 10000)\n"
+                             "q.dxf.start = (2999.9, 10000)\n"
+                             "msp.add_entity(q)\n") +
+                 kUsersNearPipe,
+             true, true, true},
         },
         8);
 }
@@ -1080,8 +1098,7 @@ TEST(DrenixWaterE2e, OnlyWhatTheCalculationWritesAnewLeavesTheDrawing) {
 // back light (an LWPOLYLINE) under a new handle. A pipe drawn in another
 // plane (an LWPOLYLINE seen from below) gives no point for a crossing: the
 // whole pick goes and comes back, every object of the user's under a new
-// handle. A piece of a pipe a millimetre long is written without a size,
-// and the sheet asks whether to save a network with problems.
+// handle.
 TEST(DrenixWaterE2e, DISABLED_OnlyWhatTheCalculationWritesAnewLeavesTheDrawingLost) {
     checkKept({
         // A heavy polyline with arcs over a pipe: caught at every point, it goes back with its arcs.
@@ -1099,16 +1116,6 @@ TEST(DrenixWaterE2e, DISABLED_OnlyWhatTheCalculationWritesAnewLeavesTheDrawingLo
          "q.set_xdata('TZB_DATA', p.get_xdata('TZB_DATA'))\n"
          "msp.delete_entity(p)\n"
          "msp.add_text('T2', dxfattribs={'insert': (0, -500), 'height': 100, 'layer': 'STENY'})\n",
-         true, true, true},
-        // The 2.NP cold pipe ends in a piece a millimetre long; the user's objects on the long piece
-        // stay.
-        {"VeryShortPieceOfAPipe", kPickWater,
-         kTwoNpPipe +
-             std::string("q = p.copy()\n"
-                         "p.dxf.end = (2999, 10000)\n"
-                         "q.dxf.start = (2999, 10000)\n"
-                         "msp.add_entity(q)\n") +
-             kUsersNearPipe,
          true, true, true},
     });
 }
