@@ -69,9 +69,12 @@ BranchNode* BranchNode::addChild(ConduitElement* element, const GcGePoint2d& poi
         return child;
     const GcGeTol tol = contactTolOf(element);
     if (ConduitPipe* p = asPipe()) {
-        if (forward && !r->startPoint().isEqualTo(p->endPoint(), tol))
-            r->reverse();
-        if (!forward && !r->endPoint().isEqualTo(p->startPoint(), tol))
+        // The end that joins the parent's; of a piece shorter than the
+        // tolerance, both are within it and the nearer one joins.
+        const GcGePoint2d at = forward ? p->endPoint() : p->startPoint();
+        const GcGePoint2d joins = forward ? r->startPoint() : r->endPoint();
+        const GcGePoint2d other = forward ? r->endPoint() : r->startPoint();
+        if (!joins.isEqualTo(at, tol) || other.distanceTo(at) < joins.distanceTo(at))
             r->reverse();
     } else if (ConduitItem* item = asItem()) {
         auto atItem = [&](const GcGePoint2d& q) {

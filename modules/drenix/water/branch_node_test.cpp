@@ -162,6 +162,12 @@ TEST_F(Tree, ChildPipesAreOrientedWithOrAgainstTheFlow) {
         {true, {20, 0}, {10, 0}, {10, 0}, {10, 0}},
         {false, {-10, 0}, {0, 0}, {-10, 0}, {0, 0}},
         {false, {0, 0}, {-10, 0}, {-10, 0}, {0, 0}},
+        // A piece within the contact tolerance (1) has both ends at the parent's: the nearer one joins it.
+        {true, {10, 0}, {11, 0}, {10, 0}, {10, 0}},
+        {true, {11, 0}, {10, 0}, {10, 0}, {10, 0}},
+        {true, {10.5, 0}, {10.1, 0}, {10.1, 0}, {10.1, 0}},
+        {false, {-1, 0}, {0, 0}, {-1, 0}, {0, 0}},
+        {false, {0, 0}, {-1, 0}, {-1, 0}, {0, 0}},
     };
     for (const Case& c : pipeCases) {
         BranchNode* r = root(0, fitting("ZZC0000-0024", 0, 0));

@@ -875,7 +875,17 @@ ConduitBranch* ConduitScheme::buildBranch(const BranchFloorConnection& record,
     // point touches (an outlet on a vertex the pipe goes on past) and the pipes
     // that end there, except where a riser reached there goes on from the
     // point itself (its floor pipes are its own).
-    auto meet = [&](const Reach& r, std::vector<Reach>& next) {
+    auto meet = [&](auto& self, const Reach& r, std::vector<Reach>& next) -> void {
+        // A piece shorter than the contact tolerance has both its ends at the
+        // point: what its far end meets is fed through it, not beside it.
+        bool through = false;
+        for (ConduitPipe* p : pipesAtPoint(r.point))
+            if (!isTaken(p) && p->length() <= contactTol.equalPoint()) {
+                BranchNode* child = r.node->addChild(p, r.point, forward);
+                takePipe(p);
+                self(self, {farEnd(p, forward), child}, next);
+                through = true;
+            }
         bool riserGoesOn = false;
         itemsAtPoint(visited, r.point, reached);
         for (ConduitItem* at : reached) {
@@ -903,7 +913,7 @@ ConduitBranch* ConduitScheme::buildBranch(const BranchFloorConnection& record,
             takePipe(p);
             next.push_back({farEnd(p, forward), child});
         }
-        if (!found.empty() || !reached.empty() || kind != 2)
+        if (through || !found.empty() || !reached.empty() || kind != 2)
             return;
         // Where the circulation ends at the hot-water pipes it returns from.
         std::vector<ConduitPipe*> hot;
@@ -936,7 +946,7 @@ ConduitBranch* ConduitScheme::buildBranch(const BranchFloorConnection& record,
     while (!level.empty()) {
         std::vector<Reach> next;
         for (const Reach& r : level)
-            meet(r, next);
+            meet(meet, r, next);
         level = std::move(next);
     }
     return branch;
@@ -1158,8 +1168,9 @@ void ConduitScheme::findLoops() {
                 if (above != itemVertex.end() && below != itemVertex.end())
                     join(above->second, below->second);
             }
+        // A piece shorter than the contact tolerance is a point: it closes no ring.
         for (size_t i = 0; i < ofKind.size(); ++i)
-            if (!join(ends[2 * i], ends[2 * i + 1]))
+            if (!join(ends[2 * i], ends[2 * i + 1]) && ofKind[i]->length() > contactTol.equalPoint())
                 audit.addElementProblem(ofKind[i], problemLoop);
     }
 }

@@ -249,6 +249,59 @@ TEST_F(Scheme, HouseGrowsTreesFromTheSupplyAndTheRisers) {
     EXPECT_TRUE(scheme.audit.isEmpty());
 }
 
+// A piece of pipe shorter than the contact tolerance has both its ends at the
+// point the walk reaches: the tap at its far end is fed through it, and so is
+// the pipe going on beyond it, whichever way the piece was drawn.
+TEST_F(Scheme, PieceShorterThanTheContactToleranceFeedsWhatItLeadsTo) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<P, P>> lines;
+    };
+    const Case cases[] = {
+        {"a 1 mm piece before the tap", {{{0, 0}, {2999, 0}}, {{2999, 0}, {3000, 0}}}},
+        {"a 0.1 mm piece before the tap", {{{0, 0}, {2999.9, 0}}, {{2999.9, 0}, {3000, 0}}}},
+        {"a 1 mm piece drawn backwards before the tap", {{{0, 0}, {2999, 0}}, {{3000, 0}, {2999, 0}}}},
+        {"a 1 mm piece between two pipes",
+         {{{0, 0}, {1500, 0}}, {{1500, 0}, {1501, 0}}, {{1501, 0}, {3000, 0}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drawing g;
+        g.supply({0, 0});
+        for (const auto& [a, b] : c.lines)
+            g.line(a, b);
+        g.tap({3000, 0}, "1.NP");
+        ConduitScheme s;
+        fake_host::input.assign(g.lists.begin(), g.lists.end());
+        ASSERT_TRUE(s.init(&db) && s.readSelection() && s.connect() && s.attachPipesToItems() &&
+                    s.rebuildBranches());
+        EXPECT_TRUE(s.audit.isEmpty()) << [&] {
+            std::string out;
+            for (const ConduitAuditNode* n : s.audit.nodeProblems())
+                out += std::to_string(n->code()) + " ";
+            return out + std::to_string(s.audit.branchProblems().size());
+        }();
+        const ConduitItem* tap = itemWith(tapId, nullptr, &s);
+        ASSERT_TRUE(tap && tap->nodes().size() == 1);
+        ASSERT_EQ(s.pipes.size(), c.lines.size());
+        // Every piece, the last one too, lies on the way from the supply to the tap.
+        const BranchNode* n = tap->nodes().front();
+        for (size_t i = c.lines.size(); i-- > 0;) {
+            n = n->parent();
+            ASSERT_NE(n, nullptr);
+            const ConduitPipe* p = n->asPipe();
+            ASSERT_NE(p, nullptr) << i;
+            // Drawn either way, the piece is turned to run from the supply to the tap.
+            const auto [a, b] = c.lines[i];
+            EXPECT_TRUE(p->startPoint().isEqualTo(a.x < b.x ? a : b)) << i;
+            EXPECT_TRUE(p->endPoint().isEqualTo(a.x < b.x ? b : a)) << i;
+            ASSERT_EQ(n->endItems().size(), 1u) << i;
+            EXPECT_EQ(n->endItems().front()->asItem(), tap) << i;
+        }
+        EXPECT_EQ(n->parent()->asItem(), itemWith(mainSupplyItemId, nullptr, &s));
+    }
+}
+
 // A fix that renames a riser must not leave it linked to the old stack.
 TEST_F(Scheme, RebuildLinksRisersAnew) {
     house(d);

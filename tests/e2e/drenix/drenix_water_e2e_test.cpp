@@ -1092,17 +1092,31 @@ TEST(DrenixWaterE2e, OnlyWhatTheCalculationWritesAnewLeavesTheDrawing) {
              "for e in msp:\n"
              "    e.translate(50000000, 70000000, 0)\n",
              true, true, true},
+            // The 2.NP cold pipe ends in a piece a millimetre long, or a tenth of one, before its tap:
+            // the piece is sized as the pipe; the user's objects on the long piece stay.
+            {"VeryShortPieceOfAPipe", kPickWater,
+             kTwoNpPipe +
+                 std::string("q = p.copy()\n"
+                             "p.dxf.end = (2999, 10000)\n"
+                             "q.dxf.start = (2999, 10000)\n"
+                             "msp.add_entity(q)\n") +
+                 kUsersNearPipe,
+             true, true, true},
+            {"TenthOfAMillimetrePieceOfAPipe", kPickWater,
+             kTwoNpPipe +
+                 std::string("q = p.copy()\n"
+                             "p.dxf.end = (2999.9, 10000)\n"
+                             "q.dxf.start = (2999.9, 10000)\n"
+                             "msp.add_entity(q)\n") +
+                 kUsersNearPipe,
+             true, true, true},
         },
         8);
 }
 
-// Rows the hand-over or the calculation still loses something on. A heavy
-// polyline with arcs over a pipe is caught at every point tried: it goes
-// back light (an LWPOLYLINE) under a new handle. A pipe drawn in another
-// plane (an LWPOLYLINE seen from below) gives no point for a crossing: the
-// whole pick goes and comes back, every object of the user's under a new
-// handle. A piece of a pipe a millimetre long is written without a size,
-// and the sheet asks whether to save a network with problems.
+// A row the hand-over still loses something on: a heavy polyline with
+// arcs over a pipe is caught at every point tried; it goes back light (an
+// LWPOLYLINE) under a new handle.
 TEST(DrenixWaterE2e, DISABLED_OnlyWhatTheCalculationWritesAnewLeavesTheDrawingLost) {
     checkKept({
         // A heavy polyline with arcs over a pipe: caught at every point, it goes back with its arcs.
@@ -1110,16 +1124,6 @@ TEST(DrenixWaterE2e, DISABLED_OnlyWhatTheCalculationWritesAnewLeavesTheDrawingLo
          "msp.add_polyline2d([(1000, 0, 0.5), (2000, 0, -0.5), (3000, 0, 0)], format='xyb', "
          "dxfattribs={'layer': 'STENY'})\n",
          true, false},
-        // The 2.NP cold pipe ends in a piece a millimetre long; the user's objects on the long piece
-        // stay.
-        {"VeryShortPieceOfAPipe", kPickWater,
-         kTwoNpPipe +
-             std::string("q = p.copy()\n"
-                         "p.dxf.end = (2999, 10000)\n"
-                         "q.dxf.start = (2999, 10000)\n"
-                         "msp.add_entity(q)\n") +
-             kUsersNearPipe,
-         true, true, true},
     });
 }
 
