@@ -19,7 +19,8 @@
 // the rows runs in a test run, all of them with VX_FAULT_MATRIX=all
 // (VX_FAULT_SEED another sample and other objects). The cases that fail on
 // today's code are the known losses below, disabled rows each with what it
-// loses.
+// loses. Beside the matrix, a row a command: one U typed right after its
+// clean end gives back the drawing before it, every object under its handle.
 
 #include "dispatch/dispatcher.h"
 #include "dispatch/module_commands.h"
@@ -614,7 +615,8 @@ std::vector<TableCommand> tableCommands() {
 
 struct Outcome {
     std::vector<std::string> before, after;
-    std::vector<std::string> boxes; // message boxes' texts, UTF-8
+    std::vector<std::string> beforeByHandle, afterByHandle; // with each object's handle, where asked
+    std::vector<std::string> boxes;                         // message boxes' texts, UTF-8
     std::vector<std::pair<std::string, std::string>> journal;
     std::vector<plat::DialogRecord> dialogs;
     std::string reports; // sanitizer reports of the session's processes
@@ -709,10 +711,14 @@ void setUp(const Scenario& s) {
 }
 
 // A drawing's content, the time a description was drawn (its association id, numbered on where one
-// second gave another) left out.
-std::vector<std::string> contentOf(const fs::path& drawing) {
+// second gave another) left out; `byHandle`, each object with its handle first.
+std::vector<std::string> contentOf(const fs::path& drawing, bool byHandle = false) {
     static const std::regex stamp(R"(\d{1,2}/\d{1,2}/\d{4} \d{1,2}:\d{1,2}:\d{1,2}(-\d+)?)");
-    std::vector<std::string> out = lines(e2e::runPython({"-c", kContent, drawing.string()}));
+    static const std::string withHandles = kContent.substr(0, kContent.find("for line in sorted(")) +
+                                           "for line in sorted(e.dxf.handle + ' ' + content(e) for e in "
+                                           "doc.modelspace()):\n    print(line)\n";
+    std::vector<std::string> out =
+        lines(e2e::runPython({"-c", byHandle ? withHandles : kContent, drawing.string()}));
     for (std::string& l : out)
         l = std::regex_replace(l, stamp, "(time)");
     return out;
@@ -728,12 +734,14 @@ std::string dialogNote(std::size_t page) {
 // `userCloses`, the CAD's user hears of each dialog page as it shows and
 // closes or kills the CAD in the middle of the command.
 Outcome runSession(const Scenario& s, const std::string& user, const std::string& dialogs, unsigned seed,
-                   bool inPick, bool userCloses) {
+                   bool inPick, bool userCloses, bool byHandle = false) {
     Outcome o;
     vxtest::TempRuntimeRoot root;
     const fs::path drawing = root.path() / "drawing.dxf";
     makeDrawing(s, drawing, seed, inPick);
     o.before = contentOf(drawing);
+    if (byHandle)
+        o.beforeByHandle = contentOf(drawing, true);
     [&] { ASSERT_NO_FATAL_FAILURE(setUp(s)); }();
     const std::string dialogScript =
         e2e::writeFile(root.path() / "dialogs.txt", plat::text::cp1250ToUtf8(dialogs));
@@ -849,6 +857,8 @@ Outcome runSession(const Scenario& s, const std::string& user, const std::string
     watcher.join();
     unsetenv("VORNEX_DIALOG_SCRIPT");
     o.after = contentOf(drawing);
+    if (byHandle)
+        o.afterByHandle = contentOf(drawing, true);
     for (const auto& box : plat::readMessageBoxRecords())
         o.boxes.push_back(box.text);
     o.dialogs = plat::readDialogRecords();
@@ -1487,6 +1497,177 @@ INSTANTIATE_TEST_SUITE_P(UserActions, UserActionsMatrix, ::testing::ValuesIn(mat
 
 // The known losses, each with what it loses (knownLosses above).
 INSTANTIATE_TEST_SUITE_P(DISABLED_UserActionsLost, UserActionsMatrix, ::testing::ValuesIn(matrixRows(true)),
+                         [](const auto& info) { return rowName(info.param.label); });
+
+// ---- one U after the command's end
+
+// The clean run, then the user's U once its result is there (the outside
+// host's calls done), then the CAD closed. The stand-in has no REDO.
+Scripts undoScripts(const Scenario& s) {
+    Scripts out = cleanScripts(s);
+    const std::string u = "type _U\\n\n";
+    if (s.start == Start::outsideHost)
+        out.user += "waitenv DONE 1\n" + u; // the host's run closes the CAD after it
+    else
+        out.user.insert(out.user.rfind("close\n"), u);
+    return out;
+}
+
+// The commands whose one U does not give back the drawing before them, each
+// with what stays or goes missing and the undo steps the journal shows.
+const std::map<std::string, const char*>& undoLosses() {
+    static const std::map<std::string, const char*> losses = {
+        // The description's round trip leaves three groups (the pick's export, the texts' insert, the binary
+        // output's insert with the pick's erase): one U takes back the last, the texts' insert stays.
+        {"single", "one U of three groups: the LINE@POPISY of the texts' insert stays"},
+        {"single-sized", "as single: the LINE@POPISY of the texts' insert stays"},
+        {"combined", "as single: the 3 LINE@POPISY of the texts' insert stay"},
+        {"combined-sized", "as single: the 3 LINE@POPISY of the texts' insert stay"},
+        {"combined-twice",
+         "as single, the second run's three groups: the 3 LINE@POPISY of its texts' insert stay"},
+        // The host's pick exported and erased (_ERASE _P) outside any group, the bubble and the line's copy a
+        // group each: one U takes back the copy.
+        {"host-bubble", "the picked LINE@0 (its handle) stays erased, the bubble's INSERT@VXBUBLINY stays"},
+        // Each line the host draws its own insert group, its SELECT and MOVE and the Esc's _.ERASE of the
+        // dragged line outside any group: one U takes back that ERASE.
+        {"host-CLineFAng", "the two placed LINE@VXK_CARY stay and the dragged one comes back"},
+        // The line's insert a group, its SELECT and MOVE and the host's settings after it (_userr3 30 last)
+        // outside any group: one U takes back _userr3.
+        {"host-CLineLine", "the LINE@VXK_CARY stays, the U takes back the host's _userr3"},
+    };
+    return losses;
+}
+
+// A row a scenario: its name, and (`lost`) what a known loss loses.
+struct UndoRow {
+    std::size_t scenario = 0;
+    std::string label, loss;
+};
+
+void PrintTo(const UndoRow& row, std::ostream* out) {
+    std::string text = row.label + (row.loss.empty() ? "" : " (loses: " + row.loss + ")");
+    std::replace(text.begin(), text.end(), ';', ',');
+    *out << text;
+}
+
+std::vector<UndoRow> undoRows(bool lost) {
+    std::vector<UndoRow> out;
+    for (std::size_t si = 0; si < scenarios().size(); ++si) {
+        const std::string& name = scenarios()[si].name;
+        const auto known = undoLosses().find(name);
+        if ((known != undoLosses().end()) == lost)
+            out.push_back({si, name, lost ? known->second : ""});
+    }
+    return out;
+}
+
+// Whether a journal entry is the user's U.
+bool typedU(const std::string& kind, const std::string& text) {
+    return kind == "user" && plat::text::asciiUpper(text) == "_U\n";
+}
+
+// The steps a U takes back one by one that the session made between the
+// user's prelude and the user's U: each group with its commands in short, each
+// command outside a group (the settings of SETENV are none).
+std::string undoStepsBeforeTheU(const Outcome& o) {
+    std::string out, group;
+    bool started = false; // past the prelude's last setting
+    int depth = 0, inGroup = 0;
+    for (const auto& [kind, text] : o.journal) {
+        if (typedU(kind, text))
+            break;
+        if (!started || (kind != "cmd" && kind != "undo-groups")) {
+            started = started || (kind == "cmd" && text.find("VIEWTWIST") != std::string::npos);
+            continue;
+        }
+        if (kind == "undo-groups") {
+            const int now = std::atoi(text.c_str());
+            if (depth == 0 && now > 0)
+                group.clear(), inGroup = 0;
+            if (depth > 0 && now == 0)
+                out += "  group {" + group + (inGroup > 8 ? " ..." : "") + " }\n";
+            depth = now;
+            continue;
+        }
+        std::string upper = plat::text::asciiUpper(text);
+        upper.erase(0, upper.find_first_not_of("'_."));
+        if (upper.rfind("SETENV", 0) == 0 || upper.rfind("UNDO", 0) == 0)
+            continue;
+        std::string head = text.substr(0, 48);
+        std::replace(head.begin(), head.end(), '\n', ' ');
+        if (depth > 0 && ++inGroup <= 8)
+            group += " [" + head + "]";
+        else if (depth == 0)
+            out += "  " + head + "\n";
+    }
+    return out;
+}
+
+// What the journal shows from the user's U on: the steps taken back and the groups.
+std::string afterTheU(const Outcome& o) {
+    std::string out;
+    bool typed = false;
+    for (const auto& [kind, text] : o.journal) {
+        typed = typed || typedU(kind, text);
+        if (typed && (kind == "undo" || kind == "undone" || kind == "undo-groups" || kind == "error" ||
+                      kind == "user"))
+            out += "  " + kind + ": " + vxcad::Journal::escape(text).substr(0, 200) + "\n";
+    }
+    return out;
+}
+
+class UserActionsUndo : public ::testing::TestWithParam<UndoRow> {};
+
+// One U typed right after the command's clean end gives back the drawing as
+// it was before the command: every object as it was under its own handle,
+// nothing the command drew, no undo group left open.
+TEST_P(UserActionsUndo, OneUGivesBackTheDrawingBefore) {
+    const UndoRow& row = GetParam();
+    const Scenario& s = scenarios()[row.scenario];
+    const Outcome& clean = cleanRun(row.scenario);
+    ASSERT_FALSE(HasFatalFailure());
+    // A U after a run that went wrong tells nothing of the U.
+    std::vector<SeenStep> seen;
+    for (const std::string& f : cleanRunFaults(s, clean, seen))
+        ADD_FAILURE() << s.name << " clean: " << f << "\nthe CAD's journal:\n" << journalLines(clean);
+    ASSERT_FALSE(HasFailure());
+    const Scripts sc = undoScripts(s);
+    const Outcome o = runSession(s, sc.user, sc.dialogs, drawingSeed(), false, false, true);
+    ASSERT_FALSE(HasFatalFailure());
+    std::vector<std::string> before = o.beforeByHandle, after = o.afterByHandle;
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    std::printf("user actions undo: %s: the steps before the U:\n%sfrom the U on:\n%s", s.name.c_str(),
+                undoStepsBeforeTheU(o).c_str(), afterTheU(o).c_str());
+    std::string faults;
+    if (after != before)
+        faults += "not the drawing before (by handle and content):\n" + difference(before, after);
+    if (std::none_of(o.journal.begin(), o.journal.end(),
+                     [](const auto& e) { return e.first == "undo" && e.second != "nothing to undo"; }))
+        faults += "the U took nothing back\n";
+    if (e2e::faults::groupsLeftOpen(o.journal) != "0")
+        faults += "undo groups left open: " + e2e::faults::groupsLeftOpen(o.journal) + "\n";
+    for (const auto& [kind, text] : o.journal)
+        if (kind == "script-timeout")
+            faults += "the user waited in vain for " + text + "\n";
+    for (const std::string& box : o.boxes)
+        if (claimsAFailure(box))
+            faults += "an untrue message: " + box + "\n";
+    if (!o.reports.empty())
+        faults += "sanitizer reports:\n" + o.reports;
+    EXPECT_TRUE(faults.empty()) << s.name << " then U:\n"
+                                << faults << "the steps before the U:\n"
+                                << undoStepsBeforeTheU(o) << "the journal from the U on:\n"
+                                << afterTheU(o) << shown(o.boxes) << "the CAD's journal:\n"
+                                << journalLines(o);
+}
+
+VXTEST_SAMPLED_ROWS(UserActions, UserActionsUndo, 3);
+INSTANTIATE_TEST_SUITE_P(UserActions, UserActionsUndo, ::testing::ValuesIn(undoRows(false)),
+                         [](const auto& info) { return rowName(info.param.label); });
+
+// The known losses of the U, each with what it loses (undoLosses above).
+INSTANTIATE_TEST_SUITE_P(DISABLED_UserActionsUndoLost, UserActionsUndo, ::testing::ValuesIn(undoRows(true)),
                          [](const auto& info) { return rowName(info.param.label); });
 
 } // namespace userActionsE2e
