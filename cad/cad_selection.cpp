@@ -160,26 +160,37 @@ std::optional<ObjectPlane> objectPlane(const resbuf_16* e, double elevation) {
 }
 
 // The shape as the CAD's plan view shows it: each point of the object's
-// plane taken to the world. An arc of a plane seen from below is the arc
-// mirrored; one of a tilted plane becomes short segments.
+// plane taken to the world. An arc of a plane the view sees square on (up
+// or down Z, or as good as) stays an arc, mirrored when seen from below;
+// one of a tilted plane becomes chords.
 void toWorld(Shape& s, const ObjectPlane& plane) {
-    const bool mirrored = plane.az[0] == 0 && plane.az[1] == 0;
+    const double* x = plane.ax;
+    const double* y = plane.ay;
+    const double det = x[0] * y[1] - y[0] * x[1];
+    const bool square = std::fabs(x[0] * x[0] + x[1] * x[1] - 1) < 1e-9 &&
+                        std::fabs(y[0] * y[0] + y[1] * y[1] - 1) < 1e-9 &&
+                        std::fabs(x[0] * y[0] + x[1] * y[1]) < 1e-9;
+    auto angle = [&](double a) {
+        const double c = std::cos(a), s = std::sin(a);
+        return std::atan2(c * x[1] + s * y[1], c * x[0] + s * y[0]);
+    };
     std::vector<Shape::Piece> pieces;
     for (Shape::Piece p : s.pieces) {
         if (!p.arc) {
             pieces.push_back({false, plane.world(p.a), plane.world(p.b)});
             continue;
         }
-        if (mirrored) {
+        if (square) {
+            const double start = p.start, end = p.end;
             p.centre = plane.world(p.centre);
-            const double start = p.start;
-            p.start = pi - p.end;
-            p.end = pi - start;
+            p.start = angle(det > 0 ? start : end);
+            p.end = angle(det > 0 ? end : start);
             pieces.push_back(p);
             continue;
         }
         const double sweep = p.full ? 2 * pi : normalAngle(p.end - p.start);
-        const int steps = std::max(1, int(std::ceil(sweep / (2 * pi) * 720)));
+        const double step = 2 * std::acos(1 - 1e-6); // a chord's sagitta a millionth of the radius
+        const int steps = std::clamp(int(std::ceil(sweep / step)), 1, 100000);
         Point2 from = plane.world(arcPoint(p, p.start));
         for (int i = 1; i <= steps; ++i) {
             const Point2 to = plane.world(arcPoint(p, p.start + sweep * i / steps));

@@ -1,4 +1,5 @@
 #include "modules/drenix/shared/drenix_app.h"
+#include "modules/drenix/shared/entity_normaliser.h"
 
 #include "common/catch_points.h"
 #include "common/module_host.h"
@@ -627,10 +628,9 @@ std::optional<Point2> objectPoint(const std::string& kind, const resbuf_16* reco
 // or a straight polyline segment the middle, then a quarter, three
 // quarters, an eighth, ... of the way (the segments taken in turn), an
 // arced polyline's vertices (on its arcs however a CAD reads them), round
-// a circle's side, an insertion point always. An object seen from below
-// (its extrusion down Z) has its coordinates mirrored, as the CAD shows it
-// and the readers take it. Nothing for another kind, or one drawn in a
-// tilted plane.
+// a circle's side, an insertion point always; of an object drawn in a
+// plane of its own (seen from below: its X mirrored) where the plan view
+// shows it. Nothing for another kind.
 std::optional<Point2> pointOn(const resbuf_16* record, int k) {
     const resbuf_16* type = findGroup(record, 0);
     const resbuf_16* at = findGroup(record, 10);
@@ -644,15 +644,19 @@ std::optional<Point2> pointOn(const resbuf_16* record, int k) {
         const resbuf_16* to = findGroup(record, 11);
         return to ? std::optional(along(first, {to->value.point[0], to->value.point[1]}, k)) : std::nullopt;
     }
-    // The rest hold object coordinates: the world's plane reads as it is,
-    // one seen from below mirrored in X.
-    const resbuf_16* normal = findGroup(record, 210);
-    if (normal && (normal->value.point[0] != 0 || normal->value.point[1] != 0 || normal->value.point[2] == 0))
-        return std::nullopt;
+    // The rest hold coordinates of the object's own plane: taken to the
+    // world by its axes, as the CAD's plan view shows the object.
     const std::optional<Point2> p = objectPoint(kind, record, first, k);
-    if (!p || !normal || normal->value.point[2] > 0)
+    const resbuf_16* normal = findGroup(record, 210);
+    if (!p || !normal)
         return p;
-    return Point2{-(*p)[0], (*p)[1]};
+    GcGeVector3d x, y, z;
+    if (!ocsBasis({normal->value.point[0], normal->value.point[1], normal->value.point[2]}, x, y, z))
+        return std::nullopt;
+    const resbuf_16* raised = kind == "LWPOLYLINE" ? findGroup(record, 38) : nullptr;
+    const double elevation = kind == "LWPOLYLINE" ? (raised ? raised->value.real : 0) : at->value.point[2];
+    const GcGeVector3d w = x * (*p)[0] + y * (*p)[1] + z * elevation;
+    return Point2{w.x, w.y};
 }
 
 // The objects crossing a small square round each point made the CAD's
