@@ -115,6 +115,9 @@ TEST(CadSelection, ObjectsOfAnotherPlaneLieWhereThePlanViewShowsThem) {
     const double down[3] = {0, 0, -1}, side[3] = {1, 0, 0};
     const double a[3] = {5, 0, 0}, b[3] = {10, 0, 0}, c[3] = {5, 2, 0}, o[3] = {0, 0, 0}, t[3] = {5, 3, 0},
                  high[3] = {5, 0, 100}, m[3] = {2, 0, 0}, n[3] = {5, 0, 0};
+    // Figures from ezdxf's OCS as well: (0, 0, -2) and (1e-12, 0, -1) mirror X as (0, 0, -1) does; a
+    // raised text's elevation moves it along Z alone; (1, 0, 0) takes (x, y) at elevation z to (z, x).
+    const double down2[3] = {0, 0, -2}, hair[3] = {1e-12, 0, -1}, e[3] = {10, 5, 0}, tHigh[3] = {5, 3, 50};
     std::vector<const resbuf_16*> vertices;
     for (const double* v : {a, b})
         vertices.push_back(d.s->buildList(0, "VERTEX", 8, "0", 10, v, LIST_END));
@@ -170,6 +173,30 @@ TEST(CadSelection, ObjectsOfAnotherPlaneLieWhereThePlanViewShowsThem) {
          d.shape(d.s->buildList(0, "MTEXT", 10, high, 1, "M", 210, down, LIST_END)),
          {{5, 0}},
          {{-5, 0}}},
+        {"closed polyline of three vertices seen from below",
+         d.shape(d.s->buildList(0, "LWPOLYLINE", 90, 3, 70, 1, 10, a, 10, b, 10, e, 210, down, LIST_END)),
+         {{-7, 0}, {-10, 3}, {-7.5, 2.5}},
+         {{7, 0}, {10, 3}, {7.5, 2.5}}},
+        {"polyline seen from below, its extrusion twice unit length",
+         d.shape(d.s->buildList(0, "LWPOLYLINE", 90, 2, 10, a, 10, b, 210, down2, LIST_END)),
+         {{-7, 0}},
+         {{7, 0}}},
+        {"polyline seen from below, its extrusion a hair off Z",
+         d.shape(d.s->buildList(0, "LWPOLYLINE", 90, 2, 10, a, 10, b, 210, hair, LIST_END)),
+         {{-7, 0}},
+         {{7, 0}}},
+        {"arc seen from below, its extrusion twice unit length",
+         d.shape(d.s->buildList(0, "ARC", 10, o, 40, 1.0, 50, 0.0, 51, pi / 2, 210, down2, LIST_END)),
+         {{-1, 0}, {0, 1}},
+         {{1, 0}, {0, -1}}},
+        {"raised text seen from below",
+         d.shape(d.s->buildList(0, "TEXT", 10, tHigh, 40, 2.5, 1, "T", 210, down, LIST_END)),
+         {{-5, 3}},
+         {{5, 3}}},
+        {"raised polyline upright along X",
+         d.shape(d.s->buildList(0, "LWPOLYLINE", 90, 2, 38, 3.0, 10, m, 10, n, 210, side, LIST_END)),
+         {{3, 3.5}},
+         {{0, 3.5}}},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.what);
@@ -178,6 +205,19 @@ TEST(CadSelection, ObjectsOfAnotherPlaneLieWhereThePlanViewShowsThem) {
         for (const Point2& p : row.off)
             EXPECT_GT(shapeDistance(row.shape, p), 0.5) << p[0] << "," << p[1];
     }
+}
+
+// Breaks: a circle whose extrusion is a hair off -Z is cut into 720 chords, so the point of it at 0.25
+// degrees lies 0.048 off the shape at a radius of 5000, beyond a 0.02 crossing square round it.
+TEST(CadSelection, DISABLED_ObjectsOfAnotherPlaneLieWhereThePlanViewShowsThemLost) {
+    Drawing d;
+    const double hair[3] = {1e-12, 0, -1}, o[3] = {0, 0, 0};
+    const Shape circle = d.shape(d.s->buildList(0, "CIRCLE", 10, o, 40, 5000.0, 210, hair, LIST_END));
+    // ezdxf: OCS((1e-12, 0, -1)).to_wcs((5000 cos 0.25deg, 5000 sin 0.25deg, 0)), to 1e-8.
+    const double angle = 0.25 * pi / 180;
+    const Point2 at{-5000 * std::cos(angle), 5000 * std::sin(angle)};
+    EXPECT_NEAR(shapeDistance(circle, at), 0, 1e-9);
+    EXPECT_TRUE(shapeCrosses(circle, box(at[0] - 0.01, at[1] - 0.01, at[0] + 0.01, at[1] + 0.01)));
 }
 
 TEST(CadSelection, PicksMeasureTheDistanceToTheShape) {

@@ -549,6 +549,39 @@ INSTANTIATE_TEST_SUITE_P(
             "(0, 0, -1)})\n"
             "msp.delete_entity(p)\n"
             "msp.add_text('T1', dxfattribs={'insert': (750, 0), 'height': 100, 'layer': 'UZIVATEL'})\n"
+            "msp.add_line((375, -50), (375, 50), dxfattribs={'layer': 'UZIVATEL'})\n"},
+        // The collector seen from below in three vertices, raised, its extrusion not of unit length; the
+        // user's text and circle seen from below on its middle and quarter point, a text and a line on its
+        // unmirrored points.
+        UsersObjects{
+            "CollectorOfThreeVerticesSeenFromBelowRaised",
+            "p = [e for e in msp.query('LINE') if e.dxf.start.isclose((0, 0, 0)) and "
+            "e.dxf.end.isclose((1500, 0, 0))][0]\n"
+            "msp.add_lwpolyline([(0, 0), (-750, 0), (-1500, 0)], dxfattribs={'layer': p.dxf.layer, "
+            "'elevation': 300, 'extrusion': (0, 0, -2)})\n"
+            "msp.delete_entity(p)\n"
+            "msp.add_text('T1', dxfattribs={'insert': (-750, 0), 'height': 100, 'layer': 'UZIVATEL', "
+            "'extrusion': (0, 0, -1)})\n"
+            "msp.add_circle((-375, -200), 200, dxfattribs={'layer': 'UZIVATEL', 'extrusion': (0, 0, -1)})\n"
+            "msp.add_text('T2', dxfattribs={'insert': (-750, 0), 'height': 100, 'layer': 'UZIVATEL'})\n"
+            "msp.add_line((-375, -50), (-375, 50), dxfattribs={'layer': 'UZIVATEL'})\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Breaks: the hand-over tries no point on a polyline whose extrusion is (1e-12, 0, -1), takes the whole pick
+// and writes the text and the line back under new handles.
+INSTANTIATE_TEST_SUITE_P(
+    DISABLED_Lost, DrenixSectionUsersObjects,
+    ::testing::Values(
+        // The collector seen from below, its extrusion a hair off -Z: a text on its middle, a line across
+        // its quarter point.
+        UsersObjects{
+            "CollectorSeenFromBelowAHairOffZ",
+            "p = [e for e in msp.query('LINE') if e.dxf.start.isclose((0, 0, 0)) and "
+            "e.dxf.end.isclose((1500, 0, 0))][0]\n"
+            "msp.add_lwpolyline([(0, 0), (-1500, 0)], dxfattribs={'layer': p.dxf.layer, 'extrusion': "
+            "(1e-12, 0, -1)})\n"
+            "msp.delete_entity(p)\n"
+            "msp.add_text('T1', dxfattribs={'insert': (750, 0), 'height': 100, 'layer': 'UZIVATEL'})\n"
             "msp.add_line((375, -50), (375, 50), dxfattribs={'layer': 'UZIVATEL'})\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
