@@ -117,7 +117,8 @@ TEST(CadSelection, ObjectsOfAnotherPlaneLieWhereThePlanViewShowsThem) {
                  high[3] = {5, 0, 100}, m[3] = {2, 0, 0}, n[3] = {5, 0, 0};
     // Figures from ezdxf's OCS as well: (0, 0, -2) and (1e-12, 0, -1) mirror X as (0, 0, -1) does; a
     // raised text's elevation moves it along Z alone; (1, 0, 0) takes (x, y) at elevation z to (z, x).
-    const double down2[3] = {0, 0, -2}, hair[3] = {1e-12, 0, -1}, e[3] = {10, 5, 0}, tHigh[3] = {5, 3, 50};
+    const double down2[3] = {0, 0, -2}, hair[3] = {1e-12, 0, -1}, e[3] = {10, 5, 0}, tHigh[3] = {5, 3, 50},
+                 far[3] = {6000, 0, 0};
     std::vector<const resbuf_16*> vertices;
     for (const double* v : {a, b})
         vertices.push_back(d.s->buildList(0, "VERTEX", 8, "0", 10, v, LIST_END));
@@ -193,6 +194,11 @@ TEST(CadSelection, ObjectsOfAnotherPlaneLieWhereThePlanViewShowsThem) {
          d.shape(d.s->buildList(0, "TEXT", 10, tHigh, 40, 2.5, 1, "T", 210, down, LIST_END)),
          {{-5, 3}},
          {{5, 3}}},
+        // ezdxf: OCS((1e-12, 0, -1)).to_wcs((6000 + 5000 cos 0.25deg, 5000 sin 0.25deg, 0)), to 1e-8.
+        {"large circle a hair off down Z",
+         d.shape(d.s->buildList(0, "CIRCLE", 10, far, 40, 5000.0, 210, hair, LIST_END)),
+         {{-6000 - 5000 * std::cos(pi / 720), 5000 * std::sin(pi / 720)}, {-6000, 5000}},
+         {{6000 + 5000 * std::cos(pi / 720), 5000 * std::sin(pi / 720)}}},
         {"raised polyline upright along X",
          d.shape(d.s->buildList(0, "LWPOLYLINE", 90, 2, 38, 3.0, 10, m, 10, n, 210, side, LIST_END)),
          {{3, 3.5}},
@@ -205,19 +211,6 @@ TEST(CadSelection, ObjectsOfAnotherPlaneLieWhereThePlanViewShowsThem) {
         for (const Point2& p : row.off)
             EXPECT_GT(shapeDistance(row.shape, p), 0.5) << p[0] << "," << p[1];
     }
-}
-
-// Breaks: a circle whose extrusion is a hair off -Z is cut into 720 chords, so the point of it at 0.25
-// degrees lies 0.048 off the shape at a radius of 5000, beyond a 0.02 crossing square round it.
-TEST(CadSelection, DISABLED_ObjectsOfAnotherPlaneLieWhereThePlanViewShowsThemLost) {
-    Drawing d;
-    const double hair[3] = {1e-12, 0, -1}, o[3] = {0, 0, 0};
-    const Shape circle = d.shape(d.s->buildList(0, "CIRCLE", 10, o, 40, 5000.0, 210, hair, LIST_END));
-    // ezdxf: OCS((1e-12, 0, -1)).to_wcs((5000 cos 0.25deg, 5000 sin 0.25deg, 0)), to 1e-8.
-    const double angle = 0.25 * pi / 180;
-    const Point2 at{-5000 * std::cos(angle), 5000 * std::sin(angle)};
-    EXPECT_NEAR(shapeDistance(circle, at), 0, 1e-9);
-    EXPECT_TRUE(shapeCrosses(circle, box(at[0] - 0.01, at[1] - 0.01, at[0] + 0.01, at[1] + 0.01)));
 }
 
 TEST(CadSelection, PicksMeasureTheDistanceToTheShape) {

@@ -550,8 +550,10 @@ TEST(DrenixShell, TheHandOverFindsPointsWhereOnlyThePipesLie) {
         std::vector<std::array<double, 3>> vertices(size_t(std::uniform_int_distribution<int>(2, 4)(random)));
         for (auto& v : vertices)
             v = {coordinate(), coordinate(), 0};
+        // Seen from below at times: straight down, a hair off it, or by a normal not of unit length.
         const bool fromBelow = random() % 3 == 0;
-        const double down[3] = {0, 0, -1};
+        static constexpr double downs[3][3] = {{0, 0, -1}, {1e-12, 0, -1}, {0, 0, -2}};
+        const double* down = downs[random() % 3];
         resbuf_16* polyline =
             fromBelow ? buildList(0, "LWPOLYLINE", 5, "P2", 8, "VODA", 90, int(vertices.size()), 210, down,
                                   LIST_END)

@@ -564,14 +564,7 @@ INSTANTIATE_TEST_SUITE_P(
             "'extrusion': (0, 0, -1)})\n"
             "msp.add_circle((-375, -200), 200, dxfattribs={'layer': 'UZIVATEL', 'extrusion': (0, 0, -1)})\n"
             "msp.add_text('T2', dxfattribs={'insert': (-750, 0), 'height': 100, 'layer': 'UZIVATEL'})\n"
-            "msp.add_line((-375, -50), (-375, 50), dxfattribs={'layer': 'UZIVATEL'})\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-// Breaks: the hand-over tries no point on a polyline whose extrusion is (1e-12, 0, -1), takes the whole pick
-// and writes the text and the line back under new handles.
-INSTANTIATE_TEST_SUITE_P(
-    DISABLED_Lost, DrenixSectionUsersObjects,
-    ::testing::Values(
+            "msp.add_line((-375, -50), (-375, 50), dxfattribs={'layer': 'UZIVATEL'})\n"},
         // The collector seen from below, its extrusion a hair off -Z: a text on its middle, a line across
         // its quarter point.
         UsersObjects{

@@ -1886,6 +1886,9 @@ TEST(DrenixWaterE2e, PipesSeenFromBelowAndShortPiecesBreakerRows) {
          "msp.add_lwpolyline([(5500, 0), (-500, 0)], dxfattribs={'layer': 'STENY', 'extrusion': (0, 0, "
          "-1)})\n",
          false, true},
+        // The pipe seen from below, its extrusion a hair off -Z: its points mirrored as the readers take it.
+        {"PipeSeenFromBelowAHairOffZ", kPickWater,
+         twoNpPipeFromBelow("'extrusion': (1e-12, 0, -1)") + kUsersNearPipe, true, true, true},
     });
     checkHandDrawn({
         {"ShortPieceAtTheHeater", coldPipeCut("(0, 0, 0)", "(0, -1000, 0)", "(0, -999.5, 0)"), "", {}, false},
@@ -1935,13 +1938,6 @@ TEST(DrenixWaterE2e, PipesSeenFromBelowAndShortPiecesBreakerRows) {
 
 // The rows above that break.
 TEST(DrenixWaterE2e, DISABLED_PipesSeenFromBelowAndShortPiecesBreakerRowsLost) {
-    checkKept({
-        // Breaks: no point is tried on a pipe whose extrusion is (1e-12, 0, -1): the whole pick is erased and
-        // every object of the user's (the text and block on the pipe, the walls far off) comes back under a
-        // new handle; the sizes hold.
-        {"PipeSeenFromBelowAHairOffZ", kPickWater,
-         twoNpPipeFromBelow("'extrusion': (1e-12, 0, -1)") + kUsersNearPipe, true, true, true},
-    });
     checkHandDrawn({
         // Breaks: refused, the audit saying a part of the network joins no section.
         {"ShortPieceAtTheSupply", coldPipeCut("(0, 0, 0)", "(1000, 0, 0)", "(1, 0, 0)"), "", {}, false},
