@@ -1888,6 +1888,13 @@ TEST(DrenixWaterE2e, PipesSeenFromBelowAndShortPiecesBreakerRows) {
          false, true},
     });
     checkHandDrawn({
+        {"ShortPieceAtTheSupply", coldPipeCut("(0, 0, 0)", "(1000, 0, 0)", "(1, 0, 0)"), "", {}, false},
+        // The piece is the riser's floor pipe: sized for the tap beyond it, not for the riser.
+        {"ShortPieceAfterTheRisersJunction",
+         coldPipeCut("(1000, 0, 0)", "(3000, 0, 0)", "(1000.5, 0, 0)"),
+         "",
+         {},
+         false},
         {"ShortPieceAtTheHeater", coldPipeCut("(0, 0, 0)", "(0, -1000, 0)", "(0, -999.5, 0)"), "", {}, false},
         {"TwoShortPiecesInARow",
          coldPipeCut("(1000, 10000, 0)", "(3000, 10000, 0)",
@@ -1941,17 +1948,6 @@ TEST(DrenixWaterE2e, DISABLED_PipesSeenFromBelowAndShortPiecesBreakerRowsLost) {
         // new handle; the sizes hold.
         {"PipeSeenFromBelowAHairOffZ", kPickWater,
          twoNpPipeFromBelow("'extrusion': (1e-12, 0, -1)") + kUsersNearPipe, true, true, true},
-    });
-    checkHandDrawn({
-        // Breaks: refused, the audit saying a part of the network joins no section.
-        {"ShortPieceAtTheSupply", coldPipeCut("(0, 0, 0)", "(1000, 0, 0)", "(1, 0, 0)"), "", {}, false},
-        // Breaks: the 0.5 mm piece after the 1.NP riser is sized 25x3.5 (the supply pipe's size), where the
-        // judge has 20x2.8 (the tap's).
-        {"ShortPieceAfterTheRisersJunction",
-         coldPipeCut("(1000, 0, 0)", "(3000, 0, 0)", "(1000.5, 0, 0)"),
-         "",
-         {},
-         false},
     });
 }
 
