@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <unordered_set>
 
@@ -81,9 +82,16 @@ BranchNode* BranchNode::addChild(ConduitElement* element, const GcGePoint2d& poi
             return std::any_of(item->connectionPoints().begin(), item->connectionPoints().end(),
                                [&](const GcGePoint2d& c) { return c.isEqualTo(q, tol); });
         };
-        if (!forward && atItem(r->startPoint()))
-            r->reverse();
-        if (forward && atItem(r->endPoint()))
+        auto gap = [&](const GcGePoint2d& q) {
+            double d = std::numeric_limits<double>::infinity();
+            for (const GcGePoint2d& c : item->connectionPoints())
+                d = std::min(d, c.distanceTo(q));
+            return d;
+        };
+        // Of a piece shorter than the tolerance, both ends are at the item: the nearer one joins.
+        const GcGePoint2d joins = forward ? r->startPoint() : r->endPoint();
+        const GcGePoint2d other = forward ? r->endPoint() : r->startPoint();
+        if (atItem(other) && !(atItem(joins) && gap(joins) < gap(other)))
             r->reverse();
     }
     child->position_ = forward ? r->startPoint() : r->endPoint();

@@ -861,12 +861,34 @@ ConduitBranch* ConduitScheme::buildBranch(const BranchFloorConnection& record,
         BranchNode* node;
     };
     std::vector<Reach> level;
+    auto joinsAt = [&](const ConduitPipe* p) { return forward ? p->startPoint() : p->endPoint(); };
+    auto gap = [&](const GcGePoint2d& q) {
+        const auto& own = std::as_const(*item).connectionPoints();
+        double d = own.empty() ? q.distanceTo(item->position()) : q.distanceTo(own.front());
+        for (const GcGePoint2d& c : own)
+            d = std::min(d, q.distanceTo(c));
+        return d;
+    };
+    // A first piece shorter than the contact tolerance joins the start by its
+    // nearer end and feeds the pipes whose ends are nearer its far end.
+    std::vector<ConduitPipe*> pieces;
+    for (ConduitPipe* first : firstPipes)
+        if (!isTaken(first) && first->length() <= contactTol.equalPoint() &&
+            std::find(pieces.begin(), pieces.end(), first) == pieces.end()) {
+            if (gap(farEnd(first, forward)) < gap(joinsAt(first)))
+                first->reverse();
+            pieces.push_back(first);
+        }
     for (ConduitPipe* first : firstPipes) {
-        if (isTaken(first))
+        if (isTaken(first) || std::find(pieces.begin(), pieces.end(), first) != pieces.end())
             continue;
         if (forward ? !item->touches(first->startPoint()) : !item->touches(first->endPoint()))
             first->reverse();
-        BranchNode* child = root->addChild(first, forward ? first->startPoint() : first->endPoint(), forward);
+        if (std::any_of(pieces.begin(), pieces.end(), [&](const ConduitPipe* p) {
+                return farEnd(p, forward).distanceTo(joinsAt(first)) < gap(joinsAt(first));
+            }))
+            continue;
+        BranchNode* child = root->addChild(first, joinsAt(first), forward);
         takePipe(first);
         level.push_back({farEnd(first, forward), child});
     }
@@ -878,9 +900,24 @@ ConduitBranch* ConduitScheme::buildBranch(const BranchFloorConnection& record,
     auto meet = [&](auto& self, const Reach& r, std::vector<Reach>& next) -> void {
         // A piece shorter than the contact tolerance has both its ends at the
         // point: what its far end meets is fed through it, not beside it.
+        // Where a riser reached goes on from its point, a piece whose far end
+        // lies farther from that point is the riser's own floor pipe.
+        std::vector<ConduitItem*> here;
+        auto riserFirst = [&](const ConduitPipe* p) {
+            const GcGePoint2d end = p->startPoint().distanceTo(r.point) < p->endPoint().distanceTo(r.point)
+                                        ? p->endPoint()
+                                        : p->startPoint();
+            itemsAtPoint(visited, r.point, here);
+            return std::any_of(here.begin(), here.end(), [&](const ConduitItem* at) {
+                if (at->itemType() != itemRiser || at->connectionPoints().empty())
+                    return false;
+                const GcGePoint2d c = at->connectionPoints().front();
+                return c.isEqualTo(r.point, contactTol) && c.distanceTo(r.point) <= c.distanceTo(end);
+            });
+        };
         bool through = false;
         for (ConduitPipe* p : pipesAtPoint(r.point))
-            if (!isTaken(p) && p->length() <= contactTol.equalPoint()) {
+            if (!isTaken(p) && p->length() <= contactTol.equalPoint() && !riserFirst(p)) {
                 BranchNode* child = r.node->addChild(p, r.point, forward);
                 takePipe(p);
                 self(self, {farEnd(p, forward), child}, next);
@@ -943,6 +980,12 @@ ConduitBranch* ConduitScheme::buildBranch(const BranchFloorConnection& record,
                         level.push_back({c, child});
             }
     }
+    for (ConduitPipe* p : pieces)
+        if (!isTaken(p)) {
+            BranchNode* child = root->addChild(p, joinsAt(p), forward);
+            takePipe(p);
+            meet(meet, {farEnd(p, forward), child}, level);
+        }
     while (!level.empty()) {
         std::vector<Reach> next;
         for (const Reach& r : level)

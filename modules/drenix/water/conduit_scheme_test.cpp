@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <set>
 
 namespace drenix {
@@ -251,11 +252,14 @@ TEST_F(Scheme, HouseGrowsTreesFromTheSupplyAndTheRisers) {
 
 // A piece of pipe shorter than the contact tolerance has both its ends at the
 // point the walk reaches: the tap at its far end is fed through it, and so is
-// the pipe going on beyond it, whichever way the piece was drawn.
+// the pipe going on beyond it, whichever way the piece was drawn; at the
+// supply too, and after a riser, whose floor pipes are its own.
 TEST_F(Scheme, PieceShorterThanTheContactToleranceFeedsWhatItLeadsTo) {
     struct Case {
         const char* name;
         std::vector<std::pair<P, P>> lines;
+        std::optional<P> riser = {};            // on the way, where a line ends
+        std::vector<std::pair<P, P>> side = {}; // from the supply to a tap of their own
     };
     const Case cases[] = {
         {"a 1 mm piece before the tap", {{{0, 0}, {2999, 0}}, {{2999, 0}, {3000, 0}}}},
@@ -263,6 +267,19 @@ TEST_F(Scheme, PieceShorterThanTheContactToleranceFeedsWhatItLeadsTo) {
         {"a 1 mm piece drawn backwards before the tap", {{{0, 0}, {2999, 0}}, {{3000, 0}, {2999, 0}}}},
         {"a 1 mm piece between two pipes",
          {{{0, 0}, {1500, 0}}, {{1500, 0}, {1501, 0}}, {{1501, 0}, {3000, 0}}}},
+        {"a 1 mm piece at the supply", {{{0, 0}, {1, 0}}, {{1, 0}, {3000, 0}}}},
+        {"a 1 mm piece drawn backwards at the supply", {{{1, 0}, {0, 0}}, {{1, 0}, {3000, 0}}}},
+        // The other pipe's end is as far from the piece's far end as the tolerance: it stays the supply's.
+        {"a 1 mm piece at the supply beside another pipe",
+         {{{0, 0}, {1, 0}}, {{1, 0}, {3000, 0}}},
+         {},
+         {{{0, 0}, {0, -1000}}}},
+        {"a 0.5 mm piece after a riser",
+         {{{0, 0}, {1000, 0}}, {{1000, 0}, {1000.5, 0}}, {{1000.5, 0}, {3000, 0}}},
+         P{1000, 0}},
+        {"a 0.5 mm piece drawn backwards after a riser",
+         {{{0, 0}, {1000, 0}}, {{1000.5, 0}, {1000, 0}}, {{1000.5, 0}, {3000, 0}}},
+         P{1000, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -270,7 +287,13 @@ TEST_F(Scheme, PieceShorterThanTheContactToleranceFeedsWhatItLeadsTo) {
         g.supply({0, 0});
         for (const auto& [a, b] : c.lines)
             g.line(a, b);
-        g.tap({3000, 0}, "1.NP");
+        g.tap({3000, 0}, "1.NP"); // before the side's taps: the first tap found
+        for (const auto& [a, b] : c.side) {
+            g.line(a, b);
+            g.tap(b, "1.NP");
+        }
+        if (c.riser)
+            g.riser(*c.riser, "1", "1.NP", 0);
         ConduitScheme s;
         fake_host::input.assign(g.lists.begin(), g.lists.end());
         ASSERT_TRUE(s.init(&db) && s.readSelection() && s.connect() && s.attachPipesToItems() &&
@@ -283,12 +306,20 @@ TEST_F(Scheme, PieceShorterThanTheContactToleranceFeedsWhatItLeadsTo) {
         }();
         const ConduitItem* tap = itemWith(tapId, nullptr, &s);
         ASSERT_TRUE(tap && tap->nodes().size() == 1);
-        ASSERT_EQ(s.pipes.size(), c.lines.size());
+        ASSERT_EQ(s.pipes.size(), c.lines.size() + c.side.size());
         // Every piece, the last one too, lies on the way from the supply to the tap.
         const BranchNode* n = tap->nodes().front();
         for (size_t i = c.lines.size(); i-- > 0;) {
             n = n->parent();
             ASSERT_NE(n, nullptr);
+            const double from = std::min(c.lines[i].first.x, c.lines[i].second.x);
+            const double to = std::max(c.lines[i].first.x, c.lines[i].second.x);
+            if (c.riser && to == c.riser->x) {
+                const ConduitItem* riser = n->asItem();
+                ASSERT_TRUE(riser && riser->itemType() == itemRiser) << i;
+                n = n->parent();
+                ASSERT_NE(n, nullptr);
+            }
             const ConduitPipe* p = n->asPipe();
             ASSERT_NE(p, nullptr) << i;
             // Drawn either way, the piece is turned to run from the supply to the tap.
@@ -296,9 +327,23 @@ TEST_F(Scheme, PieceShorterThanTheContactToleranceFeedsWhatItLeadsTo) {
             EXPECT_TRUE(p->startPoint().isEqualTo(a.x < b.x ? a : b)) << i;
             EXPECT_TRUE(p->endPoint().isEqualTo(a.x < b.x ? b : a)) << i;
             ASSERT_EQ(n->endItems().size(), 1u) << i;
-            EXPECT_EQ(n->endItems().front()->asItem(), tap) << i;
+            if (!c.riser || from >= c.riser->x) {
+                EXPECT_EQ(n->endItems().front()->asItem(), tap) << i;
+            }
         }
-        EXPECT_EQ(n->parent()->asItem(), itemWith(mainSupplyItemId, nullptr, &s));
+        const ConduitItem* supply = itemWith(mainSupplyItemId, nullptr, &s);
+        EXPECT_EQ(n->parent()->asItem(), supply);
+        for (const auto& [a, b] : c.side) {
+            SCOPED_TRACE(text(b));
+            const ConduitItem* end = nullptr;
+            for (const ConduitItem* item : s.items)
+                if (item != tap && item->touches(b))
+                    end = item;
+            ASSERT_TRUE(end && end->nodes().size() == 1);
+            const BranchNode* pipe = end->nodes().front()->parent();
+            ASSERT_TRUE(pipe && pipe->asPipe() && pipe->parent());
+            EXPECT_EQ(pipe->parent()->asItem(), supply);
+        }
     }
 }
 

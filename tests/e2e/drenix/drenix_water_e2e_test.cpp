@@ -1891,6 +1891,13 @@ TEST(DrenixWaterE2e, PipesSeenFromBelowAndShortPiecesBreakerRows) {
          twoNpPipeFromBelow("'extrusion': (1e-12, 0, -1)") + kUsersNearPipe, true, true, true},
     });
     checkHandDrawn({
+        {"ShortPieceAtTheSupply", coldPipeCut("(0, 0, 0)", "(1000, 0, 0)", "(1, 0, 0)"), "", {}, false},
+        // The piece is the riser's floor pipe: sized for the tap beyond it, not for the riser.
+        {"ShortPieceAfterTheRisersJunction",
+         coldPipeCut("(1000, 0, 0)", "(3000, 0, 0)", "(1000.5, 0, 0)"),
+         "",
+         {},
+         false},
         {"ShortPieceAtTheHeater", coldPipeCut("(0, 0, 0)", "(0, -1000, 0)", "(0, -999.5, 0)"), "", {}, false},
         {"TwoShortPiecesInARow",
          coldPipeCut("(1000, 10000, 0)", "(3000, 10000, 0)",
@@ -1930,21 +1937,6 @@ TEST(DrenixWaterE2e, PipesSeenFromBelowAndShortPiecesBreakerRows) {
                          "r = msp.add_lwpolyline([(2100, 10000), (2100.7, 10000)], dxfattribs={'layer': "
                          "'ZTI_VODOVOD'})\n"
                          "r.set_xdata('TZB_DATA', p.get_xdata('TZB_DATA'))\n"),
-         "",
-         {},
-         false},
-    });
-}
-
-// The rows above that break.
-TEST(DrenixWaterE2e, DISABLED_PipesSeenFromBelowAndShortPiecesBreakerRowsLost) {
-    checkHandDrawn({
-        // Breaks: refused, the audit saying a part of the network joins no section.
-        {"ShortPieceAtTheSupply", coldPipeCut("(0, 0, 0)", "(1000, 0, 0)", "(1, 0, 0)"), "", {}, false},
-        // Breaks: the 0.5 mm piece after the 1.NP riser is sized 25x3.5 (the supply pipe's size), where the
-        // judge has 20x2.8 (the tap's).
-        {"ShortPieceAfterTheRisersJunction",
-         coldPipeCut("(1000, 0, 0)", "(3000, 0, 0)", "(1000.5, 0, 0)"),
          "",
          {},
          false},
