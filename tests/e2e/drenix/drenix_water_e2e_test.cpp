@@ -1849,98 +1849,112 @@ TEST(DrenixWaterE2e, PipesSeenFromBelowAndShortPiecesBreakerRows) {
         "'extrusion': (0, 0, -1)})\n"
         "msp.add_circle((-1500, 9700), 300, dxfattribs={'layer': 'STENY', 'extrusion': (0, 0, -1)})\n"
         "msp.add_blockref('CARKA', (-2500, 10000), dxfattribs={'layer': 'STENY', 'extrusion': (0, 0, -1)})\n";
-    checkKept({
-        // Three vertices seen from below; the user's objects on its world points and on its unmirrored ones.
-        {"PipeOfThreeVerticesSeenFromBelow", kPickWater,
-         twoNpPipeFromBelow("'extrusion': (0, 0, -1)", "[(-1000, 10000), (-2000, 10000), (-3000, 10000)]") +
-             kUsersNearPipe +
-             "msp.add_line((-2000, 9900), (-2000, 10100), dxfattribs={'layer': 'STENY'})\n"
-             "msp.add_text('T4', dxfattribs={'insert': (-1500, 10000), 'height': 100, 'layer': 'STENY'})\n",
-         true, true, true},
-        {"PipeSeenFromBelowRaised", kPickWater,
-         twoNpPipeFromBelow("'elevation': 500, 'extrusion': (0, 0, -1)") + kUsersNearPipe, true, true, true},
-        {"PipeSeenFromBelowExtrusionTwiceUnit", kPickWater,
-         twoNpPipeFromBelow("'extrusion': (0, 0, -2)") + kUsersNearPipe, true, true, true},
-        // The user's text, circle and block seen from below on the pipe's middle, quarter and three quarters.
-        {"UsersObjectsSeenFromBelowOnAPipe", kPickWater,
-         "b = doc.blocks.new('CARKA')\nb.add_line((0, -50), (0, 50))\n" + usersFromBelow, true, true},
-        // The same objects seen from below on a pipe seen from below.
-        {"UsersObjectsSeenFromBelowOnAPipeSeenFromBelow", kPickWater,
-         twoNpPipeFromBelow("'extrusion': (0, 0, -1)") +
-             "b = doc.blocks.new('CARKA')\nb.add_line((0, -50), (0, 50))\n" + usersFromBelow,
-         true, true, true},
-        // The user's polyline seen from below over the whole pipe: caught at every try, it goes back.
-        {"UsersPolylineSeenFromBelowOverAPipeGoesBack", kPickWater,
-         "msp.add_lwpolyline([(-1000, 10000), (-2000, 10000), (-3000, 10000)], dxfattribs={'layer': "
-         "'STENY', 'extrusion': (0, 0, -1)})\n",
-         true, false},
-        // The user's polyline seen from below lies along the 1.NP cold pipe inside the window; its own
-        // coordinates reach outside it: the window picks it, it goes back.
-        {"WindowPicksAPolylineSeenFromBelowWhereItLies", window,
-         "msp.add_lwpolyline([(-1000, 0), (-5500, 0)], dxfattribs={'layer': 'STENY', 'extrusion': (0, 0, "
-         "-1)})\n",
-         true, false},
-        // Its own coordinates inside the window, in the world it reaches out (to -5500, 0): unpicked
-        // along the supply's pipe, it stops the calculation.
-        {"WindowMissesAPolylineSeenFromBelowReachingOut", window,
-         "msp.add_lwpolyline([(5500, 0), (-500, 0)], dxfattribs={'layer': 'STENY', 'extrusion': (0, 0, "
-         "-1)})\n",
-         false, true},
-        // The pipe seen from below, its extrusion a hair off -Z: its points mirrored as the readers take it.
-        {"PipeSeenFromBelowAHairOffZ", kPickWater,
-         twoNpPipeFromBelow("'extrusion': (1e-12, 0, -1)") + kUsersNearPipe, true, true, true},
-    });
-    checkHandDrawn({
-        {"ShortPieceAtTheSupply", coldPipeCut("(0, 0, 0)", "(1000, 0, 0)", "(1, 0, 0)"), "", {}, false},
-        // The piece is the riser's floor pipe: sized for the tap beyond it, not for the riser.
-        {"ShortPieceAfterTheRisersJunction",
-         coldPipeCut("(1000, 0, 0)", "(3000, 0, 0)", "(1000.5, 0, 0)"),
-         "",
-         {},
-         false},
-        {"ShortPieceAtTheHeater", coldPipeCut("(0, 0, 0)", "(0, -1000, 0)", "(0, -999.5, 0)"), "", {}, false},
-        {"TwoShortPiecesInARow",
-         coldPipeCut("(1000, 10000, 0)", "(3000, 10000, 0)",
-                     "(2100, 10000, 0), (2100.6, 10000, 0), (2101.2, "
-                     "10000, 0)"),
-         "",
-         {},
-         false},
-        {"ShortPieceBackwardsInTheMiddle",
-         coldPipeCut("(1000, 10000, 0)", "(3000, 10000, 0)", "(2100, 10000, 0), (2100.8, 10000, 0)") +
-             "r = [e for e in msp.query('LINE') if e.dxf.start.isclose((2100, 10000, 0))][0]\n"
-             "r.dxf.start, r.dxf.end = r.dxf.end, r.dxf.start\n",
-         "",
-         {},
-         false},
-        {"ShortPieceOnAHotPipe",
-         "p = [e for e in msp.query('LINE[layer==\"ZTI_VODOVOD\"]') if e.dxf.start.isclose((1300, 10300, "
-         "0))][0]\n"
-         "q = p.copy()\np.dxf.end = (2100, 10300)\nq.dxf.start = (2100.5, 10300)\nmsp.add_entity(q)\n"
-         "r = p.copy()\nr.dxf.start, r.dxf.end = (2100, 10300), (2100.5, 10300)\nmsp.add_entity(r)\n",
-         "",
-         {},
-         false},
-        {"ShortPieceOnACirculationPipe",
-         "p = [e for e in msp.query('LWPOLYLINE') if e.get_points('xy')[0] == (1600, 600)][0]\n"
-         "p.set_points([(1600, -1500), (250, -1500), (250, -1000)], format='xy')\n"
-         "for pts in ([(1600, 600), (1600, -1499.3)], [(1600, -1499.3), (1600, -1500)]):\n"
-         "    q = msp.add_lwpolyline(pts, dxfattribs={'layer': 'ZTI_VODOVOD'})\n"
-         "    q.set_xdata('TZB_DATA', p.get_xdata('TZB_DATA'))\n",
-         "",
-         {},
-         false},
-        {"ShortPolylinePieceInTheMiddle",
-         kTwoNpPipe +
-             std::string("q = p.copy()\np.dxf.end = (2100, 10000)\nq.dxf.start = (2100.7, 10000)\n"
-                         "msp.add_entity(q)\n"
-                         "r = msp.add_lwpolyline([(2100, 10000), (2100.7, 10000)], dxfattribs={'layer': "
-                         "'ZTI_VODOVOD'})\n"
-                         "r.set_xdata('TZB_DATA', p.get_xdata('TZB_DATA'))\n"),
-         "",
-         {},
-         false},
-    });
+    checkKept(
+        {
+            // Three vertices seen from below; the user's objects on its world points and on its unmirrored
+            // ones.
+            {"PipeOfThreeVerticesSeenFromBelow", kPickWater,
+             twoNpPipeFromBelow("'extrusion': (0, 0, -1)",
+                                "[(-1000, 10000), (-2000, 10000), (-3000, 10000)]") +
+                 kUsersNearPipe +
+                 "msp.add_line((-2000, 9900), (-2000, 10100), dxfattribs={'layer': 'STENY'})\n"
+                 "msp.add_text('T4', dxfattribs={'insert': (-1500, 10000), 'height': 100, 'layer': "
+                 "'STENY'})\n",
+             true, true, true},
+            {"PipeSeenFromBelowRaised", kPickWater,
+             twoNpPipeFromBelow("'elevation': 500, 'extrusion': (0, 0, -1)") + kUsersNearPipe, true, true,
+             true},
+            {"PipeSeenFromBelowExtrusionTwiceUnit", kPickWater,
+             twoNpPipeFromBelow("'extrusion': (0, 0, -2)") + kUsersNearPipe, true, true, true},
+            // The user's text, circle and block seen from below on the pipe's middle, quarter and three
+            // quarters.
+            {"UsersObjectsSeenFromBelowOnAPipe", kPickWater,
+             "b = doc.blocks.new('CARKA')\nb.add_line((0, -50), (0, 50))\n" + usersFromBelow, true, true},
+            // The same objects seen from below on a pipe seen from below.
+            {"UsersObjectsSeenFromBelowOnAPipeSeenFromBelow", kPickWater,
+             twoNpPipeFromBelow("'extrusion': (0, 0, -1)") +
+                 "b = doc.blocks.new('CARKA')\nb.add_line((0, -50), (0, 50))\n" + usersFromBelow,
+             true, true, true},
+            // The user's polyline seen from below over the whole pipe: caught at every try, it goes back.
+            {"UsersPolylineSeenFromBelowOverAPipeGoesBack", kPickWater,
+             "msp.add_lwpolyline([(-1000, 10000), (-2000, 10000), (-3000, 10000)], dxfattribs={'layer': "
+             "'STENY', 'extrusion': (0, 0, -1)})\n",
+             true, false},
+            // The user's polyline seen from below lies along the 1.NP cold pipe inside the window; its own
+            // coordinates reach outside it: the window picks it, it goes back.
+            {"WindowPicksAPolylineSeenFromBelowWhereItLies", window,
+             "msp.add_lwpolyline([(-1000, 0), (-5500, 0)], dxfattribs={'layer': 'STENY', 'extrusion': (0, 0, "
+             "-1)})\n",
+             true, false},
+            // Its own coordinates inside the window, in the world it reaches out (to -5500, 0): unpicked
+            // along the supply's pipe, it stops the calculation.
+            {"WindowMissesAPolylineSeenFromBelowReachingOut", window,
+             "msp.add_lwpolyline([(5500, 0), (-500, 0)], dxfattribs={'layer': 'STENY', 'extrusion': (0, 0, "
+             "-1)})\n",
+             false, true},
+            // The pipe seen from below, its extrusion a hair off -Z: its points mirrored as the readers take
+            // it.
+            {"PipeSeenFromBelowAHairOffZ", kPickWater,
+             twoNpPipeFromBelow("'extrusion': (1e-12, 0, -1)") + kUsersNearPipe, true, true, true},
+        },
+        4);
+    checkHandDrawn(
+        {
+            {"ShortPieceAtTheSupply", coldPipeCut("(0, 0, 0)", "(1000, 0, 0)", "(1, 0, 0)"), "", {}, false},
+            // The piece is the riser's floor pipe: sized for the tap beyond it, not for the riser.
+            {"ShortPieceAfterTheRisersJunction",
+             coldPipeCut("(1000, 0, 0)", "(3000, 0, 0)", "(1000.5, 0, 0)"),
+             "",
+             {},
+             false},
+            {"ShortPieceAtTheHeater",
+             coldPipeCut("(0, 0, 0)", "(0, -1000, 0)", "(0, -999.5, 0)"),
+             "",
+             {},
+             false},
+            {"TwoShortPiecesInARow",
+             coldPipeCut("(1000, 10000, 0)", "(3000, 10000, 0)",
+                         "(2100, 10000, 0), (2100.6, 10000, 0), (2101.2, "
+                         "10000, 0)"),
+             "",
+             {},
+             false},
+            {"ShortPieceBackwardsInTheMiddle",
+             coldPipeCut("(1000, 10000, 0)", "(3000, 10000, 0)", "(2100, 10000, 0), (2100.8, 10000, 0)") +
+                 "r = [e for e in msp.query('LINE') if e.dxf.start.isclose((2100, 10000, 0))][0]\n"
+                 "r.dxf.start, r.dxf.end = r.dxf.end, r.dxf.start\n",
+             "",
+             {},
+             false},
+            {"ShortPieceOnAHotPipe",
+             "p = [e for e in msp.query('LINE[layer==\"ZTI_VODOVOD\"]') if e.dxf.start.isclose((1300, 10300, "
+             "0))][0]\n"
+             "q = p.copy()\np.dxf.end = (2100, 10300)\nq.dxf.start = (2100.5, 10300)\nmsp.add_entity(q)\n"
+             "r = p.copy()\nr.dxf.start, r.dxf.end = (2100, 10300), (2100.5, 10300)\nmsp.add_entity(r)\n",
+             "",
+             {},
+             false},
+            {"ShortPieceOnACirculationPipe",
+             "p = [e for e in msp.query('LWPOLYLINE') if e.get_points('xy')[0] == (1600, 600)][0]\n"
+             "p.set_points([(1600, -1500), (250, -1500), (250, -1000)], format='xy')\n"
+             "for pts in ([(1600, 600), (1600, -1499.3)], [(1600, -1499.3), (1600, -1500)]):\n"
+             "    q = msp.add_lwpolyline(pts, dxfattribs={'layer': 'ZTI_VODOVOD'})\n"
+             "    q.set_xdata('TZB_DATA', p.get_xdata('TZB_DATA'))\n",
+             "",
+             {},
+             false},
+            {"ShortPolylinePieceInTheMiddle",
+             kTwoNpPipe +
+                 std::string("q = p.copy()\np.dxf.end = (2100, 10000)\nq.dxf.start = (2100.7, 10000)\n"
+                             "msp.add_entity(q)\n"
+                             "r = msp.add_lwpolyline([(2100, 10000), (2100.7, 10000)], dxfattribs={'layer': "
+                             "'ZTI_VODOVOD'})\n"
+                             "r.set_xdata('TZB_DATA', p.get_xdata('TZB_DATA'))\n"),
+             "",
+             {},
+             false},
+        },
+        4);
 }
 
 } // namespace drenixWaterE2e
