@@ -869,6 +869,18 @@ const char* const kUsersNearPipe =
     "b.add_line((0, -50), (0, 50))\n"
     "msp.add_blockref('CARKA', (1500, 10000), dxfattribs={'layer': 'STENY'})\n";
 
+// The house picked by a window from (-5000,-6000) to (6000,25000): what lies beyond it stays unpicked.
+const char* const kPickWaterByWindow = "waitlink\n"
+                                       "type _USERR1\\n1511.2002\\n_USERR5\\n1000\\n_USERI1\\n50\\n\n"
+                                       "pick VXVODA\n"
+                                       "waitprompt\n"
+                                       "string _W\n"
+                                       "string -5000,-6000\n"
+                                       "string 6000,25000\n"
+                                       "string \n"
+                                       "waitfor _.undo _end\n"
+                                       "close\n";
+
 // A row of the tables below: the house picked, objects added, the run judged.
 struct KeptCase {
     const char* name;
@@ -929,16 +941,6 @@ void checkKept(const std::vector<KeptCase>& cases, std::size_t sample = SIZE_MAX
 // window, the calculation stops before it erases anything, says so, and
 // the drawing stays as it was.
 TEST(DrenixWaterE2e, OnlyWhatTheCalculationWritesAnewLeavesTheDrawing) {
-    const std::string window = "waitlink\n"
-                               "type _USERR1\\n1511.2002\\n_USERR5\\n1000\\n_USERI1\\n50\\n\n"
-                               "pick VXVODA\n"
-                               "waitprompt\n"
-                               "string _W\n"
-                               "string -5000,-6000\n"
-                               "string 6000,25000\n"
-                               "string \n"
-                               "waitfor _.undo _end\n"
-                               "close\n";
     checkKept(
         {
             {"HeavyPolylineStays", kPickWater,
@@ -947,7 +949,7 @@ TEST(DrenixWaterE2e, OnlyWhatTheCalculationWritesAnewLeavesTheDrawing) {
              true, true},
             {"PickedLineAlongAPipeGoesBack", kPickWater,
              "msp.add_line((1000, 0), (3000, 0), dxfattribs={'layer': 'STENY'})\n", true, false},
-            {"UnpickedLineAlongAPipeStopsIt", window,
+            {"UnpickedLineAlongAPipeStopsIt", kPickWaterByWindow,
              "msp.add_line((1500, 0), (50000, 0), dxfattribs={'layer': 'STENY'})\n", false, true},
             // The user's text and block with an attribute, each on an item's insertion point.
             {"TextOnAnItemGoesBack", kPickWater,
@@ -1834,16 +1836,6 @@ std::string coldPipeCut(const std::string& from, const std::string& to, const st
 // Pipes seen from below with the user's objects on and off their world points, and pipes cut into pieces a
 // millimetre long or shorter: sized as the judge reads them, the user's objects under their handles.
 TEST(DrenixWaterE2e, PipesSeenFromBelowAndShortPiecesBreakerRows) {
-    const std::string window = "waitlink\n"
-                               "type _USERR1\\n1511.2002\\n_USERR5\\n1000\\n_USERI1\\n50\\n\n"
-                               "pick VXVODA\n"
-                               "waitprompt\n"
-                               "string _W\n"
-                               "string -5000,-6000\n"
-                               "string 6000,25000\n"
-                               "string \n"
-                               "waitfor _.undo _end\n"
-                               "close\n";
     const std::string usersFromBelow =
         "msp.add_text('T3', dxfattribs={'insert': (-2000, 10000), 'height': 100, 'layer': 'STENY', "
         "'extrusion': (0, 0, -1)})\n"
@@ -1882,13 +1874,13 @@ TEST(DrenixWaterE2e, PipesSeenFromBelowAndShortPiecesBreakerRows) {
              true, false},
             // The user's polyline seen from below lies along the 1.NP cold pipe inside the window; its own
             // coordinates reach outside it: the window picks it, it goes back.
-            {"WindowPicksAPolylineSeenFromBelowWhereItLies", window,
+            {"WindowPicksAPolylineSeenFromBelowWhereItLies", kPickWaterByWindow,
              "msp.add_lwpolyline([(-1000, 0), (-5500, 0)], dxfattribs={'layer': 'STENY', 'extrusion': (0, 0, "
              "-1)})\n",
              true, false},
             // Its own coordinates inside the window, in the world it reaches out (to -5500, 0): unpicked
             // along the supply's pipe, it stops the calculation.
-            {"WindowMissesAPolylineSeenFromBelowReachingOut", window,
+            {"WindowMissesAPolylineSeenFromBelowReachingOut", kPickWaterByWindow,
              "msp.add_lwpolyline([(5500, 0), (-500, 0)], dxfattribs={'layer': 'STENY', 'extrusion': (0, 0, "
              "-1)})\n",
              false, true},
