@@ -206,6 +206,9 @@ SessionsEnded endSessions(const ModuleCommandRow& row, int mode, bool text, bool
                 ended.notInserted = exchangeFileNotInserted;
         }
     };
+    const bool both = text && textSession(row) && binary && binarySession(row);
+    if (both)
+        beginJointInserts();
     if (text && textSession(row)) {
         exchangeFileNotInserted.clear();
         note(DXF_EOF(mode));
@@ -214,6 +217,8 @@ SessionsEnded endSessions(const ModuleCommandRow& row, int mode, bool text, bool
         exchangeFileNotInserted.clear();
         note(DXF_EOF_BIN(mode));
     }
+    if (both)
+        endJointInserts();
     ended.groups = exchangeUndoGroupsSent - groupsBefore;
     return ended;
 }

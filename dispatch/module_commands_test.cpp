@@ -642,7 +642,8 @@ TEST_F(ModuleCommands, AnOutputThatCannotBeWrittenOrInsertedLeavesNothingOfTheCo
     const char8_t* const nothingInserted = u8"; objekty nebyly vloženy.";
     const std::string textNotInserted = notInserted(dxfOutTextFileName, nothingInserted);
     const std::string binaryNotInserted = notInserted(dxfOutBinFileName, nothingInserted);
-    // Before the call the frame closes phase 1's groups (one where there was no round trip).
+    // Before the call the frame closes phase 1's groups (one where there was no round trip). The two
+    // outputs' inserts are one group: one U takes both.
     const std::string groups = "_UNDO\n_END\n_UNDO\n_END\n", group = "_UNDO\n_END\n";
     struct Case {
         const char* name;
@@ -688,7 +689,7 @@ TEST_F(ModuleCommands, AnOutputThatCannotBeWrittenOrInsertedLeavesNothingOfTheCo
          {},
          false,
          "TB",
-         group + "_u\n_u\n",
+         group + "_u\n",
          textNotInserted,
          dxfOutTextFileName},
         {"binary unreadable",
@@ -698,7 +699,7 @@ TEST_F(ModuleCommands, AnOutputThatCannotBeWrittenOrInsertedLeavesNothingOfTheCo
          {},
          false,
          "TB",
-         group + "_u\n_u\n",
+         group + "_u\n",
          binaryNotInserted,
          dxfOutBinFileName},
         {"binary unreadable in the frame's group",
@@ -728,7 +729,7 @@ TEST_F(ModuleCommands, AnOutputThatCannotBeWrittenOrInsertedLeavesNothingOfTheCo
          {},
          false,
          "TB",
-         groups + "_u\n_u\n",
+         groups + "_u\n",
          textNotInserted + objectsBack,
          dxfOutTextFileName},
         {"round trip, binary unreadable",
@@ -738,7 +739,7 @@ TEST_F(ModuleCommands, AnOutputThatCannotBeWrittenOrInsertedLeavesNothingOfTheCo
          {},
          false,
          "TB",
-         groups + "_u\n_u\n",
+         groups + "_u\n",
          binaryNotInserted + objectsBack,
          dxfOutBinFileName},
         // The module inserts on its own (an edit gives back what it keeps) and then fails:

@@ -62,6 +62,13 @@ VX_DXF_EXPORT int DXF_EOF_BIN(int mode);
 // Undo groups of their own that the finishers have sent the CAD, an insert
 // that failed included: its group is still a step of the CAD's undo.
 extern unsigned long exchangeUndoGroupsSent;
+// A command that ends both exchanges has their two inserts go in as one step
+// of the CAD's undo, so that one U takes the command back whole: between
+// these two calls the text output's insert leaves its group open and the
+// binary one's goes into it and ends it (behind the hand-over of the picked
+// objects), the two counted one group. The end closes a group no later insert ended.
+void beginJointInserts();
+void endJointInserts();
 // Inserts the finishers have sent the CAD, with a group of their own or not
 // (inside the user's own group they open none).
 extern unsigned long exchangeInsertsSent;

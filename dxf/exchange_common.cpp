@@ -422,18 +422,68 @@ std::unique_ptr<PickedHandOver>& heldRoundTrip() {
     return held;
 }
 
+namespace {
+
+// The joint group of a command's two outputs: asked for, or left open by the
+// first insert for the last one.
+enum class JointGroup { none, wanted, open };
+JointGroup jointGroup = JointGroup::none;
+// What the CAD knew of groups when the joint one began (its end is checked against it).
+std::optional<bool> jointGroupBefore;
+
+// Read back, a group of ours still open (its end refused) would take the
+// user's next commands in: its end goes once more, and a second refusal is
+// noted for the frame, which tells the user once the command is over. Only
+// where no group was open before it (`checked`): one open before hides it.
+void checkGroupEnded(bool checked) {
+    const DxfCadServices& host = cadServiceTable();
+    if (host.busyHandshake && !checked)
+        host.busyHandshake();
+    const bool through = checked && cadThrough();
+    for (int attempt = 0; through && cadUndoGroupOpen() == true; ++attempt) {
+        if (attempt == 1) {
+            ++groupEndsToTell.leftOpen;
+            break;
+        }
+        if (host.sendCommand)
+            host.sendCommand("_undo\n_end\n");
+        if (!cadThrough())
+            break;
+    }
+}
+
+} // namespace
+
+void beginJointInserts() {
+    jointGroup = JointGroup::wanted;
+}
+
+void endJointInserts() {
+    const DxfCadServices& host = cadServiceTable();
+    if (jointGroup == JointGroup::open) {
+        if (host.sendCommand)
+            host.sendCommand("_undo\n_end\n");
+        checkGroupEnded(jointGroupBefore == false);
+    }
+    jointGroup = JointGroup::none;
+    jointGroupBefore.reset();
+}
+
 int insertIntoDrawing(const char* firstPath, const char* lastPath, bool unitsFlag, bool checkable,
                       const char* failedLog, double started, bool lastOutput,
                       const OutputGivesBack* givesBack) {
     const DxfCadServices& host = cadServiceTable();
     const InsertCommand pieces = insertCommandPieces(firstPath, lastPath, unitsFlag);
-    bool ownGroup = !commandUndoOpen;
+    // The group an earlier output's insert of the command left open: this one
+    // goes into it and ends it.
+    const bool joins = jointGroup == JointGroup::open;
+    bool ownGroup = joins || !commandUndoOpen;
     // A group open before (the user's own) hides whether the insert's own end took.
     // One seen open may be one whose end the CAD has yet to run (a group's end
     // sent just before, a refused one sent again): it is read again once the
     // CAD has run what was sent. None open, or no answer: nothing to wait for.
-    std::optional<bool> groupBefore;
-    if (ownGroup && host.busyHandshake) {
+    std::optional<bool> groupBefore = joins ? jointGroupBefore : std::nullopt;
+    if (!joins && ownGroup && host.busyHandshake) {
         groupBefore = cadUndoGroupOpen();
         if (groupBefore == true)
             groupBefore = cadThrough() ? cadUndoGroupOpen() : std::nullopt;
@@ -441,13 +491,21 @@ int insertIntoDrawing(const char* firstPath, const char* lastPath, bool unitsFla
     // Inside a group still open (the user's own) the insert is one of its
     // steps: a group of its own there would add nothing, and a refused end of
     // it could not be seen, leaving the user's END to close it instead.
-    if (groupBefore == true)
+    if (!joins && groupBefore == true)
         ownGroup = false;
+    // The first of a command's joint outputs leaves its group open for the last.
+    const bool leavesOpen = !joins && ownGroup && !lastOutput && jointGroup == JointGroup::wanted;
+    if (joins || !ownGroup)
+        jointGroup = JointGroup::none;
+    if (leavesOpen) {
+        jointGroup = JointGroup::open;
+        jointGroupBefore = groupBefore;
+    }
     // Picked objects this output replaces are handed over in the same step:
     // its group ends behind their erase.
     PickedHandOver* picked =
         lastOutput && heldRoundTrip() && heldRoundTrip()->holdsPicked() ? heldRoundTrip().get() : nullptr;
-    std::string before = ownGroup ? "_undo\n_begin\n" : "";
+    std::string before = ownGroup && !joins ? "_undo\n_begin\n" : "";
     // What the output gives back of the picked objects stays in the drawing
     // where those it replaces are held apart: in the step's group, before the
     // seed is read (the hold is an object of the CAD's, with a handle).
@@ -460,7 +518,7 @@ int insertIntoDrawing(const char* firstPath, const char* lastPath, bool unitsFla
     }
     before += pieces.before;
     std::string command = pieces.insert + pieces.after;
-    if (ownGroup && !picked)
+    if (ownGroup && !picked && !leavesOpen)
         command += "_undo\n_end\n";
     // An insert that took gave its objects handles: the CAD's next handle
     // moved. A file the CAD could not read leaves the drawing and the seed as
@@ -485,7 +543,7 @@ int insertIntoDrawing(const char* firstPath, const char* lastPath, bool unitsFla
     }
     if (host.sendCommand)
         host.sendCommand(command.c_str());
-    if (ownGroup)
+    if (ownGroup && !joins)
         ++exchangeUndoGroupsSent;
     ++exchangeInsertsSent;
     if (traced)
@@ -498,22 +556,11 @@ int insertIntoDrawing(const char* firstPath, const char* lastPath, bool unitsFla
     const bool handedOver = !picked || !inserted || picked->handOver(lastPath, ownGroup);
     if (picked && ownGroup && host.sendCommand && !(inserted && handedOver))
         host.sendCommand("_undo\n_end\n");
-    // Read back, the insert's group still open (its end refused) would take
-    // the user's next commands in: its end goes once more, and a second
-    // refusal is noted for the frame, which tells the user once the command is over.
-    const bool checked = groupBefore == false;
-    if (host.busyHandshake && !checked)
-        host.busyHandshake();
-    const bool through = checked && cadThrough();
-    for (int attempt = 0; through && cadUndoGroupOpen() == true; ++attempt) {
-        if (attempt == 1) {
-            ++groupEndsToTell.leftOpen;
-            break;
-        }
-        if (host.sendCommand)
-            host.sendCommand("_undo\n_end\n");
-        if (!cadThrough())
-            break;
+    if (leavesOpen) {
+        if (host.busyHandshake)
+            host.busyHandshake();
+    } else {
+        checkGroupEnded(groupBefore == false);
     }
     if (inserted)
         return handedOver ? resultOk : resultNotHandedOver;

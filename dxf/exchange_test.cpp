@@ -870,6 +870,79 @@ TEST(OutputExchanges, AnInsertTheCadCouldNotReadIsNoSuccess) {
     commandUndoOpen = false;
 }
 
+// A command that ends both exchanges puts their outputs in as one step of the
+// CAD's undo: one U takes the command back whole. Whichever of them went in,
+// failed or made nothing, the group opens once and ends once.
+TEST(OutputExchanges, TheTwoOutputsOfACommandAreOneUndoGroup) {
+    struct Case {
+        const char* name;
+        bool text, binary;  // what the command made
+        bool reads;         // the CAD reads the output files
+        bool binaryBlocked; // DXFOUTB.DXF cannot be written
+        bool frameGroup;
+        unsigned groups;
+    } cases[] = {
+        {"both", true, true, true, false, false, 1},
+        {"both unreadable", true, true, false, false, false, 1},
+        {"the binary one not written", true, true, true, true, false, 1},
+        {"text alone", true, false, true, false, false, 1},
+        {"binary alone", false, true, true, false, false, 1},
+        {"both in the frame's group", true, true, true, false, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        ASSERT_NO_FATAL_FAILURE(Fixture::pickOnePoint());
+        const std::filesystem::path binaryFile = plat::fs::resolve("C:\\Work\\DXFOUTB.DXF");
+        if (c.binaryBlocked) {
+            ASSERT_TRUE(std::filesystem::create_directories(binaryFile / "blocked"));
+        }
+        SeedingCad cad(c.reads, true);
+        commandUndoOpen = c.frameGroup;
+        DXF_HEADER();
+        DXF_HEADER_BIN();
+        resbuf_16* line = lineList("0");
+        if (c.text) {
+            ASSERT_EQ(alt_entmake_txt(line), resultOk);
+        }
+        if (c.binary) {
+            ASSERT_EQ(alt_entmake_bin(line), resultOk);
+        }
+        freeResbufList(line);
+        Fixture::forgetWhatWasSent();
+        const unsigned long groups = exchangeUndoGroupsSent;
+        beginJointInserts();
+        DXF_EOF(1);
+        DXF_EOF_BIN(1);
+        endJointInserts();
+        std::string all;
+        for (const std::string& t : sent)
+            all += t;
+        auto count = [&](const std::string& what) {
+            std::size_t n = 0;
+            for (std::size_t at = all.find(what); at != std::string::npos; at = all.find(what, at + 1))
+                ++n;
+            return n;
+        };
+        EXPECT_EQ(count("_undo\n_begin\n"), c.groups) << all;
+        EXPECT_EQ(count("_undo\n_end\n"), c.groups) << all;
+        EXPECT_EQ(exchangeUndoGroupsSent - groups, c.groups);
+        // Both inserts inside the one group.
+        for (const char* file : {"DXFOUTT.DXF", "DXFOUTB.DXF"}) {
+            const std::size_t at = all.find(std::string("_-INSERT *C:/Work/") + file);
+            if (at == std::string::npos)
+                continue;
+            if (c.groups > 0) {
+                EXPECT_LT(all.find("_undo\n_begin\n"), at) << file;
+                EXPECT_GT(all.rfind("_undo\n_end\n"), at) << file;
+            }
+        }
+        if (c.binaryBlocked)
+            std::filesystem::remove_all(binaryFile);
+    }
+    commandUndoOpen = false;
+}
+
 namespace {
 
 // A round trip that holds picked objects for the output: what the insert's

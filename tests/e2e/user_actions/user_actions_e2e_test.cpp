@@ -1517,14 +1517,6 @@ Scripts undoScripts(const Scenario& s) {
 // with what stays or goes missing and the undo steps the journal shows.
 const std::map<std::string, const char*>& undoLosses() {
     static const std::map<std::string, const char*> losses = {
-        // The description's round trip leaves three groups (the pick's export, the texts' insert, the binary
-        // output's insert with the pick's erase): one U takes back the last, the texts' insert stays.
-        {"single", "one U of three groups: the LINE@POPISY of the texts' insert stays"},
-        {"single-sized", "as single: the LINE@POPISY of the texts' insert stays"},
-        {"combined", "as single: the 3 LINE@POPISY of the texts' insert stay"},
-        {"combined-sized", "as single: the 3 LINE@POPISY of the texts' insert stay"},
-        {"combined-twice",
-         "as single, the second run's three groups: the 3 LINE@POPISY of its texts' insert stay"},
         // The host's pick exported and erased (_ERASE _P) outside any group, the bubble and the line's copy a
         // group each: one U takes back the copy.
         {"host-bubble", "the picked LINE@0 (its handle) stays erased, the bubble's INSERT@VXBUBLINY stays"},
