@@ -881,6 +881,7 @@ TEST(OutputExchanges, TheTwoOutputsOfACommandAreOneUndoGroup) {
         bool binaryBlocked; // DXFOUTB.DXF cannot be written
         bool frameGroup;
         unsigned groups;
+        bool textBlocked = false; // DXFOUTT.DXF cannot be written
     } cases[] = {
         {"both", true, true, true, false, false, 1},
         {"both unreadable", true, true, false, false, false, 1},
@@ -888,6 +889,9 @@ TEST(OutputExchanges, TheTwoOutputsOfACommandAreOneUndoGroup) {
         {"text alone", true, false, true, false, false, 1},
         {"binary alone", false, true, true, false, false, 1},
         {"both in the frame's group", true, true, true, false, true, 0},
+        {"the text one not written", true, true, true, false, false, 1, true},
+        {"neither written", true, true, true, true, false, 0, true},
+        {"the text one not written, the binary one unreadable", true, true, false, false, false, 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -896,6 +900,10 @@ TEST(OutputExchanges, TheTwoOutputsOfACommandAreOneUndoGroup) {
         const std::filesystem::path binaryFile = plat::fs::resolve("C:\\Work\\DXFOUTB.DXF");
         if (c.binaryBlocked) {
             ASSERT_TRUE(std::filesystem::create_directories(binaryFile / "blocked"));
+        }
+        const std::filesystem::path textFile = plat::fs::resolve("C:\\Work\\DXFOUTT.DXF");
+        if (c.textBlocked) {
+            ASSERT_TRUE(std::filesystem::create_directories(textFile / "blocked"));
         }
         SeedingCad cad(c.reads, true);
         commandUndoOpen = c.frameGroup;
@@ -939,6 +947,8 @@ TEST(OutputExchanges, TheTwoOutputsOfACommandAreOneUndoGroup) {
         }
         if (c.binaryBlocked)
             std::filesystem::remove_all(binaryFile);
+        if (c.textBlocked)
+            std::filesystem::remove_all(textFile);
     }
     commandUndoOpen = false;
 }

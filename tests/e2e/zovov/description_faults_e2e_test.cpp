@@ -328,6 +328,10 @@ const char* const kGroupGoes = "_-group _ex";
 // Phase 1's insert of the first picked text, to explode it.
 const char* const kPickedText = "_-insert *c:/users/user/appdata/local/temp/vxtmp/dxftxt1.dxf";
 
+// The command's two outputs, inserted one after the other.
+const char* const kTextOutput = "_-insert *c:/users/user/appdata/local/temp/vxtmp/dxfoutt.dxf";
+const char* const kBinaryOutput = "_-insert *c:/users/user/appdata/local/temp/vxtmp/dxfoutb.dxf";
+
 const CombinedRow kHoldingRows[] = {
     {"group open, older CAD", 0, false, true, true, {}, {}},
     {"group open, older CAD, Storno", 2, true, true, true, {}, {}},
@@ -431,6 +435,34 @@ const CombinedRow kBrokenRows[] = {
     {"layers frozen", 0, false, false, false, {}, {}, "freeze"},
     // As above, with the erase refused besides.
     {"layers frozen, erase refused", 0, false, false, false, {"_erase _p"}, {}, "freeze"},
+    // The text output unreadable, the binary one goes into the group the text one left open and hands
+    // the picked objects over. The done sign (_setenv idcmd 2001) now comes while that group is open, so
+    // the run's end is read at the picked group's release, before the give-back's U: the user closes the
+    // CAD first, some runs, and the drawing keeps the output with the picked objects erased, told they
+    // are back.
+    {"text output's insert refused", 0, false, false, false, {kTextOutput}, {}},
+    {"edit OK, text output's insert refused", 1, false, false, false, {kTextOutput}, {}},
+    // The begin of the outputs' group refused: the text output's insert goes in as steps of its own
+    // (_insunits 0, _insunitsdeftarget 0, the insert, insunits 4, insunitsdeftarget 4), its end finds no
+    // group, yet one group is counted. An output insert refused after it, the give-back's one U takes
+    // back one step alone: the binary one refused, insunitsdeftarget (the text output's objects stay);
+    // the text one refused, the binary insert, the erase of the picked objects and the release of their
+    // group are loose steps and the U takes the release (the output stays, the picked objects erased).
+    // Either way the user is told nothing went in and the picked objects are back.
+    {"outputs' group begin refused, binary output's insert refused",
+     0,
+     false,
+     false,
+     false,
+     {"_undo _begin", 3},
+     {kBinaryOutput}},
+    {"outputs' group begin refused, text output's insert refused",
+     0,
+     false,
+     false,
+     false,
+     {"_undo _begin", 3},
+     {kTextOutput}},
 };
 
 // The RefuseCommand count of a step of the run `ref` (every command the
