@@ -454,6 +454,20 @@ void checkGroupEnded(bool checked) {
 
 } // namespace
 
+namespace {
+
+// A file the CAD did not insert: logged, noted for the caller and told on the CAD's command line.
+int notInserted(const char* failedLog, const char* lastPath) {
+    exchangeLog(1, 3, 1, failedLog);
+    exchangeFileNotInserted = lastPath;
+    if (cadServiceTable().printLine)
+        cadServiceTable().printLine(
+            ("Soubor " + std::string(lastPath) + " se nepodařilo vložit do výkresu.").c_str());
+    return resultError;
+}
+
+} // namespace
+
 void beginJointInserts() {
     jointGroup = JointGroup::wanted;
 }
@@ -493,8 +507,28 @@ int insertIntoDrawing(const char* firstPath, const char* lastPath, bool unitsFla
     // it could not be seen, leaving the user's END to close it instead.
     if (!joins && groupBefore == true)
         ownGroup = false;
-    // The first of a command's joint outputs leaves its group open for the last.
+    // The first of a command's joint outputs leaves its group open for the
+    // last. Where the CAD shows its groups, that group begins alone and is
+    // read back, a refused begin sent once more, so that neither insert goes
+    // in as loose steps the one U would not take; seen refused twice, this
+    // output is not inserted and the last one begins a group of its own.
     const bool leavesOpen = !joins && ownGroup && !lastOutput && jointGroup == JointGroup::wanted;
+    bool begunApart = false;
+    if (leavesOpen && groupBefore == false && host.sendCommand) {
+        begunApart = true;
+        bool refused = false;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            host.sendCommand("_undo\n_begin\n");
+            const std::optional<bool> open = cadThrough() ? cadUndoGroupOpen() : std::nullopt;
+            refused = open == false;
+            if (!refused)
+                break; // open, or not to be told
+        }
+        if (refused) {
+            jointGroup = JointGroup::none;
+            return notInserted(failedLog, lastPath);
+        }
+    }
     if (joins || !ownGroup)
         jointGroup = JointGroup::none;
     if (leavesOpen) {
@@ -505,7 +539,7 @@ int insertIntoDrawing(const char* firstPath, const char* lastPath, bool unitsFla
     // its group ends behind their erase.
     PickedHandOver* picked =
         lastOutput && heldRoundTrip() && heldRoundTrip()->holdsPicked() ? heldRoundTrip().get() : nullptr;
-    std::string before = ownGroup && !joins ? "_undo\n_begin\n" : "";
+    std::string before = ownGroup && !joins && !begunApart ? "_undo\n_begin\n" : "";
     // What the output gives back of the picked objects stays in the drawing
     // where those it replaces are held apart: in the step's group, before the
     // seed is read (the hold is an object of the CAD's, with a handle).
@@ -564,11 +598,7 @@ int insertIntoDrawing(const char* firstPath, const char* lastPath, bool unitsFla
     }
     if (inserted)
         return handedOver ? resultOk : resultNotHandedOver;
-    exchangeLog(1, 3, 1, failedLog);
-    exchangeFileNotInserted = lastPath;
-    if (host.printLine)
-        host.printLine(("Soubor " + std::string(lastPath) + " se nepodařilo vložit do výkresu.").c_str());
-    return resultError;
+    return notInserted(failedLog, lastPath);
 }
 
 bool holdsEntities(dxfDBase* db) {

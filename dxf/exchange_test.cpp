@@ -954,6 +954,99 @@ TEST(OutputExchanges, TheTwoOutputsOfACommandAreOneUndoGroup) {
 }
 
 namespace {
+// A CAD that shows its undo groups (UNDOCTL) and runs what it is sent at
+// once, refusing the begins of the plan's numbers; it notes the depth each
+// output's insert met.
+namespace groupedCad {
+int open = 0, begins = 0;
+std::vector<int> refused;
+std::vector<std::pair<std::string, int>> inserts; // the file, the groups open at its insert
+
+int run(const char* text) {
+    sent.emplace_back(text);
+    std::string word, last;
+    for (char c : std::string(text) + "\n") {
+        if (c != '\n' && c != ' ') {
+            word += c;
+            continue;
+        }
+        if (word.empty())
+            continue;
+        if (last == "_undo" && word == "_begin" &&
+            std::find(refused.begin(), refused.end(), ++begins) == refused.end())
+            ++open;
+        if (last == "_undo" && word == "_end" && open > 0)
+            --open;
+        if (last == "_-INSERT" && word.find("DXFOUT") != std::string::npos) {
+            inserts.emplace_back(word.substr(word.rfind('/') + 1), open);
+            SeedingCad::move(3);
+        }
+        last = word;
+        word.clear();
+    }
+    return resultOk;
+}
+
+int undoCtl(const char* name, char* buffer) {
+    if (std::string(name) != "UNDOCTL")
+        return dxftest::getCadVarText(name, buffer);
+    std::snprintf(buffer, 4076, "%d", 1 | (open > 0 ? 8 : 0));
+    return resultOk;
+}
+} // namespace groupedCad
+} // namespace
+
+// Where the CAD shows its groups, the outputs' joint group begins alone and
+// is read back: a begin it refused goes once more, and refused twice the
+// text output is not inserted (its file named) while the binary one begins a
+// group of its own. No insert runs outside a group; every group ends.
+TEST(OutputExchanges, TheOutputsGroupBeginsSeenBeforeTheirInserts) {
+    struct Case {
+        const char* name;
+        std::vector<int> refused; // the begins refused, counted from the first
+        int textResult;
+        int begins; // sent
+    } cases[] = {
+        {"nothing refused", {}, resultOk, 1},
+        {"the begin refused once", {1}, resultOk, 2},
+        {"the begin refused twice", {1, 2}, resultError, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        ASSERT_NO_FATAL_FAILURE(Fixture::pickOnePoint());
+        vars["HANDSEED"] = "2A0";
+        groupedCad::open = groupedCad::begins = 0;
+        groupedCad::refused = c.refused;
+        groupedCad::inserts.clear();
+        DxfCadServices host = cadServiceTable();
+        host.sendCommand = groupedCad::run;
+        host.getVarText = groupedCad::undoCtl;
+        host.busyHandshake = [] { return 1; };
+        setCadServices(host);
+        DXF_HEADER();
+        DXF_HEADER_BIN();
+        resbuf_16* line = lineList("0");
+        ASSERT_EQ(alt_entmake_txt(line), resultOk);
+        ASSERT_EQ(alt_entmake_bin(line), resultOk);
+        freeResbufList(line);
+        const unsigned long groups = exchangeUndoGroupsSent;
+        beginJointInserts();
+        EXPECT_EQ(DXF_EOF(1), c.textResult);
+        EXPECT_EQ(DXF_EOF_BIN(1), resultOk);
+        endJointInserts();
+        EXPECT_EQ(groupedCad::begins, c.begins);
+        EXPECT_EQ(groupedCad::open, 0);
+        EXPECT_EQ(exchangeUndoGroupsSent - groups, 1u);
+        std::vector<std::pair<std::string, int>> expected;
+        if (c.textResult == resultOk)
+            expected.emplace_back("DXFOUTT.DXF", 1);
+        expected.emplace_back("DXFOUTB.DXF", 1);
+        EXPECT_EQ(groupedCad::inserts, expected);
+    }
+}
+
+namespace {
 
 // A round trip that holds picked objects for the output: what the insert's
 // step had sent when it was asked to hand them over, and whether it could.
