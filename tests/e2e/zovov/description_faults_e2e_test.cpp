@@ -427,28 +427,12 @@ const CombinedRow kHoldingRows[] = {
      {},
      nullptr,
      true},
-};
-
-const CombinedRow kBrokenRows[] = {
-    // Nothing picked on a frozen layer: the command gives back and the user is not told why (by design, as
-    // a selection without a text or a line ends silently; the drawing is whole).
-    {"layers frozen", 0, false, false, false, {}, {}, "freeze"},
-    // As above, with the erase refused besides.
-    {"layers frozen, erase refused", 0, false, false, false, {"_erase _p"}, {}, "freeze"},
-    // The text output unreadable, the binary one goes into the group the text one left open and hands
-    // the picked objects over. The done sign (_setenv idcmd 2001) now comes while that group is open, so
-    // the run's end is read at the picked group's release, before the give-back's U: the user closes the
-    // CAD first, some runs, and the drawing keeps the output with the picked objects erased, told they
-    // are back.
+    // The two outputs in one group: the text output unreadable, the binary one inserted into the group
+    // the text one left open, handed over, and the one group taken back by the give-back's U.
     {"text output's insert refused", 0, false, false, false, {kTextOutput}, {}},
     {"edit OK, text output's insert refused", 1, false, false, false, {kTextOutput}, {}},
-    // The begin of the outputs' group refused: the text output's insert goes in as steps of its own
-    // (_insunits 0, _insunitsdeftarget 0, the insert, insunits 4, insunitsdeftarget 4), its end finds no
-    // group, yet one group is counted. An output insert refused after it, the give-back's one U takes
-    // back one step alone: the binary one refused, insunitsdeftarget (the text output's objects stay);
-    // the text one refused, the binary insert, the erase of the picked objects and the release of their
-    // group are loose steps and the U takes the release (the output stays, the picked objects erased).
-    // Either way the user is told nothing went in and the picked objects are back.
+    // The outputs' group begin refused: seen at once and sent again, so that neither insert goes in as
+    // loose steps the give-back's one U would not take; then an output's insert refused.
     {"outputs' group begin refused, binary output's insert refused",
      0,
      false,
@@ -463,6 +447,14 @@ const CombinedRow kBrokenRows[] = {
      false,
      {"_undo _begin", 3},
      {kTextOutput}},
+};
+
+const CombinedRow kBrokenRows[] = {
+    // Nothing picked on a frozen layer: the command gives back and the user is not told why (by design, as
+    // a selection without a text or a line ends silently; the drawing is whole).
+    {"layers frozen", 0, false, false, false, {}, {}, "freeze"},
+    // As above, with the erase refused besides.
+    {"layers frozen, erase refused", 0, false, false, false, {"_erase _p"}, {}, "freeze"},
 };
 
 // The RefuseCommand count of a step of the run `ref` (every command the

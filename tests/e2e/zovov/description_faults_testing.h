@@ -155,7 +155,8 @@ inline bool commandOver(const std::vector<std::pair<std::string, std::string>>& 
     // The open groups before phase 2's last UNDO BEGIN ahead of its binary insert: none begun, -1.
     long long beforeInsertGroup = -1;
     bool begunForInsert = false; // an UNDO BEGIN since the last output insert
-    std::vector<bool> groups;    // the undo groups on the CAD's stack since `from`: true for a check's
+    int endsRefusedAfterInsert = 0;
+    std::vector<bool> groups; // the undo groups on the CAD's stack since `from`: true for a check's
     std::string depth = "0";
     auto upper = [](std::string t) {
         std::transform(t.begin(), t.end(), t.begin(), [](char ch) { return char(std::toupper(ch)); });
@@ -168,7 +169,8 @@ inline bool commandOver(const std::vector<std::pair<std::string, std::string>>& 
         if (kind == "fault" && text.rfind("close at", 0) == 0)
             return true;
         // The user's own groups as the command met them: those open when he stored its number.
-        if (kind == "cmd" && t.rfind("_SETENV IDCMD 2", 0) == 0)
+        // (2001, the exchange's end, comes while the outputs' group is open.)
+        if (kind == "cmd" && t.rfind("_SETENV IDCMD 2", 0) == 0 && t != "_SETENV IDCMD 2001")
             baseDepth = plat::text::parseInteger(depth).value_or(0);
         // The group of the picked objects: made by phase 1, then let go, by the output's step behind
         // its erase or with nothing drawn. Let go with nothing handed over, or with none of the
@@ -246,6 +248,9 @@ inline bool commandOver(const std::vector<std::pair<std::string, std::string>>& 
         if (phaseTwo && kind == "fault" &&
             (text.rfind("read ", 0) == 0 || text.find("insert") != std::string::npos))
             faulted = true;
+        // The outputs' group end refused twice stays open (the user told): over all the same.
+        if (inserted && kind == "refused" && t == "_UNDO")
+            ++endsRefusedAfterInsert;
         if (kind != "cmd")
             continue;
         if (t.find("IDCMD") != std::string::npos && t.find(" 10") != std::string::npos)
@@ -262,12 +267,14 @@ inline bool commandOver(const std::vector<std::pair<std::string, std::string>>& 
             t.find("INSERT") != std::string::npos && t.find("DXFOUT") != std::string::npos;
         if (!inserted && outputInsert && !begunForInsert)
             beforeInsertGroup = plat::text::parseInteger(depth).value_or(0);
-        if (outputInsert)
+        // The texts' insert leaves its group open for the binary output's: one group for both.
+        if (outputInsert && t.find("DXFOUTT.DXF") == std::string::npos)
             begunForInsert = false;
         if (t.find("DXFOUTB.DXF") != std::string::npos)
             inserted = true;
-        const bool groupEnded =
-            beforeInsertGroup < 0 || plat::text::parseInteger(depth).value_or(0) <= beforeInsertGroup;
+        const bool groupEnded = beforeInsertGroup < 0 ||
+                                plat::text::parseInteger(depth).value_or(0) <= beforeInsertGroup ||
+                                endsRefusedAfterInsert >= 2;
         if (inserted && !faulted && undone == 0 && groupEnded && (!groupMade || groupLetGo) &&
             t.find("BUSY 0") != std::string::npos)
             return true;
