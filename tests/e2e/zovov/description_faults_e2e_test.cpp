@@ -450,6 +450,11 @@ const CombinedRow kHoldingRows[] = {
      false,
      {"_undo _begin", 3},
      {kTextOutput}},
+    // Storno after phase 1's group begin was refused: nothing stays of the command.
+    {"Storno, phase 1's group begin refused", 0, true, false, false, {"_undo _begin", 1}, {}},
+    {"single Storno, phase 1's group begin refused", 2, true, false, false, {"_undo _begin", 1}, {}},
+    // Inside the user's group the binary output's insert refused after the text one went in.
+    {"group open, binary output's insert refused", 0, false, true, false, {kBinaryOutput}, {}},
 };
 
 const CombinedRow kBrokenRows[] = {
