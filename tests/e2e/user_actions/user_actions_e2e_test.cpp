@@ -379,6 +379,22 @@ const std::vector<Scenario>& scenarios() {
         v.back().prepare = kDescriptionWaiting;
         v.back().setup = Scenario::descriptionSettings;
         v.back().pickHoldsObjects = true;
+        // The combined description drawn, taken back by the user's U, then drawn again over the same pick.
+        {
+            Step again = pickAgain("2109", kDescriptionPick);
+            again.lead.insert(again.lead.find("menu "), "type _U\\n\n");
+            v.push_back({"combined-undone-again",
+                         "ZOVOV.VRX 95",
+                         Start::roundTrip,
+                         zovov,
+                         "2109",
+                         {pick(kDescriptionPick), page("dialog 129\nset 1003 \"POPISY\"\nok\n"), again,
+                          page("dialog 129\nset 1003 \"POPISY\"\nok\n")},
+                         {4500, 1400, 7100, 3800},
+                         kAroundPlan});
+            v.back().prepare = kDescriptionWaiting;
+            v.back().setup = Scenario::descriptionSettings;
+        }
         // The bubble an outside host calls after its pick: the line it sets its leader on (type 3).
         v.push_back({"host-bubble",
                      "Zovov.vrx Bubliny",

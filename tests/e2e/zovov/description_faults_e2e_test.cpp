@@ -320,6 +320,9 @@ struct CombinedRow {
     Refusal first, second;
     const char* layerState = nullptr; // "lock" or "freeze" of layers 0 and POPISY
     bool drawsInGroup = false;        // the user draws a line of his own in his group first
+    // A third refused step; then the second and third are each counted on the run with the ones before
+    // them refused (steps sent again only after a refusal).
+    Refusal third = {};
 };
 
 // The last step of a round trip: the CAD's group of the picked objects let go.
@@ -447,6 +450,11 @@ const CombinedRow kHoldingRows[] = {
      false,
      {"_undo _begin", 3},
      {kTextOutput}},
+    // Storno after phase 1's group begin was refused: nothing stays of the command.
+    {"Storno, phase 1's group begin refused", 0, true, false, false, {"_undo _begin", 1}, {}},
+    {"single Storno, phase 1's group begin refused", 2, true, false, false, {"_undo _begin", 1}, {}},
+    // Inside the user's group the binary output's insert refused after the text one went in.
+    {"group open, binary output's insert refused", 0, false, true, false, {kBinaryOutput}, {}},
 };
 
 const CombinedRow kBrokenRows[] = {
@@ -455,6 +463,42 @@ const CombinedRow kBrokenRows[] = {
     {"layers frozen", 0, false, false, false, {}, {}, "freeze"},
     // As above, with the erase refused besides.
     {"layers frozen, erase refused", 0, false, false, false, {"_erase _p"}, {}, "freeze"},
+    // The outputs' group begin and its resend refused: the text output is not inserted, the binary one
+    // opens a group of its own, whose begin goes with its insert and is not read back: refused, the
+    // binary output and the hand-over's erase go in as loose steps, and the give-back's one U takes only
+    // the last (the CAD's group of the picked objects let go). The drawing keeps the binary output, the
+    // picked objects stay erased, and the message says they are as before the command.
+    {"outputs' group begin refused twice, the binary's own begin refused",
+     0,
+     false,
+     false,
+     false,
+     {"_undo _begin", 3},
+     {"_undo _begin", 4},
+     nullptr,
+     false,
+     {"_undo _begin", 5}},
+    {"edit OK, outputs' group begin refused twice, the binary's own begin refused",
+     1,
+     false,
+     false,
+     false,
+     {"_undo _begin", 3},
+     {"_undo _begin", 4},
+     nullptr,
+     false,
+     {"_undo _begin", 5}},
+    // Inside the user's group (a CAD that shows its groups) the text output's insert refused: the binary
+    // output goes in and hands the picked objects over; nothing is given back, and the message says the
+    // objects were not inserted. The drawing keeps the binary output without the text one's lines.
+    {"group open, text output's insert refused", 0, false, true, false, {kTextOutput}, {}},
+    // An older CAD answers no HANDSEED: an output's insert it refused is taken as done. The other output
+    // and the hand-over stay, nobody is told that an output is missing (only that the group's end could
+    // not be checked), and the journal shows no end of the command.
+    {"group open, older CAD, text output's insert refused", 0, false, true, true, {kTextOutput}, {}},
+    {"group open, older CAD, binary output's insert refused", 0, false, true, true, {kBinaryOutput}, {}},
+    {"older CAD, text output's insert refused", 0, false, false, true, {kTextOutput}, {}},
+    {"older CAD, binary output's insert refused", 0, false, false, true, {kBinaryOutput}, {}},
 };
 
 // The RefuseCommand count of a step of the run `ref` (every command the
@@ -512,7 +556,16 @@ void runCombinedRow(const CombinedRow& row) {
     }
     const long first = stepOf(ref, row.first);
     long second = stepOf(ref, row.second);
-    if (second < 0 && first > 0) {
+    long third = 0;
+    if (row.third.step) {
+        Plan once = p;
+        once.fault = {"RefuseCommand", first};
+        second = stepOf(runOnce(once), row.second);
+        Plan twice = once;
+        twice.faultAgain = second;
+        third = stepOf(runOnce(twice), row.third);
+        ASSERT_GT(third, second) << "no step " << row.third.step;
+    } else if (second < 0 && first > 0) {
         // A step that only the first refusal brings (the give-back after a refused erase).
         Plan once = p;
         once.fault = {"RefuseCommand", first};
@@ -528,6 +581,7 @@ void runCombinedRow(const CombinedRow& row) {
         else
             p.fault = {"RefuseCommand", second};
     }
+    p.faultThird = third;
     const Outcome o = runOnce(p);
     if (!row.layerState) {
         EXPECT_TRUE(o.endSeen) << journalOf(o);
@@ -573,7 +627,7 @@ void runCombinedRow(const CombinedRow& row) {
     }
     const auto faults =
         std::count_if(o.journal.begin(), o.journal.end(), [](const auto& e) { return e.first == "fault"; });
-    EXPECT_EQ(faults, long(first > 0) + long(second > 0)) << journalOf(o);
+    EXPECT_EQ(faults, long(first > 0) + long(second > 0) + long(third > 0)) << journalOf(o);
     EXPECT_EQ(o.reports, "");
     std::printf("row %s: %s%s\n", row.name,
                 whole    ? "as before"

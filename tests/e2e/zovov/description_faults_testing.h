@@ -108,6 +108,7 @@ struct Plan {
     bool cancel = false;
     std::pair<std::string, long> fault{"", 0}; // a key of the stand-in's fault plan and its k
     long faultAgain = 0;                       // a second k of RefuseCommand (it takes a list)
+    long faultThird = 0;                       // ... and a third
     unsigned seed = 0;
     std::string userBefore, userAfter;     // what the user types before picking and after the command
     std::function<void(Session&)> prepare; // the work folder or the CAD's settings made ready
@@ -371,7 +372,8 @@ inline Outcome runOnce(const Plan& p) {
     if (p.fault.second > 0)
         std::ofstream(s.in_.cadProgram.parent_path() / "vxcad.ini", std::ios::app)
             << p.fault.first << "=" << p.fault.second
-            << (p.faultAgain > 0 ? "," + std::to_string(p.faultAgain) : std::string()) << "\n";
+            << (p.faultAgain > 0 ? "," + std::to_string(p.faultAgain) : std::string())
+            << (p.faultThird > 0 ? "," + std::to_string(p.faultThird) : std::string()) << "\n";
     vxtest::takeChildSanitizerReports();
     // The journal goes on from an earlier run of the session.
     const std::size_t from = vxcad::readJournal(s.in_.journal).size();

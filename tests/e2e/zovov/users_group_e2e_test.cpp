@@ -452,10 +452,17 @@ INSTANTIATE_TEST_SUITE_P(DescriptionUsersGroup, UnusualInputs,
 struct CadGone {
     const char* name;
     const char* closeAfter; // a text of the companion's: the CAD closes as it receives it, before running it
+    bool ok = false;        // the dialog's OK (else Storno)
+    bool hisGroup = true;   // inside his group (else none: the outputs' joint group begins alone)
 };
 const CadGone kCadGoneRows[] = {
     {"at the check of the group of the picked objects", "dxfchk.dxf"},
     {"at the erase of the texts' pieces", "point.dxf"},
+    // OK: between the outputs' group begin and the text output's insert, and between the two inserts.
+    {"OK, at the text output's insert", "dxfoutt.dxf", true},
+    {"OK, at the binary output's insert", "dxfoutb.dxf", true},
+    {"OK outside his group, at the text output's insert", "dxfoutt.dxf", true, false},
+    {"OK outside his group, at the binary output's insert", "dxfoutb.dxf", true, false},
 };
 
 // Its name in test names, never its bytes.
@@ -472,10 +479,11 @@ TEST_P(CadClosedAtAStep, CompanionEnds) {
     const descriptionFaultsE2e::Command& combined = kCommands[0];
     // He ends his group as he closes: the CAD has no next U for it.
     std::string user = descriptionFaultsE2e::userScript(
-        combined, true, std::string("type _UNDO\\n_BEGIN\\n\n") + kUsersLine, "type _UNDO\\n_END\\n\n");
+        combined, !row.ok, row.hisGroup ? std::string("type _UNDO\\n_BEGIN\\n\n") + kUsersLine : "",
+        row.hisGroup ? "type _UNDO\\n_END\\n\n" : "");
     user.replace(user.find("waitfor command-ended\n"), 22, std::string("before ") + row.closeAfter + "\n");
     vxtest::takeChildSanitizerReports();
-    s.play(user, combined.cancel); // the companion's exit code 0 within the limit
+    s.play(user, row.ok ? "" : combined.cancel); // the companion's exit code 0 within the limit
     const auto journal = vxcad::readJournal(s.in_.journal);
     std::size_t sent = journal.size(), closed = journal.size();
     for (std::size_t i = 0; i < journal.size(); ++i) {
@@ -487,7 +495,10 @@ TEST_P(CadClosedAtAStep, CompanionEnds) {
     }
     ASSERT_LT(sent, journal.size()) << "never sent\n" << e2e::faults::journalLines(journal);
     EXPECT_GT(closed, sent) << "the CAD did not close there\n" << e2e::faults::journalLines(journal);
-    EXPECT_FALSE(plat::readMessageBoxRecords().empty()) << e2e::faults::journalLines(journal);
+    const auto boxes = plat::readMessageBoxRecords();
+    EXPECT_FALSE(boxes.empty()) << e2e::faults::journalLines(journal);
+    for (const auto& b : boxes)
+        std::printf("  box: %s\n", b.text.c_str());
     EXPECT_EQ(vxtest::takeChildSanitizerReports(), "");
 }
 
