@@ -213,6 +213,9 @@ SessionsEnded endSessions(const ModuleCommandRow& row, int mode, bool text, bool
         exchangeFileNotInserted.clear();
         note(DXF_EOF(mode));
     }
+    // A command whose first output failed is taken back whole: the second hands nothing over.
+    if (both && ended.failed)
+        barHandOver();
     if (binary && binarySession(row)) {
         exchangeFileNotInserted.clear();
         note(DXF_EOF_BIN(mode));

@@ -69,6 +69,9 @@ extern unsigned long exchangeUndoGroupsSent;
 // objects), the two counted one group. The end closes a group no later insert ended.
 void beginJointInserts();
 void endJointInserts();
+// Between them: an earlier output failed, so the command is taken back; the
+// last output hands no picked object over.
+void barHandOver();
 // Inserts the finishers have sent the CAD, with a group of their own or not
 // (inside the user's own group they open none).
 extern unsigned long exchangeInsertsSent;

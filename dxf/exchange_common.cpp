@@ -426,10 +426,12 @@ namespace {
 
 // The joint group of a command's two outputs: asked for, or left open by the
 // first insert for the last one.
-enum class JointGroup { none, wanted, open };
+enum class JointGroup { none, wanted, open, beginRefused };
 JointGroup jointGroup = JointGroup::none;
 // What the CAD knew of groups when the joint one began (its end is checked against it).
 std::optional<bool> jointGroupBefore;
+// An earlier output of the command failed: the last one hands nothing over (the command is taken back).
+bool handOverBarred = false;
 
 // Read back, a group of ours still open (its end refused) would take the
 // user's next commands in: its end goes once more, and a second refusal is
@@ -481,6 +483,11 @@ void endJointInserts() {
     }
     jointGroup = JointGroup::none;
     jointGroupBefore.reset();
+    handOverBarred = false;
+}
+
+void barHandOver() {
+    handOverBarred = true;
 }
 
 int insertIntoDrawing(const char* firstPath, const char* lastPath, bool unitsFlag, bool checkable,
@@ -513,8 +520,10 @@ int insertIntoDrawing(const char* firstPath, const char* lastPath, bool unitsFla
     // in as loose steps the one U would not take; seen refused twice, this
     // output is not inserted and the last one begins a group of its own.
     const bool leavesOpen = !joins && ownGroup && !lastOutput && jointGroup == JointGroup::wanted;
+    // After the joint begin was refused twice, the last output's own begin is read back too.
+    const bool afterRefusedBegin = jointGroup == JointGroup::beginRefused;
     bool begunApart = false;
-    if (leavesOpen && groupBefore == false && host.sendCommand) {
+    if ((leavesOpen || (afterRefusedBegin && ownGroup)) && groupBefore == false && host.sendCommand) {
         begunApart = true;
         bool refused = false;
         for (int attempt = 0; attempt < 2; ++attempt) {
@@ -525,11 +534,11 @@ int insertIntoDrawing(const char* firstPath, const char* lastPath, bool unitsFla
                 break; // open, or not to be told
         }
         if (refused) {
-            jointGroup = JointGroup::none;
+            jointGroup = leavesOpen ? JointGroup::beginRefused : JointGroup::none;
             return notInserted(failedLog, lastPath);
         }
     }
-    if (joins || !ownGroup)
+    if (joins || !ownGroup || afterRefusedBegin)
         jointGroup = JointGroup::none;
     if (leavesOpen) {
         jointGroup = JointGroup::open;
@@ -538,7 +547,9 @@ int insertIntoDrawing(const char* firstPath, const char* lastPath, bool unitsFla
     // Picked objects this output replaces are handed over in the same step:
     // its group ends behind their erase.
     PickedHandOver* picked =
-        lastOutput && heldRoundTrip() && heldRoundTrip()->holdsPicked() ? heldRoundTrip().get() : nullptr;
+        lastOutput && !handOverBarred && heldRoundTrip() && heldRoundTrip()->holdsPicked()
+            ? heldRoundTrip().get()
+            : nullptr;
     std::string before = ownGroup && !joins && !begunApart ? "_undo\n_begin\n" : "";
     // What the output gives back of the picked objects stays in the drawing
     // where those it replaces are held apart: in the step's group, before the

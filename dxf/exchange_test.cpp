@@ -1006,10 +1006,15 @@ TEST(OutputExchanges, TheOutputsGroupBeginsSeenBeforeTheirInserts) {
         std::vector<int> refused; // the begins refused, counted from the first
         int textResult;
         int begins; // sent
+        int binaryResult = resultOk;
+        unsigned groups = 1;
     } cases[] = {
         {"nothing refused", {}, resultOk, 1},
         {"the begin refused once", {1}, resultOk, 2},
         {"the begin refused twice", {1, 2}, resultError, 3},
+        // The binary output's own begin is read back too.
+        {"the begin refused twice, the binary's own once", {1, 2, 3}, resultError, 4},
+        {"the begin refused twice, the binary's own twice", {1, 2, 3, 4}, resultError, 4, resultError, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1033,15 +1038,16 @@ TEST(OutputExchanges, TheOutputsGroupBeginsSeenBeforeTheirInserts) {
         const unsigned long groups = exchangeUndoGroupsSent;
         beginJointInserts();
         EXPECT_EQ(DXF_EOF(1), c.textResult);
-        EXPECT_EQ(DXF_EOF_BIN(1), resultOk);
+        EXPECT_EQ(DXF_EOF_BIN(1), c.binaryResult);
         endJointInserts();
         EXPECT_EQ(groupedCad::begins, c.begins);
         EXPECT_EQ(groupedCad::open, 0);
-        EXPECT_EQ(exchangeUndoGroupsSent - groups, 1u);
+        EXPECT_EQ(exchangeUndoGroupsSent - groups, c.groups);
         std::vector<std::pair<std::string, int>> expected;
         if (c.textResult == resultOk)
             expected.emplace_back("DXFOUTT.DXF", 1);
-        expected.emplace_back("DXFOUTB.DXF", 1);
+        if (c.binaryResult == resultOk)
+            expected.emplace_back("DXFOUTB.DXF", 1);
         EXPECT_EQ(groupedCad::inserts, expected);
     }
 }
