@@ -455,19 +455,8 @@ const CombinedRow kHoldingRows[] = {
     {"single Storno, phase 1's group begin refused", 2, true, false, false, {"_undo _begin", 1}, {}},
     // Inside the user's group the binary output's insert refused after the text one went in.
     {"group open, binary output's insert refused", 0, false, true, false, {kBinaryOutput}, {}},
-};
-
-const CombinedRow kBrokenRows[] = {
-    // Nothing picked on a frozen layer: the command gives back and the user is not told why (by design, as
-    // a selection without a text or a line ends silently; the drawing is whole).
-    {"layers frozen", 0, false, false, false, {}, {}, "freeze"},
-    // As above, with the erase refused besides.
-    {"layers frozen, erase refused", 0, false, false, false, {"_erase _p"}, {}, "freeze"},
     // The outputs' group begin and its resend refused: the text output is not inserted, the binary one
-    // opens a group of its own, whose begin goes with its insert and is not read back: refused, the
-    // binary output and the hand-over's erase go in as loose steps, and the give-back's one U takes only
-    // the last (the CAD's group of the picked objects let go). The drawing keeps the binary output, the
-    // picked objects stay erased, and the message says they are as before the command.
+    // opens a group of its own, read back too; refused, it is sent once more.
     {"outputs' group begin refused twice, the binary's own begin refused",
      0,
      false,
@@ -488,10 +477,17 @@ const CombinedRow kBrokenRows[] = {
      nullptr,
      false,
      {"_undo _begin", 5}},
-    // Inside the user's group (a CAD that shows its groups) the text output's insert refused: the binary
-    // output goes in and hands the picked objects over; nothing is given back, and the message says the
-    // objects were not inserted. The drawing keeps the binary output without the text one's lines.
+    // Inside the user's group (a CAD that shows its groups) the text output's insert refused: the command
+    // is taken back, so the binary output hands nothing over and its objects are erased again.
     {"group open, text output's insert refused", 0, false, true, false, {kTextOutput}, {}},
+};
+
+const CombinedRow kBrokenRows[] = {
+    // Nothing picked on a frozen layer: the command gives back and the user is not told why (by design, as
+    // a selection without a text or a line ends silently; the drawing is whole).
+    {"layers frozen", 0, false, false, false, {}, {}, "freeze"},
+    // As above, with the erase refused besides.
+    {"layers frozen, erase refused", 0, false, false, false, {"_erase _p"}, {}, "freeze"},
     // An older CAD answers no HANDSEED: an output's insert it refused is taken as done. The other output
     // and the hand-over stay, nobody is told that an output is missing (only that the group's end could
     // not be checked), and the journal shows no end of the command.
