@@ -353,14 +353,6 @@ const CombinedRow kHoldingRows[] = {
     {"layers locked, Storno", 2, true, false, false, {}, {}, "lock"},
     {"layers locked, group open, erase refused", 2, false, true, false, {"_erase _p"}, {}, "lock"},
     {"user's line in his group, erase refused", 0, false, true, false, {"_erase _g"}, {}, nullptr, true},
-    // The failed insert's group and phase 1's give no U inside the user's group: his step before it stays.
-    {"group open, edit, give-back insert refused",
-     1,
-     true,
-     true,
-     false,
-     {"_-insert *c:/users/user/appdata/local/temp/vxtmp/dxfoutb.dxf"},
-     {}},
     // The text output went in before the binary one was refused: its objects are erased, not undone.
     {"group open, edit OK, output insert refused",
      1,
@@ -488,6 +480,15 @@ const CombinedRow kBrokenRows[] = {
     {"layers frozen", 0, false, false, false, {}, {}, "freeze"},
     // As above, with the erase refused besides.
     {"layers frozen, erase refused", 0, false, false, false, {"_erase _p"}, {}, "freeze"},
+    // The clean run it is measured against does not come: the edit's Storno inside the user's group
+    // answers "Nesprávný výběr." and inserts no give-back, so the step to refuse is not there.
+    {"group open, edit, give-back insert refused",
+     1,
+     true,
+     true,
+     false,
+     {"_-insert *c:/users/user/appdata/local/temp/vxtmp/dxfoutb.dxf"},
+     {}},
     // An older CAD answers no HANDSEED: an output's insert it refused is taken as done. The other output
     // and the hand-over stay, nobody is told that an output is missing (only that the group's end could
     // not be checked), and the journal shows no end of the command.
