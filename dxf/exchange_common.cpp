@@ -454,10 +454,6 @@ void checkGroupEnded(bool checked) {
     }
 }
 
-} // namespace
-
-namespace {
-
 // A file the CAD did not insert: logged, noted for the caller and told on the CAD's command line.
 int notInserted(const char* failedLog, const char* lastPath) {
     exchangeLog(1, 3, 1, failedLog);
