@@ -26,6 +26,7 @@
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "platform/resource/resource_module.h"
+#include "platform/text/ascii.h"
 #include "platform/text/cp1250.h"
 #include "tests/support/child.h"
 #include "tests/support/temp_root.h"
@@ -185,6 +186,23 @@ void exchangeOneLine() {
     DXF_EOF_BIN(1);
 }
 
+// Calls f(the word before, the word) for the words of a command text, split
+// at blanks and line ends, in lower case.
+template <class F> void forEachWord(const std::string& text, F f) {
+    std::string word, last;
+    for (char c : text + "\n") {
+        if (c != '\n' && c != ' ') {
+            word += char(std::tolower(static_cast<unsigned char>(c)));
+            continue;
+        }
+        if (word.empty())
+            continue;
+        f(last, word);
+        last = std::move(word);
+        word.clear();
+    }
+}
+
 // A CAD that runs what it was sent only when the BUSY handshake asks it to
 // catch up, as a busy CAD does: UNDOCTL shows its groups as they stand
 // after what it has run; the group ends of the plan's numbers are refused.
@@ -195,24 +213,14 @@ int endsRun = 0, refusedEnd = 0, refusedAgain = 0;
 std::vector<std::string> printed;
 
 void runWaiting() {
-    for (const std::string& text : waiting) {
-        std::string word, last;
-        for (char c : text + "\n") {
-            if (c != '\n' && c != ' ') {
-                word += char(std::tolower(static_cast<unsigned char>(c)));
-                continue;
-            }
-            if (word.empty())
-                continue;
+    for (const std::string& text : waiting)
+        forEachWord(text, [](const std::string& last, const std::string& word) {
             if (last == "_undo" && word == "_begin")
                 ++open;
             if (last == "_undo" && word == "_end" && ++endsRun != refusedEnd && endsRun != refusedAgain &&
                 open > 0)
                 --open;
-            last = word;
-            word.clear();
-        }
-    }
+        });
     waiting.clear();
 }
 
@@ -964,26 +972,17 @@ std::vector<std::pair<std::string, int>> inserts; // the file, the groups open a
 
 int run(const char* text) {
     sent.emplace_back(text);
-    std::string word, last;
-    for (char c : std::string(text) + "\n") {
-        if (c != '\n' && c != ' ') {
-            word += c;
-            continue;
-        }
-        if (word.empty())
-            continue;
+    forEachWord(text, [](const std::string& last, const std::string& word) {
         if (last == "_undo" && word == "_begin" &&
             std::find(refused.begin(), refused.end(), ++begins) == refused.end())
             ++open;
         if (last == "_undo" && word == "_end" && open > 0)
             --open;
-        if (last == "_-INSERT" && word.find("DXFOUT") != std::string::npos) {
-            inserts.emplace_back(word.substr(word.rfind('/') + 1), open);
+        if (last == "_-insert" && word.find("dxfout") != std::string::npos) {
+            inserts.emplace_back(plat::text::asciiUpper(word.substr(word.rfind('/') + 1)), open);
             SeedingCad::move(3);
         }
-        last = word;
-        word.clear();
-    }
+    });
     return resultOk;
 }
 
