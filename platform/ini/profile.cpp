@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
@@ -385,6 +387,69 @@ os::FileLock writeLock(const stdfs::path& native) {
     return lock;
 }
 
+// The lock every writer of a settings file in a shared folder sees, whoever
+// runs it and whatever runtime root is theirs: an open-file-description lock
+// of one byte of the file itself, far past its end, so no reader is kept out
+// and a killed writer leaves nothing behind. A replace makes a new file, so a
+// writer that waited checks that the name still names the file it locked.
+// None for a missing file, one this user cannot open for writing, or a mount
+// that keeps no locks: the runtime root's lock is all there is then.
+constexpr off_t kSharedLockByte = (off_t(1) << 30) + 1;
+
+std::function<void(const stdfs::path&)>& lockWaitHook() {
+    static std::function<void(const stdfs::path&)> hook;
+    return hook;
+}
+
+class SharedFileLock {
+  public:
+    explicit SharedFileLock(const stdfs::path& native) {
+        for (int turn = 0; turn < 100; ++turn) {
+            int fd = os::openFile(native, O_RDWR | O_NONBLOCK);
+            struct stat held, named;
+            if (fd < 0)
+                return;
+            if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) || !take(fd, native)) {
+                ::close(fd);
+                return;
+            }
+            if (::stat(native.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+                named.st_ino == held.st_ino) {
+                fd_ = fd;
+                return;
+            }
+            lock_.release();
+            ::close(fd);
+        }
+    }
+    ~SharedFileLock() {
+        lock_.release();
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    SharedFileLock(const SharedFileLock&) = delete;
+    SharedFileLock& operator=(const SharedFileLock&) = delete;
+
+  private:
+    bool take(int fd, const stdfs::path& native) {
+        struct flock fl {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = kSharedLockByte;
+        fl.l_len = 1;
+        if (os::retry([&] { return ::fcntl(fd, F_OFD_SETLK, &fl); }) != 0) {
+            if (errno != EAGAIN && errno != EACCES)
+                return false;
+            if (lockWaitHook())
+                lockWaitHook()(native);
+        }
+        return lock_.lock(fd, os::FileLock::Kind::exclusive, kSharedLockByte, 1);
+    }
+
+    int fd_ = -1;
+    os::FileLock lock_;
+};
+
 // A name or value that would add lines to the file.
 bool breaksLine(const char* s) {
     return s && std::strpbrk(s, "\r\n") != nullptr;
@@ -556,6 +621,7 @@ bool writeEdits(const stdfs::path& native, const std::vector<Edit>& edits, bool 
     os::FileLock lock = writeLock(native);
     if (!lock.held())
         return false;
+    SharedFileLock shared(native);
     auto data = fs::readNativeFile(native);
     if (!data && errno != ENOENT)
         return false;
@@ -637,6 +703,10 @@ bool Batch::commit() {
 
 void setReplaceHook(ReplaceHook hook) {
     replaceHook() = std::move(hook);
+}
+
+void setLockWaitHook(LockWaitHook hook) {
+    lockWaitHook() = std::move(hook);
 }
 
 std::uint32_t getString(std::string_view file, const char* section, const char* key, const char* def,

@@ -16,9 +16,11 @@
 // temporary file and a rename, keeping every other line (comments, blanks, line endings) as it was; a
 // read-modify-write holds an exclusive lock on a side lock file in the runtime root (keyed by the file's
 // path), so writers in several threads and processes of one runtime root never lose each other's updates.
-// The lock is the runtime root's, so it is for files of its user: a file that other users' sessions write
-// too needs a lock that every writer sees (the description library locks the file itself). New lines use
-// the file's line ending (CRLF for a new file).
+// A file that exists and that the user may write is locked itself too (one byte far past its end, as the
+// description library's lock, another byte), so users of one file in a shared folder, each with a runtime
+// root of his own, do not lose each other's updates either; a mount that keeps no locks, or a missing file
+// two users make at once, has the runtime root's lock alone. New lines use the file's line ending (CRLF for
+// a new file).
 //
 // Buffers "of size n" follow the Windows results exactly:
 //   value:  at most n-1 bytes and a NUL; the result is the number of bytes
@@ -105,6 +107,11 @@ class Batch {
 // while no other thread writes INI files.
 using ReplaceHook = std::function<bool(const std::filesystem::path& file)>;
 void setReplaceHook(ReplaceHook hook);
+
+// Test seam: while set, called when a write finds another writer holding the
+// file's lock, right before it waits for it. Process-wide, as above.
+using LockWaitHook = std::function<void(const std::filesystem::path& file)>;
+void setLockWaitHook(LockWaitHook hook);
 
 // Struct encoding: two upper-case hexadecimal digits per byte, then two for
 // the checksum (the sum of the bytes modulo 256).
