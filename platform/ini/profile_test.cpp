@@ -558,7 +558,8 @@ stdfs::path openSubfolder(const stdfs::path& parent, const char* name) {
 
 // Another user ("nobody" when the test runs as root) with a runtime root of
 // his own, who sees the shared folder as S: and writes `key` into
-// S:\<file>. "first": stops right before its replace until `go` comes;
+// S:\<file> (a key "-x" deletes x, "batch:x" writes x and T/t in a batch).
+// "first": stops right before its replace until `go` comes;
 // "second": writes "waits" in `second` when it finds the file locked,
 // "done" after its write.
 VX_TEST_CHILD(iniNobody) {
@@ -583,7 +584,16 @@ VX_TEST_CHILD(iniNobody) {
         });
     else
         ini::setLockWaitHook([&](const stdfs::path&) { mark("second", "waits"); });
-    const bool ok = ini::writeString(("S:\\" + args.at(4)).c_str(), "S", args.at(3).c_str(), "1");
+    const std::string file = "S:\\" + args.at(4), key = args.at(3);
+    bool ok = false;
+    if (key.starts_with("-")) { // a delete of the key named
+        ok = ini::writeString(file, "S", key.c_str() + 1, nullptr);
+    } else if (key.starts_with("batch:")) {
+        ini::Batch batch(file);
+        ok = batch.write("S", key.c_str() + 6, "1") && batch.write("T", "t", "1") && batch.commit();
+    } else {
+        ok = ini::writeString(file, "S", key.c_str(), "1");
+    }
     if (args.at(0) != "first")
         mark("second", "done");
     return ok ? 0 : 3;
@@ -594,7 +604,8 @@ struct TwoUsersCase {
     std::function<void(const stdfs::path& shared)> setup;
     const char* firstFile;
     const char* secondFile;
-    bool removeWhileSecondWaits;
+    enum class Then { go, removeAndGo, killFirst } then; // what the test does while the second waits
+    const char* secondKey;
     std::string expected; // Shared.ini afterwards
 };
 
@@ -609,13 +620,18 @@ void runTwoUsers(const TwoUsersCase& c) {
     vxtest::ChildProcess first("iniNobody", {"first", shared.string(), signals.string(), "a", c.firstFile});
     ASSERT_TRUE(vxtest::waitForFile(signals / "first"));
     vxtest::ChildProcess second("iniNobody",
-                                {"second", shared.string(), signals.string(), "b", c.secondFile});
+                                {"second", shared.string(), signals.string(), c.secondKey, c.secondFile});
     ASSERT_TRUE(vxtest::waitForFile(signals / "second"));
     const std::string seen = fs::readFile((signals / "second").string()).value_or("");
-    if (c.removeWhileSecondWaits && seen == "waits")
+    if (c.then == TwoUsersCase::Then::removeAndGo && seen == "waits")
         stdfs::remove(shared / "Shared.ini");
-    ASSERT_TRUE(fs::writeFileAtomic((signals / "go").string(), "go"));
-    EXPECT_EQ(first.wait(), 0);
+    if (c.then == TwoUsersCase::Then::killFirst) {
+        ::kill(first.pid(), SIGKILL);
+        EXPECT_EQ(first.wait(), 128 + SIGKILL);
+    } else {
+        ASSERT_TRUE(fs::writeFileAtomic((signals / "go").string(), "go"));
+        EXPECT_EQ(first.wait(), 0);
+    }
     EXPECT_EQ(second.wait(), 0);
     EXPECT_EQ(seen, "waits");
     EXPECT_EQ(fs::readFile((shared / "Shared.ini").string()).value_or("<missing>"), c.expected);
@@ -629,10 +645,18 @@ void putShared(const stdfs::path& shared, const char* name, ::mode_t mode) {
 TEST_F(IniTest, TwoUsersOnAFileTheyMayWriteLoseNeithersChange) {
     const TwoUsersCase cases[] = {
         {"a file both may write", [](const stdfs::path& s) { putShared(s, "Shared.ini", 0666); },
-         "Shared.ini", "Shared.ini", false, "[S]\r\nk=0\r\na=1\r\nb=1\r\n"},
+         "Shared.ini", "Shared.ini", TwoUsersCase::Then::go, "b", "[S]\r\nk=0\r\na=1\r\nb=1\r\n"},
         // The first writer's replace brings it back with what it read.
         {"removed while the second waits", [](const stdfs::path& s) { putShared(s, "Shared.ini", 0666); },
-         "Shared.ini", "Shared.ini", true, "[S]\r\nk=0\r\na=1\r\nb=1\r\n"},
+         "Shared.ini", "Shared.ini", TwoUsersCase::Then::removeAndGo, "b", "[S]\r\nk=0\r\na=1\r\nb=1\r\n"},
+        {"the second deletes a key", [](const stdfs::path& s) { putShared(s, "Shared.ini", 0666); },
+         "Shared.ini", "Shared.ini", TwoUsersCase::Then::go, "-k", "[S]\r\na=1\r\n"},
+        {"the second writes a batch", [](const stdfs::path& s) { putShared(s, "Shared.ini", 0666); },
+         "Shared.ini", "Shared.ini", TwoUsersCase::Then::go, "batch:b",
+         "[S]\r\nk=0\r\na=1\r\nb=1\r\n[T]\r\nt=1\r\n"},
+        // A writer killed while it holds the lock leaves none behind.
+        {"the first is killed", [](const stdfs::path& s) { putShared(s, "Shared.ini", 0666); }, "Shared.ini",
+         "Shared.ini", TwoUsersCase::Then::killFirst, "b", "[S]\r\nk=0\r\nb=1\r\n"},
     };
     for (const auto& c : cases)
         runTwoUsers(c);
@@ -645,9 +669,9 @@ TEST_F(IniTest, DISABLED_TwoUsersOnAFileWithoutALockOfItsOwnLoseNeithersChange) 
     const TwoUsersCase cases[] = {
         // loses the second user's key: a read-only file (replaceable in its writable folder) is never locked
         {"a read-only file", [](const stdfs::path& s) { putShared(s, "Shared.ini", 0444); }, "Shared.ini",
-         "Shared.ini", false, "[S]\r\nk=0\r\na=1\r\nb=1\r\n"},
+         "Shared.ini", TwoUsersCase::Then::go, "b", "[S]\r\nk=0\r\na=1\r\nb=1\r\n"},
         // loses the second user's key: a missing file that both make is never locked
-        {"a missing file", [](const stdfs::path&) {}, "Shared.ini", "Shared.ini", false,
+        {"a missing file", [](const stdfs::path&) {}, "Shared.ini", "Shared.ini", TwoUsersCase::Then::go, "b",
          "[S]\r\na=1\r\nb=1\r\n"},
         // loses the first user's key: his replace turns the link into a copy, as it did before the file's
         // lock
@@ -656,7 +680,7 @@ TEST_F(IniTest, DISABLED_TwoUsersOnAFileWithoutALockOfItsOwnLoseNeithersChange) 
              putShared(s, "Shared.ini", 0666);
              stdfs::create_symlink("Shared.ini", s / "Link.ini");
          },
-         "Link.ini", "Shared.ini", false, "[S]\r\nk=0\r\na=1\r\nb=1\r\n"},
+         "Link.ini", "Shared.ini", TwoUsersCase::Then::go, "b", "[S]\r\nk=0\r\na=1\r\nb=1\r\n"},
     };
     for (const auto& c : cases)
         runTwoUsers(c);
