@@ -9,9 +9,15 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <future>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <set>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace plat;
 namespace stdfs = std::filesystem;
@@ -512,6 +518,389 @@ TEST_F(IniTest, TheReplaceHookStopsAReplace) {
     EXPECT_EQ(content(), "[S]\r\nk=3\r\n");
     EXPECT_TRUE(ini::writeString(file, "S", "k", "4"));
     EXPECT_EQ(seen.size(), 2u);
+}
+
+// ---- several users on one file in a shared folder ----
+
+// Drops to "nobody" when run as root: permissions do not stop root.
+bool becomeNobody() {
+    return ::geteuid() != 0 || (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0);
+}
+
+// A folder in the temporary folder every user may enter and write, as a
+// shared folder is; removed with the object.
+class OpenFolder {
+  public:
+    OpenFolder() {
+        std::string pattern = (stdfs::temp_directory_path() / "vx-share-XXXXXX").string();
+        if (::mkdtemp(pattern.data()))
+            path_ = pattern;
+        ::chmod(path_.c_str(), 0777);
+    }
+    ~OpenFolder() {
+        std::error_code ec;
+        stdfs::permissions(path_ / "share", stdfs::perms::all, ec);
+        stdfs::remove_all(path_, ec);
+    }
+    const stdfs::path& path() const { return path_; }
+
+  private:
+    stdfs::path path_;
+};
+
+// Makes a folder every user may write.
+stdfs::path openSubfolder(const stdfs::path& parent, const char* name) {
+    stdfs::path p = parent / name;
+    stdfs::create_directories(p);
+    ::chmod(p.c_str(), 0777);
+    return p;
+}
+
+// Another user ("nobody" when the test runs as root) with a runtime root of
+// his own, who sees the shared folder as S: and writes `key` into
+// S:\<file> (a key "-x" deletes x, "batch:x" writes x and T/t in a batch).
+// "first": stops right before its replace until `go` comes;
+// "second": writes "waits" in `second` when it finds the file locked,
+// "done" after its write.
+VX_TEST_CHILD(iniNobody) {
+    // args: role, shared folder, signal folder, key, file
+    if (!becomeNobody())
+        return 4;
+    vxtest::TempRuntimeRoot own;
+    const stdfs::path signals = args.at(2);
+    std::error_code ec;
+    stdfs::create_directories(own.path() / "drives", ec);
+    stdfs::create_directory_symlink(args.at(1), own.path() / "drives" / "s", ec);
+    if (ec)
+        return 2;
+    const auto mark = [&](const char* name, const char* text) {
+        if (!stdfs::exists(signals / name))
+            fs::writeFileAtomic((signals / name).string(), text);
+    };
+    if (args.at(0) == "first")
+        ini::setReplaceHook([&](const stdfs::path&) {
+            mark("first", "ready");
+            return vxtest::waitForFile(signals / "go");
+        });
+    else
+        ini::setLockWaitHook([&](const stdfs::path&) { mark("second", "waits"); });
+    const std::string file = "S:\\" + args.at(4), key = args.at(3);
+    bool ok = false;
+    if (key.starts_with("-")) { // a delete of the key named
+        ok = ini::writeString(file, "S", key.c_str() + 1, nullptr);
+    } else if (key.starts_with("batch:")) {
+        ini::Batch batch(file);
+        ok = batch.write("S", key.c_str() + 6, "1") && batch.write("T", "t", "1") && batch.commit();
+    } else {
+        ok = ini::writeString(file, "S", key.c_str(), "1");
+    }
+    if (args.at(0) != "first")
+        mark("second", "done");
+    return ok ? 0 : 3;
+}
+
+struct TwoUsersCase {
+    const char* what;
+    std::function<void(const stdfs::path& shared)> setup;
+    const char* firstFile;
+    const char* secondFile;
+    enum class Then { go, removeAndGo, killFirst } then; // what the test does while the second waits
+    const char* secondKey;
+    std::string expected; // Shared.ini afterwards
+};
+
+// The first user stops right before his replace; the second writes then (or
+// waits for the first); the first goes on.
+void runTwoUsers(const TwoUsersCase& c) {
+    SCOPED_TRACE(c.what);
+    OpenFolder top;
+    const stdfs::path shared = openSubfolder(top.path(), "share"),
+                      signals = openSubfolder(top.path(), "signals");
+    c.setup(shared);
+    vxtest::ChildProcess first("iniNobody", {"first", shared.string(), signals.string(), "a", c.firstFile});
+    ASSERT_TRUE(vxtest::waitForFile(signals / "first"));
+    vxtest::ChildProcess second("iniNobody",
+                                {"second", shared.string(), signals.string(), c.secondKey, c.secondFile});
+    ASSERT_TRUE(vxtest::waitForFile(signals / "second"));
+    const std::string seen = fs::readFile((signals / "second").string()).value_or("");
+    if (c.then == TwoUsersCase::Then::removeAndGo && seen == "waits")
+        stdfs::remove(shared / "Shared.ini");
+    if (c.then == TwoUsersCase::Then::killFirst) {
+        ::kill(first.pid(), SIGKILL);
+        EXPECT_EQ(first.wait(), 128 + SIGKILL);
+    } else {
+        ASSERT_TRUE(fs::writeFileAtomic((signals / "go").string(), "go"));
+        EXPECT_EQ(first.wait(), 0);
+    }
+    EXPECT_EQ(second.wait(), 0);
+    EXPECT_EQ(seen, "waits");
+    EXPECT_EQ(fs::readFile((shared / "Shared.ini").string()).value_or("<missing>"), c.expected);
+}
+
+void putShared(const stdfs::path& shared, const char* name, ::mode_t mode) {
+    ASSERT_TRUE(fs::writeFileAtomic((shared / name).string(), "[S]\r\nk=0\r\n"));
+    ::chmod((shared / name).c_str(), mode);
+}
+
+TEST_F(IniTest, TwoUsersOnAFileTheyMayWriteLoseNeithersChange) {
+    const TwoUsersCase cases[] = {
+        {"a file both may write", [](const stdfs::path& s) { putShared(s, "Shared.ini", 0666); },
+         "Shared.ini", "Shared.ini", TwoUsersCase::Then::go, "b", "[S]\r\nk=0\r\na=1\r\nb=1\r\n"},
+        // The first writer's replace brings it back with what it read.
+        {"removed while the second waits", [](const stdfs::path& s) { putShared(s, "Shared.ini", 0666); },
+         "Shared.ini", "Shared.ini", TwoUsersCase::Then::removeAndGo, "b", "[S]\r\nk=0\r\na=1\r\nb=1\r\n"},
+        {"the second deletes a key", [](const stdfs::path& s) { putShared(s, "Shared.ini", 0666); },
+         "Shared.ini", "Shared.ini", TwoUsersCase::Then::go, "-k", "[S]\r\na=1\r\n"},
+        {"the second writes a batch", [](const stdfs::path& s) { putShared(s, "Shared.ini", 0666); },
+         "Shared.ini", "Shared.ini", TwoUsersCase::Then::go, "batch:b",
+         "[S]\r\nk=0\r\na=1\r\nb=1\r\n[T]\r\nt=1\r\n"},
+        // A writer killed while it holds the lock leaves none behind.
+        {"the first is killed", [](const stdfs::path& s) { putShared(s, "Shared.ini", 0666); }, "Shared.ini",
+         "Shared.ini", TwoUsersCase::Then::killFirst, "b", "[S]\r\nk=0\r\nb=1\r\n"},
+    };
+    for (const auto& c : cases)
+        runTwoUsers(c);
+}
+
+// Files whose users do not meet at a lock of the file itself: the second
+// writes while the first is between its read and its replace, or into
+// another file than the first.
+TEST_F(IniTest, DISABLED_TwoUsersOnAFileWithoutALockOfItsOwnLoseNeithersChange) {
+    const TwoUsersCase cases[] = {
+        // loses the second user's key: a read-only file (replaceable in its writable folder) is never locked
+        {"a read-only file", [](const stdfs::path& s) { putShared(s, "Shared.ini", 0444); }, "Shared.ini",
+         "Shared.ini", TwoUsersCase::Then::go, "b", "[S]\r\nk=0\r\na=1\r\nb=1\r\n"},
+        // loses the second user's key: a missing file that both make is never locked
+        {"a missing file", [](const stdfs::path&) {}, "Shared.ini", "Shared.ini", TwoUsersCase::Then::go, "b",
+         "[S]\r\na=1\r\nb=1\r\n"},
+        // loses the first user's key: his replace turns the link into a copy, as it did before the file's
+        // lock
+        {"the first names it through a link",
+         [](const stdfs::path& s) {
+             putShared(s, "Shared.ini", 0666);
+             stdfs::create_symlink("Shared.ini", s / "Link.ini");
+         },
+         "Link.ini", "Shared.ini", TwoUsersCase::Then::go, "b", "[S]\r\nk=0\r\na=1\r\nb=1\r\n"},
+    };
+    for (const auto& c : cases)
+        runTwoUsers(c);
+}
+
+// A user ("nobody" when the test runs as root) with a runtime root of his
+// own who writes S=k=1 into S:\<file>: exit code 0 when the write reports
+// success, 3 when it fails.
+VX_TEST_CHILD(iniWriteOnce) {
+    // args: shared folder, file
+    if (!becomeNobody())
+        return 4;
+    vxtest::TempRuntimeRoot own;
+    std::error_code ec;
+    stdfs::create_directories(own.path() / "drives", ec);
+    stdfs::create_directory_symlink(args.at(0), own.path() / "drives" / "s", ec);
+    if (ec)
+        return 2;
+    return ini::writeString(("S:\\" + args.at(1)).c_str(), "S", "k", "1") ? 0 : 3;
+}
+
+// Files another user writes whose writes succeeded or failed before the
+// file's own lock came: they end the same way.
+TEST_F(IniTest, WritesOfEveryKindOfFileEndAsBefore) {
+    struct Case {
+        const char* what;
+        std::function<void(const stdfs::path& shared)> setup;
+        const char* name;
+        int exit;
+        const char* file;    // where the content is looked at
+        std::string content; // afterwards
+    } cases[] = {
+        {"a missing file", [](const stdfs::path&) {}, "Shared.ini", 0, "Shared.ini", "[S]\r\nk=1\r\n"},
+        {"a read-only file in a folder he may write",
+         [](const stdfs::path& s) { putShared(s, "Shared.ini", 0444); }, "Shared.ini", 0, "Shared.ini",
+         "[S]\r\nk=1\r\n"},
+        {"a file he may write in a folder he may not make files in",
+         [](const stdfs::path& s) {
+             putShared(s, "Shared.ini", 0666);
+             ::chmod(s.c_str(), 0755);
+         },
+         "Shared.ini", 3, "Shared.ini", "[S]\r\nk=0\r\n"},
+        {"a FIFO", [](const stdfs::path& s) { ::mkfifo((s / "Shared.ini").c_str(), 0666); }, "Shared.ini", 3,
+         "Shared.ini", "<missing>"},
+        {"a folder", [](const stdfs::path& s) { stdfs::create_directory(s / "Shared.ini"); }, "Shared.ini", 3,
+         "Shared.ini", "<missing>"},
+        {"a file reached through a folder link",
+         [](const stdfs::path& s) {
+             putShared(openSubfolder(s, "real"), "Shared.ini", 0666);
+             stdfs::create_directory_symlink("real", s / "sub");
+         },
+         "sub\\Shared.ini", 0, "real/Shared.ini", "[S]\r\nk=1\r\n"},
+        {"a link to the file",
+         [](const stdfs::path& s) {
+             putShared(s, "Shared.ini", 0666);
+             stdfs::create_symlink("Shared.ini", s / "Link.ini");
+         },
+         "Link.ini", 0, "Link.ini", "[S]\r\nk=1\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenFolder top;
+        const stdfs::path shared = openSubfolder(top.path(), "share");
+        c.setup(shared);
+        vxtest::ChildProcess user("iniWriteOnce", {shared.string(), c.name});
+        EXPECT_EQ(user.wait(), c.exit);
+        EXPECT_EQ(fs::readNativeFile(shared / c.file).value_or("<missing>"), c.content);
+    }
+}
+
+// A user with a runtime root of his own hammering S:\Shared.ini: keys of
+// his own, deletes of some of them, a batch now and then, a section made
+// and deleted again. Each write must succeed.
+VX_TEST_CHILD(iniHammer) {
+    // args: shared folder, prefix, count
+    vxtest::TempRuntimeRoot own;
+    std::error_code ec;
+    stdfs::create_directories(own.path() / "drives", ec);
+    stdfs::create_directory_symlink(args.at(0), own.path() / "drives" / "s", ec);
+    if (ec)
+        return 2;
+    const std::string file = "S:\\Shared.ini", p = args.at(1), scratch = "tmp_" + p,
+                      batchSection = "sec_" + p;
+    const int count = std::stoi(args.at(2));
+    const auto key = [&](int i) { return p + "_" + std::to_string(i); };
+    if (!ini::writeString(file, scratch.c_str(), "x", "1"))
+        return 3;
+    for (int i = 0; i < count; ++i) {
+        if (!ini::writeString(file, "shared", key(i).c_str(), "1"))
+            return 4;
+        if (i % 4 == 3 && !ini::writeString(file, "shared", key(i - 1).c_str(), nullptr))
+            return 5;
+        if (i % 5 == 4) {
+            ini::Batch batch(file);
+            const std::string k = "k" + std::to_string(i);
+            if (!batch.write(batchSection.c_str(), k.c_str(), "1") ||
+                !batch.write("shared", key(i).c_str(), "2") || !batch.commit())
+                return 6;
+        }
+    }
+    return ini::writeString(file, scratch.c_str(), nullptr, nullptr) ? 0 : 7;
+}
+
+TEST_F(IniTest, ManyUsersHammeringOneSharedFileLoseNoChange) {
+    constexpr int kUsers = 6, kWrites = 24;
+    const stdfs::path shared = root.path() / "share";
+    stdfs::create_directories(shared);
+    // A missing file that several users make at once has no lock of its own.
+    ASSERT_TRUE(fs::writeFileAtomic((shared / "Shared.ini").string(), "[S]\r\nk=0\r\n"));
+    std::vector<std::unique_ptr<vxtest::ChildProcess>> users;
+    for (int u = 0; u < kUsers; ++u)
+        users.push_back(std::make_unique<vxtest::ChildProcess>(
+            "iniHammer",
+            std::vector<std::string>{shared.string(), "u" + std::to_string(u), std::to_string(kWrites)}));
+    for (auto& u : users)
+        EXPECT_EQ(u->wait(), 0);
+    const std::string path = (shared / "Shared.ini").string();
+    std::set<std::string> sections;
+    for (const auto& s : ini::sectionNames(path))
+        sections.insert(s);
+    std::set<std::string> expectedSections{"S", "shared"};
+    size_t expectedKeys = 0;
+    for (int u = 0; u < kUsers; ++u) {
+        const std::string p = "u" + std::to_string(u);
+        expectedSections.insert("sec_" + p);
+        for (int i = 0; i < kWrites; ++i) {
+            const std::string k = p + "_" + std::to_string(i);
+            // i % 4 == 2 is deleted by the next round; i % 5 == 4 is rewritten by a batch.
+            const bool deleted = i % 4 == 2 && i + 1 < kWrites;
+            expectedKeys += !deleted;
+            EXPECT_EQ(ini::readValue(path, "shared", k),
+                      deleted ? std::nullopt : std::optional<std::string>(i % 5 == 4 ? "2" : "1"))
+                << k;
+            if (i % 5 == 4) {
+                EXPECT_EQ(ini::readValue(path, "sec_" + p, "k" + std::to_string(i)),
+                          std::optional<std::string>("1"));
+            }
+        }
+    }
+    EXPECT_EQ(sections, expectedSections);
+    EXPECT_EQ(ini::readValue(path, "S", "k"), std::optional<std::string>("0"));
+    EXPECT_EQ(ini::keyNames(path, "shared").size(), expectedKeys);
+}
+
+// The description library locks the same file (byte 1 GiB, one before the
+// settings lock): a settings write of that file while this process holds it
+// neither waits nor fails, here or in another process.
+TEST_F(IniTest, ASettingsWriteUnderTheLibraryLockOfTheSameFileGoesThrough) {
+    put("[S]\r\nk=0\r\n");
+    const int fd = ::open(fs::resolve(file).c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    os::FileLock library;
+    ASSERT_TRUE(library.lock(fd, os::FileLock::Kind::exclusive, off_t(1) << 30, 1));
+    int waits = 0;
+    ini::setLockWaitHook([&](const stdfs::path&) { ++waits; });
+    // Shared with the writer's thread, which a hang would leave behind.
+    auto done = std::make_shared<std::promise<bool>>();
+    auto result = done->get_future();
+    std::thread([done, target = file] { done->set_value(ini::writeString(target, "S", "a", "1")); }).detach();
+    ASSERT_EQ(result.wait_for(vxtest::hangLimit), std::future_status::ready);
+    EXPECT_TRUE(result.get());
+    vxtest::ChildProcess other("iniWriter", {file, "p", "2"});
+    EXPECT_EQ(other.wait(), 0);
+    ini::setLockWaitHook(nullptr);
+    library.release();
+    ::close(fd);
+    EXPECT_EQ(waits, 0);
+    EXPECT_EQ(ini::readValue(file, "S", "a"), std::optional<std::string>("1"));
+    EXPECT_EQ(ini::keyNames(file, "shared"), (std::vector<std::string>{"p0", "p1"}));
+}
+
+// Another writer holds the file's lock and, each time this writer finds it
+// locked, has replaced it and the next writer holds the new one: however
+// many turns that takes, this writer writes only once it holds the lock.
+// loses this writer's key: after 100 turns it writes with no lock of the file, under the other's
+TEST_F(IniTest, DISABLED_AWriterThatFindsTheFileReplacedTurnAfterTurnStillWaitsForItsLock) {
+    put("[S]\r\nk=0\r\n");
+    const stdfs::path native = fs::resolve(file);
+    constexpr int kTurns = 150;
+    struct Holder {
+        int fd = -1;
+        os::FileLock lock;
+        std::string read; // what it read under its lock
+    };
+    std::unique_ptr<Holder> holder;
+    auto hold = [&] {
+        auto next = std::make_unique<Holder>();
+        next->fd = ::open(native.c_str(), O_RDWR);
+        ASSERT_TRUE(next->lock.lock(next->fd, os::FileLock::Kind::exclusive, (off_t(1) << 30) + 1, 1));
+        next->read = fs::readFile(file).value_or("");
+        if (holder) {
+            holder->lock.release();
+            ::close(holder->fd);
+        }
+        holder = std::move(next);
+    };
+    hold();
+    int turns = 0;
+    ini::setLockWaitHook([&](const stdfs::path&) {
+        if (++turns < kTurns) {
+            // The holder replaces the file; the next writer gets the new one first.
+            ASSERT_TRUE(fs::writeFileAtomic(file, "[S]\r\nk=" + std::to_string(turns) + "\r\n"));
+            hold();
+        } else {
+            holder->lock.release();
+            ::close(holder->fd);
+            holder.reset();
+        }
+    });
+    const bool ok = ini::writeString(file, "S", "a", "1");
+    ini::setLockWaitHook(nullptr);
+    if (holder) {
+        // The writer still holding the lock ends its write: what it read and its key.
+        ASSERT_TRUE(fs::writeFileAtomic(file, holder->read + "o=1\r\n"));
+        holder->lock.release();
+        ::close(holder->fd);
+    }
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(turns, kTurns);
+    EXPECT_EQ(ini::readValue(file, "S", "a"), std::optional<std::string>("1"));
 }
 
 } // namespace
