@@ -404,7 +404,8 @@ std::function<void(const stdfs::path&)>& lockWaitHook() {
 class SharedFileLock {
   public:
     explicit SharedFileLock(const stdfs::path& native) {
-        for (int turn = 0; turn < 100; ++turn) {
+        // Each turn after the first follows a replace made while this one waited.
+        for (int turn = 0; turn < 1000; ++turn) {
             int fd = os::openFile(native, O_RDWR | O_NONBLOCK);
             struct stat held, named;
             if (fd < 0)
@@ -421,6 +422,8 @@ class SharedFileLock {
             lock_.release();
             ::close(fd);
         }
+        // Never without the lock where others hold it: the write fails instead.
+        exhausted_ = true;
     }
     ~SharedFileLock() {
         lock_.release();
@@ -429,6 +432,7 @@ class SharedFileLock {
     }
     SharedFileLock(const SharedFileLock&) = delete;
     SharedFileLock& operator=(const SharedFileLock&) = delete;
+    bool exhausted() const { return exhausted_; }
 
   private:
     bool take(int fd, const stdfs::path& native) {
@@ -448,7 +452,19 @@ class SharedFileLock {
 
     int fd_ = -1;
     os::FileLock lock_;
+    bool exhausted_ = false;
 };
+
+// The file a write of `native` replaces: the one a link names (a chain
+// followed to its end), so the link stays and what it names gets the
+// change; the name itself for a link that names nothing.
+stdfs::path writeTarget(const stdfs::path& native) {
+    std::error_code ec;
+    if (!stdfs::is_symlink(stdfs::symlink_status(native, ec)))
+        return native;
+    stdfs::path target = stdfs::canonical(native, ec);
+    return ec ? native : target;
+}
 
 // A name or value that would add lines to the file.
 bool breaksLine(const char* s) {
@@ -617,11 +633,14 @@ bool replaceFile(const stdfs::path& native, std::string_view bytes) {
 
 // Reads the file under its lock, applies `edits`, replaces it when anything
 // changed; copies that killed saves left are swept either way.
-bool writeEdits(const stdfs::path& native, const std::vector<Edit>& edits, bool fromEmpty = false) {
+bool writeEdits(const stdfs::path& named, const std::vector<Edit>& edits, bool fromEmpty = false) {
+    const stdfs::path native = writeTarget(named);
     os::FileLock lock = writeLock(native);
     if (!lock.held())
         return false;
     SharedFileLock shared(native);
+    if (shared.exhausted())
+        return false;
     auto data = fs::readNativeFile(native);
     if (!data && errno != ENOENT)
         return false;
@@ -637,6 +656,8 @@ bool writeEdits(const stdfs::path& native, const std::vector<Edit>& edits, bool 
         p.apply(e.section.c_str(), e.key ? e.key->c_str() : nullptr, e.value ? e.value->c_str() : nullptr);
     std::string after = p.serialize();
     forget(native);
+    if (named != native)
+        forget(named);
     if (data && after == *data) {
         fs::removeAbandonedTemporaries(native);
         return true;

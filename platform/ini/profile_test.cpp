@@ -654,6 +654,13 @@ TEST_F(IniTest, TwoUsersOnAFileTheyMayWriteLoseNeithersChange) {
         {"the second writes a batch", [](const stdfs::path& s) { putShared(s, "Shared.ini", 0666); },
          "Shared.ini", "Shared.ini", TwoUsersCase::Then::go, "batch:b",
          "[S]\r\nk=0\r\na=1\r\nb=1\r\n[T]\r\nt=1\r\n"},
+        // The first writes through a link: the link's file gets his change, the link stays.
+        {"the first names it through a link",
+         [](const stdfs::path& s) {
+             putShared(s, "Shared.ini", 0666);
+             stdfs::create_symlink("Shared.ini", s / "Link.ini");
+         },
+         "Link.ini", "Shared.ini", TwoUsersCase::Then::go, "b", "[S]\r\nk=0\r\na=1\r\nb=1\r\n"},
         // A writer killed while it holds the lock leaves none behind.
         {"the first is killed", [](const stdfs::path& s) { putShared(s, "Shared.ini", 0666); }, "Shared.ini",
          "Shared.ini", TwoUsersCase::Then::killFirst, "b", "[S]\r\nk=0\r\nb=1\r\n"},
@@ -673,14 +680,6 @@ TEST_F(IniTest, DISABLED_TwoUsersOnAFileWithoutALockOfItsOwnLoseNeithersChange) 
         // loses the second user's key: a missing file that both make is never locked
         {"a missing file", [](const stdfs::path&) {}, "Shared.ini", "Shared.ini", TwoUsersCase::Then::go, "b",
          "[S]\r\na=1\r\nb=1\r\n"},
-        // loses the first user's key: his replace turns the link into a copy, as it did before the file's
-        // lock
-        {"the first names it through a link",
-         [](const stdfs::path& s) {
-             putShared(s, "Shared.ini", 0666);
-             stdfs::create_symlink("Shared.ini", s / "Link.ini");
-         },
-         "Link.ini", "Shared.ini", TwoUsersCase::Then::go, "b", "[S]\r\nk=0\r\na=1\r\nb=1\r\n"},
     };
     for (const auto& c : cases)
         runTwoUsers(c);
@@ -855,8 +854,7 @@ TEST_F(IniTest, ASettingsWriteUnderTheLibraryLockOfTheSameFileGoesThrough) {
 // Another writer holds the file's lock and, each time this writer finds it
 // locked, has replaced it and the next writer holds the new one: however
 // many turns that takes, this writer writes only once it holds the lock.
-// loses this writer's key: after 100 turns it writes with no lock of the file, under the other's
-TEST_F(IniTest, DISABLED_AWriterThatFindsTheFileReplacedTurnAfterTurnStillWaitsForItsLock) {
+TEST_F(IniTest, AWriterThatFindsTheFileReplacedTurnAfterTurnStillWaitsForItsLock) {
     put("[S]\r\nk=0\r\n");
     const stdfs::path native = fs::resolve(file);
     constexpr int kTurns = 150;
