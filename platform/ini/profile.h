@@ -18,9 +18,10 @@
 // path), so writers in several threads and processes of one runtime root never lose each other's updates.
 // A file that exists and that the user may write is locked itself too (one byte far past its end, as the
 // description library's lock, another byte), so users of one file in a shared folder, each with a runtime
-// root of his own, do not lose each other's updates either; a mount that keeps no locks, or a missing file
-// two users make at once, has the runtime root's lock alone. New lines use the file's line ending (CRLF for
-// a new file).
+// root of his own, do not lose each other's updates either; a mount that keeps no locks, a file the user may
+// replace but not write, or a missing file two users make at once, has the runtime root's lock alone. A
+// write through a link replaces the file the link names, and the link stays. New lines use the file's line
+// ending (CRLF for a new file).
 //
 // Buffers "of size n" follow the Windows results exactly:
 //   value:  at most n-1 bytes and a NUL; the result is the number of bytes
