@@ -711,6 +711,8 @@ TEST_F(IniTest, WritesOfEveryKindOfFileEndAsBefore) {
         int exit;
         const char* file;    // where the content is looked at
         std::string content; // afterwards
+        bool otherUser =
+            false; // shows only where the writer is not the folder's owner (the test runs as root)
     } cases[] = {
         {"a missing file", [](const stdfs::path&) {}, "Shared.ini", 0, "Shared.ini", "[S]\r\nk=1\r\n"},
         {"a read-only file in a folder he may write",
@@ -721,7 +723,7 @@ TEST_F(IniTest, WritesOfEveryKindOfFileEndAsBefore) {
              putShared(s, "Shared.ini", 0666);
              ::chmod(s.c_str(), 0755);
          },
-         "Shared.ini", 3, "Shared.ini", "[S]\r\nk=0\r\n"},
+         "Shared.ini", 3, "Shared.ini", "[S]\r\nk=0\r\n", true},
         {"a FIFO", [](const stdfs::path& s) { ::mkfifo((s / "Shared.ini").c_str(), 0666); }, "Shared.ini", 3,
          "Shared.ini", "<missing>"},
         {"a folder", [](const stdfs::path& s) { stdfs::create_directory(s / "Shared.ini"); }, "Shared.ini", 3,
@@ -741,6 +743,8 @@ TEST_F(IniTest, WritesOfEveryKindOfFileEndAsBefore) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.otherUser && ::geteuid() != 0)
+            continue;
         OpenFolder top;
         const stdfs::path shared = openSubfolder(top.path(), "share");
         c.setup(shared);
