@@ -854,6 +854,10 @@ for e in doc.modelspace():
             more = f' {e.text!r}'
         else:
             pts = list(e.get_points('xy'))
+        # Points are in the object's own plane: one that lost its plane would print the same points.
+        ext = e.dxf.get('extrusion') if e.dxf.is_supported('extrusion') else None
+        if ext is not None and tuple(ext) != (0.0, 0.0, 1.0):
+            more += ' ext=' + ','.join(f'{c:.6f}' for c in ext)
         print('KEPT', e.dxf.handle, e.dxftype(), '@' + e.dxf.layer, ' '.join(f'{p[0]:.1f},{p[1]:.1f}' for p in pts) + more)
 )";
 
