@@ -392,8 +392,11 @@ os::FileLock writeLock(const stdfs::path& native) {
 // of one byte of the file itself, far past its end, so no reader is kept out
 // and a killed writer leaves nothing behind. A replace makes a new file, so a
 // writer that waited checks that the name still names the file it locked.
-// None for a missing file, one this user cannot open for writing, or a mount
-// that keeps no locks: the runtime root's lock is all there is then.
+// A missing file is made empty first (exclusively) and locked, so that two
+// writers who both found none meet at its lock; a write that then replaces
+// nothing takes it away again. None for a file this user cannot open for
+// writing, a folder that takes no new file, or a mount that keeps no locks:
+// the runtime root's lock is all there is then.
 constexpr off_t kSharedLockByte = (off_t(1) << 30) + 1;
 
 std::function<void(const stdfs::path&)>& lockWaitHook() {
@@ -407,6 +410,17 @@ class SharedFileLock {
         // Each turn after the first follows a replace made while this one waited.
         for (int turn = 0; turn < 1000; ++turn) {
             int fd = os::openFile(native, O_RDWR | O_NONBLOCK);
+            bool made = false;
+            if (fd < 0 && errno == ENOENT) {
+                fd = os::openFile(native, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+                // Another writer made it meanwhile; or a link that names nothing, which the write replaces.
+                struct stat link;
+                if (fd < 0 && errno == EEXIST && ::lstat(native.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+                    return;
+                if (fd < 0 && errno == EEXIST)
+                    continue;
+                made = fd >= 0;
+            }
             struct stat held, named;
             if (fd < 0)
                 return;
@@ -417,6 +431,8 @@ class SharedFileLock {
             if (::stat(native.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
                 named.st_ino == held.st_ino) {
                 fd_ = fd;
+                native_ = native;
+                created_ = made;
                 return;
             }
             lock_.release();
@@ -426,6 +442,12 @@ class SharedFileLock {
         exhausted_ = true;
     }
     ~SharedFileLock() {
+        // The file it made, still empty and still under the name (no replace
+        // took its place): taken away before another writer gets the lock.
+        struct stat now, named;
+        if (created_ && ::fstat(fd_, &now) == 0 && now.st_size == 0 && ::stat(native_.c_str(), &named) == 0 &&
+            named.st_dev == now.st_dev && named.st_ino == now.st_ino)
+            ::unlink(native_.c_str());
         lock_.release();
         if (fd_ >= 0)
             ::close(fd_);
@@ -433,6 +455,8 @@ class SharedFileLock {
     SharedFileLock(const SharedFileLock&) = delete;
     SharedFileLock& operator=(const SharedFileLock&) = delete;
     bool exhausted() const { return exhausted_; }
+    // The file was missing and this lock made it (empty).
+    bool created() const { return created_; }
 
   private:
     bool take(int fd, const stdfs::path& native) {
@@ -452,6 +476,8 @@ class SharedFileLock {
 
     int fd_ = -1;
     os::FileLock lock_;
+    stdfs::path native_;
+    bool created_ = false;
     bool exhausted_ = false;
 };
 
@@ -641,7 +667,12 @@ bool writeEdits(const stdfs::path& named, const std::vector<Edit>& edits, bool f
     SharedFileLock shared(native);
     if (shared.exhausted())
         return false;
-    auto data = fs::readNativeFile(native);
+    // A file the lock made is as missing.
+    std::optional<std::string> data;
+    if (!shared.created())
+        data = fs::readNativeFile(native);
+    else
+        errno = ENOENT;
     if (!data && errno != ENOENT)
         return false;
     bool onlyDeletes = true;

@@ -16,12 +16,13 @@
 // temporary file and a rename, keeping every other line (comments, blanks, line endings) as it was; a
 // read-modify-write holds an exclusive lock on a side lock file in the runtime root (keyed by the file's
 // path), so writers in several threads and processes of one runtime root never lose each other's updates.
-// A file that exists and that the user may write is locked itself too (one byte far past its end, as the
+// A file the user may write is locked itself too (one byte far past its end, as the
 // description library's lock, another byte), so users of one file in a shared folder, each with a runtime
-// root of his own, do not lose each other's updates either; a mount that keeps no locks, a file the user may
-// replace but not write, or a missing file two users make at once, has the runtime root's lock alone. A
-// write through a link replaces the file the link names, and the link stays. New lines use the file's line
-// ending (CRLF for a new file).
+// root of his own, do not lose each other's updates either. A missing file is made empty and locked first
+// (taken away again when nothing replaces it; a writer killed in that moment leaves it empty, which reads as
+// missing). A mount that keeps no locks, or a file the user may replace but not write, has the runtime
+// root's lock alone. A write through a link replaces the file the link names, and the link stays. New lines
+// use the file's line ending (CRLF for a new file).
 //
 // Buffers "of size n" follow the Windows results exactly:
 //   value:  at most n-1 bytes and a NUL; the result is the number of bytes

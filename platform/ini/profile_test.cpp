@@ -494,6 +494,7 @@ TEST_F(IniTest, ASaveThatChangesNothingSweepsAKilledSavesCopy) {
     std::fclose(std::fopen(stray.c_str(), "wb"));
     EXPECT_TRUE(ini::writeString(file, "S", "k", nullptr));
     EXPECT_FALSE(stdfs::exists(stray));
+    EXPECT_FALSE(stdfs::exists(fs::resolve(file))); // nothing to write makes no file
 }
 
 // The replace hook sees every replace and can stop it as a kill would.
@@ -518,6 +519,12 @@ TEST_F(IniTest, TheReplaceHookStopsAReplace) {
     EXPECT_EQ(content(), "[S]\r\nk=3\r\n");
     EXPECT_TRUE(ini::writeString(file, "S", "k", "4"));
     EXPECT_EQ(seen.size(), 2u);
+    // A missing file whose first replace failed stays missing.
+    stdfs::remove(fs::resolve(file));
+    ini::setReplaceHook([](const stdfs::path&) { return false; });
+    EXPECT_FALSE(ini::writeString(file, "S", "k", "5"));
+    ini::setReplaceHook(nullptr);
+    EXPECT_FALSE(stdfs::exists(fs::resolve(file)));
 }
 
 // ---- several users on one file in a shared folder ----
@@ -654,6 +661,9 @@ TEST_F(IniTest, TwoUsersOnAFileTheyMayWriteLoseNeithersChange) {
         {"the second writes a batch", [](const stdfs::path& s) { putShared(s, "Shared.ini", 0666); },
          "Shared.ini", "Shared.ini", TwoUsersCase::Then::go, "batch:b",
          "[S]\r\nk=0\r\na=1\r\nb=1\r\n[T]\r\nt=1\r\n"},
+        // Missing: the first makes it empty and locks it, the second waits at that lock.
+        {"a missing file", [](const stdfs::path&) {}, "Shared.ini", "Shared.ini", TwoUsersCase::Then::go, "b",
+         "[S]\r\na=1\r\nb=1\r\n"},
         // The first writes through a link: the link's file gets his change, the link stays.
         {"the first names it through a link",
          [](const stdfs::path& s) {
@@ -677,9 +687,6 @@ TEST_F(IniTest, DISABLED_TwoUsersOnAFileWithoutALockOfItsOwnLoseNeithersChange) 
         // loses the second user's key: a read-only file (replaceable in its writable folder) is never locked
         {"a read-only file", [](const stdfs::path& s) { putShared(s, "Shared.ini", 0444); }, "Shared.ini",
          "Shared.ini", TwoUsersCase::Then::go, "b", "[S]\r\nk=0\r\na=1\r\nb=1\r\n"},
-        // loses the second user's key: a missing file that both make is never locked
-        {"a missing file", [](const stdfs::path&) {}, "Shared.ini", "Shared.ini", TwoUsersCase::Then::go, "b",
-         "[S]\r\na=1\r\nb=1\r\n"},
     };
     for (const auto& c : cases)
         runTwoUsers(c);
@@ -740,6 +747,9 @@ TEST_F(IniTest, WritesOfEveryKindOfFileEndAsBefore) {
              stdfs::create_symlink("Shared.ini", s / "Link.ini");
          },
          "Link.ini", 0, "Link.ini", "[S]\r\nk=1\r\n"},
+        {"a link that names nothing",
+         [](const stdfs::path& s) { stdfs::create_symlink("Gone.ini", s / "Link.ini"); }, "Link.ini", 0,
+         "Link.ini", "[S]\r\nk=1\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
