@@ -566,7 +566,8 @@ stdfs::path openSubfolder(const stdfs::path& parent, const char* name) {
 // Another user ("nobody" when the test runs as root) with a runtime root of
 // his own, who sees the shared folder as S: and writes `key` into
 // S:\<file> (a key "-x" deletes x, "batch:x" writes x and T/t in a batch).
-// "first": stops right before its replace until `go` comes;
+// "first": stops right before its replace until `go` comes (and fails it
+// when `fail` came first);
 // "second": writes "waits" in `second` when it finds the file locked,
 // "done" after its write.
 VX_TEST_CHILD(iniNobody) {
@@ -587,7 +588,7 @@ VX_TEST_CHILD(iniNobody) {
     if (args.at(0) == "first")
         ini::setReplaceHook([&](const stdfs::path&) {
             mark("first", "ready");
-            return vxtest::waitForFile(signals / "go");
+            return vxtest::waitForFile(signals / "go") && !stdfs::exists(signals / "fail");
         });
     else
         ini::setLockWaitHook([&](const stdfs::path&) { mark("second", "waits"); });
@@ -611,7 +612,12 @@ struct TwoUsersCase {
     std::function<void(const stdfs::path& shared)> setup;
     const char* firstFile;
     const char* secondFile;
-    enum class Then { go, removeAndGo, killFirst } then; // what the test does while the second waits
+    enum class Then {
+        go,
+        removeAndGo,
+        killFirst,
+        failFirst
+    } then; // what the test does while the second waits
     const char* secondKey;
     std::string expected; // Shared.ini afterwards
 };
@@ -635,6 +641,10 @@ void runTwoUsers(const TwoUsersCase& c) {
     if (c.then == TwoUsersCase::Then::killFirst) {
         ::kill(first.pid(), SIGKILL);
         EXPECT_EQ(first.wait(), 128 + SIGKILL);
+    } else if (c.then == TwoUsersCase::Then::failFirst) {
+        ASSERT_TRUE(fs::writeFileAtomic((signals / "fail").string(), "fail"));
+        ASSERT_TRUE(fs::writeFileAtomic((signals / "go").string(), "go"));
+        EXPECT_EQ(first.wait(), 3);
     } else {
         ASSERT_TRUE(fs::writeFileAtomic((signals / "go").string(), "go"));
         EXPECT_EQ(first.wait(), 0);
@@ -671,6 +681,17 @@ TEST_F(IniTest, TwoUsersOnAFileTheyMayWriteLoseNeithersChange) {
              stdfs::create_symlink("Shared.ini", s / "Link.ini");
          },
          "Link.ini", "Shared.ini", TwoUsersCase::Then::go, "b", "[S]\r\nk=0\r\na=1\r\nb=1\r\n"},
+        // Killed while it holds the empty file it made: the second writes into that file.
+        {"a missing file whose first writer is killed", [](const stdfs::path&) {}, "Shared.ini", "Shared.ini",
+         TwoUsersCase::Then::killFirst, "b", "[S]\r\nb=1\r\n"},
+        // The first's replace fails: he takes his empty file away, the second makes his own.
+        {"a missing file whose first writer fails", [](const stdfs::path&) {}, "Shared.ini", "Shared.ini",
+         TwoUsersCase::Then::failFirst, "b", "[S]\r\nb=1\r\n"},
+        {"a missing file whose first writer fails, the second deletes a key", [](const stdfs::path&) {},
+         "Shared.ini", "Shared.ini", TwoUsersCase::Then::failFirst, "-k", "<missing>"},
+        {"a missing file whose first writer fails, the second writes a batch", [](const stdfs::path&) {},
+         "Shared.ini", "Shared.ini", TwoUsersCase::Then::failFirst, "batch:b",
+         "[S]\r\nb=1\r\n[T]\r\nt=1\r\n"},
         // A writer killed while it holds the lock leaves none behind.
         {"the first is killed", [](const stdfs::path& s) { putShared(s, "Shared.ini", 0666); }, "Shared.ini",
          "Shared.ini", TwoUsersCase::Then::killFirst, "b", "[S]\r\nk=0\r\nb=1\r\n"},
