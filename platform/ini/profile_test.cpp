@@ -1065,11 +1065,19 @@ void runUmaskUsers(const UmaskCase& c) {
     vxtest::ChildProcess first(
         "iniUmaskFirst", {shared.string(), signals.string(), c.firstUmask, c.firstReplaces ? "1" : "0"});
     ASSERT_TRUE(vxtest::waitForFile(signals / "first"));
+    // The second user's umask: 022.
+    const ::mode_t mask = ::umask(022);
     vxtest::ChildProcess second("iniWriteOnce", {shared.string(), "Shared.ini"});
+    ::umask(mask);
     EXPECT_EQ(second.wait(), c.secondExit);
     ASSERT_TRUE(fs::writeFileAtomic((signals / "go").string(), "go"));
     EXPECT_EQ(first.wait(), c.firstReplaces ? 0 : 3);
     EXPECT_EQ(fs::readNativeFile(shared / "Shared.ini").value_or("<missing>"), c.expected);
+    // The second's file, left by the first's failed write, has the second's mode.
+    struct stat st;
+    if (!c.firstReplaces && c.secondExit == 0 && ::stat((shared / "Shared.ini").c_str(), &st) == 0) {
+        EXPECT_EQ(st.st_mode & 07777, 0644u);
+    }
 }
 
 TEST_F(IniTest, AUserWhoFindsNoFileWhileAnotherMakesItWritesAsBefore) {
@@ -1090,6 +1098,8 @@ TEST_F(IniTest, DISABLED_AUserWhoFindsNoFileWhileAnotherMakesItUnreadableWritesA
         // fails the second user's write (it succeeded while the file was missing): the empty file is
         // unreadable to him
         {"a file the second may not read, the first fails", "077", false, 0, "[S]\r\nk=1\r\n"},
+        // gives the second user's new file the first's mode (0664), not his own: he replaced a file, not none
+        {"a file the second may read but not write, the first fails", "002", false, 0, "[S]\r\nk=1\r\n"},
         // loses the second user's key: he may not write the empty file, so takes no lock (lost before too)
         {"a file the second may read, both replace", "022", true, 0, "[S]\r\na=1\r\nk=1\r\n"},
     };
