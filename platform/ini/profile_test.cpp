@@ -1091,12 +1091,12 @@ TEST_F(IniTest, AUserWhoFindsNoFileWhileAnotherMakesItWritesAsBefore) {
         runUmaskUsers(c);
 }
 
-TEST_F(IniTest, DISABLED_AUserWhoFindsNoFileWhileAnotherMakesItUnreadableWritesAsBefore) {
+TEST_F(IniTest, DISABLED_AUserWhoFindsNoFileWhileAnotherMakesOneHeMayNotWriteWritesAsBefore) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs a second user";
     const UmaskCase cases[] = {
-        // fails the second user's write (it succeeded while the file was missing): the empty file is
-        // unreadable to him
+        // fails the second user's write, which went through while no file was there: he may not read the
+        // empty one
         {"a file the second may not read, the first fails", "077", false, 0, "[S]\r\nk=1\r\n"},
         // gives the second user's new file the first's mode (0664), not his own: he replaced a file, not none
         {"a file the second may read but not write, the first fails", "002", false, 0, "[S]\r\nk=1\r\n"},
