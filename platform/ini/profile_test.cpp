@@ -1095,8 +1095,7 @@ TEST_F(IniTest, DISABLED_AUserWhoFindsNoFileWhileAnotherMakesOneHeMayNotWriteWri
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs a second user";
     const UmaskCase cases[] = {
-        // fails the second user's write, which went through while no file was there: he may not read the
-        // empty one
+        // fails the second user's write (it went through with no file there): he may not read the empty one
         {"a file the second may not read, the first fails", "077", false, 0, "[S]\r\nk=1\r\n"},
         // gives the second user's new file the first's mode (0664), not his own: he replaced a file, not none
         {"a file the second may read but not write, the first fails", "002", false, 0, "[S]\r\nk=1\r\n"},
