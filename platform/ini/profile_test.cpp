@@ -566,7 +566,8 @@ stdfs::path openSubfolder(const stdfs::path& parent, const char* name) {
 // Another user ("nobody" when the test runs as root) with a runtime root of
 // his own, who sees the shared folder as S: and writes `key` into
 // S:\<file> (a key "-x" deletes x, "batch:x" writes x and T/t in a batch).
-// "first": stops right before its replace until `go` comes;
+// "first": stops right before its replace until `go` comes (and fails it
+// when `fail` came first);
 // "second": writes "waits" in `second` when it finds the file locked,
 // "done" after its write.
 VX_TEST_CHILD(iniNobody) {
@@ -587,7 +588,7 @@ VX_TEST_CHILD(iniNobody) {
     if (args.at(0) == "first")
         ini::setReplaceHook([&](const stdfs::path&) {
             mark("first", "ready");
-            return vxtest::waitForFile(signals / "go");
+            return vxtest::waitForFile(signals / "go") && !stdfs::exists(signals / "fail");
         });
     else
         ini::setLockWaitHook([&](const stdfs::path&) { mark("second", "waits"); });
@@ -611,7 +612,12 @@ struct TwoUsersCase {
     std::function<void(const stdfs::path& shared)> setup;
     const char* firstFile;
     const char* secondFile;
-    enum class Then { go, removeAndGo, killFirst } then; // what the test does while the second waits
+    enum class Then {
+        go,
+        removeAndGo,
+        killFirst,
+        failFirst
+    } then; // what the test does while the second waits
     const char* secondKey;
     std::string expected; // Shared.ini afterwards
 };
@@ -635,6 +641,10 @@ void runTwoUsers(const TwoUsersCase& c) {
     if (c.then == TwoUsersCase::Then::killFirst) {
         ::kill(first.pid(), SIGKILL);
         EXPECT_EQ(first.wait(), 128 + SIGKILL);
+    } else if (c.then == TwoUsersCase::Then::failFirst) {
+        ASSERT_TRUE(fs::writeFileAtomic((signals / "fail").string(), "fail"));
+        ASSERT_TRUE(fs::writeFileAtomic((signals / "go").string(), "go"));
+        EXPECT_EQ(first.wait(), 3);
     } else {
         ASSERT_TRUE(fs::writeFileAtomic((signals / "go").string(), "go"));
         EXPECT_EQ(first.wait(), 0);
@@ -671,6 +681,17 @@ TEST_F(IniTest, TwoUsersOnAFileTheyMayWriteLoseNeithersChange) {
              stdfs::create_symlink("Shared.ini", s / "Link.ini");
          },
          "Link.ini", "Shared.ini", TwoUsersCase::Then::go, "b", "[S]\r\nk=0\r\na=1\r\nb=1\r\n"},
+        // Killed while it holds the empty file it made: the second writes into that file.
+        {"a missing file whose first writer is killed", [](const stdfs::path&) {}, "Shared.ini", "Shared.ini",
+         TwoUsersCase::Then::killFirst, "b", "[S]\r\nb=1\r\n"},
+        // The first's replace fails: he takes his empty file away, the second makes his own.
+        {"a missing file whose first writer fails", [](const stdfs::path&) {}, "Shared.ini", "Shared.ini",
+         TwoUsersCase::Then::failFirst, "b", "[S]\r\nb=1\r\n"},
+        {"a missing file whose first writer fails, the second deletes a key", [](const stdfs::path&) {},
+         "Shared.ini", "Shared.ini", TwoUsersCase::Then::failFirst, "-k", "<missing>"},
+        {"a missing file whose first writer fails, the second writes a batch", [](const stdfs::path&) {},
+         "Shared.ini", "Shared.ini", TwoUsersCase::Then::failFirst, "batch:b",
+         "[S]\r\nb=1\r\n[T]\r\nt=1\r\n"},
         // A writer killed while it holds the lock leaves none behind.
         {"the first is killed", [](const stdfs::path& s) { putShared(s, "Shared.ini", 0666); }, "Shared.ini",
          "Shared.ini", TwoUsersCase::Then::killFirst, "b", "[S]\r\nk=0\r\nb=1\r\n"},
@@ -750,6 +771,17 @@ TEST_F(IniTest, WritesOfEveryKindOfFileEndAsBefore) {
         {"a link that names nothing",
          [](const stdfs::path& s) { stdfs::create_symlink("Gone.ini", s / "Link.ini"); }, "Link.ini", 0,
          "Link.ini", "[S]\r\nk=1\r\n"},
+        {"a chain of links that names nothing",
+         [](const stdfs::path& s) {
+             stdfs::create_symlink("Gone.ini", s / "Link1.ini");
+             stdfs::create_symlink("Link1.ini", s / "Link2.ini");
+         },
+         "Link2.ini", 0, "Link2.ini", "[S]\r\nk=1\r\n"},
+        {"a missing file in a missing folder", [](const stdfs::path&) {}, "Gone\\Shared.ini", 3, "Gone",
+         "<missing>"},
+        {"a missing file in a folder he may not make files in",
+         [](const stdfs::path& s) { ::chmod(s.c_str(), 0755); }, "Shared.ini", 3, "Shared.ini", "<missing>",
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -913,6 +945,165 @@ TEST_F(IniTest, AWriterThatFindsTheFileReplacedTurnAfterTurnStillWaitsForItsLock
     EXPECT_TRUE(ok);
     EXPECT_EQ(turns, kTurns);
     EXPECT_EQ(ini::readValue(file, "S", "a"), std::optional<std::string>("1"));
+}
+
+// Writes of a missing file: each leaves its edits or, when it replaces
+// nothing, no file; the file a write makes has the mode a plain create gives.
+// While a write is under way, readers see the file as missing.
+TEST_F(IniTest, AWriteOfAMissingFileLeavesItsEditsOrNoFile) {
+    struct Case {
+        const char* what;
+        std::function<bool(const std::string& file)> write;
+        bool allowReplace;
+        bool ok;
+        std::string content; // afterwards; "<missing>" for no file
+    };
+    const auto batchOf = [](ini::Batch::Start start, std::vector<std::array<const char*, 3>> writes) {
+        return [start, writes](const std::string& f) {
+            ini::Batch batch(f, start);
+            for (const auto& w : writes)
+                if (!batch.write(w[0], w[1], w[2]))
+                    return false;
+            return batch.commit();
+        };
+    };
+    const Case cases[] = {
+        {"a key", [](const std::string& f) { return ini::writeString(f, "S", "k", "1"); }, true, true,
+         "[S]\r\nk=1\r\n"},
+        {"a key deleted", [](const std::string& f) { return ini::writeString(f, "S", "k", nullptr); }, true,
+         true, "<missing>"},
+        {"a section deleted", [](const std::string& f) { return ini::writeString(f, "S", nullptr, nullptr); },
+         true, true, "<missing>"},
+        {"a batch of deletes",
+         batchOf(ini::Batch::Start::file, {{"S", "k", nullptr}, {"T", nullptr, nullptr}}), true, true,
+         "<missing>"},
+        {"a batch of keys", batchOf(ini::Batch::Start::file, {{"S", "k", "1"}, {"T", "t", "2"}}), true, true,
+         "[S]\r\nk=1\r\n[T]\r\nt=2\r\n"},
+        {"an empty batch from nothing", batchOf(ini::Batch::Start::empty, {}), true, true, ""},
+        {"a batch of deletes from nothing", batchOf(ini::Batch::Start::empty, {{"S", "k", nullptr}}), true,
+         true, ""},
+        {"a key and then its section deleted",
+         batchOf(ini::Batch::Start::file, {{"S", "k", "1"}, {"S", nullptr, nullptr}}), true, true, ""},
+        {"a key whose replace fails", [](const std::string& f) { return ini::writeString(f, "S", "k", "1"); },
+         false, false, "<missing>"},
+        {"a batch whose replace fails", batchOf(ini::Batch::Start::file, {{"S", "k", "1"}}), false, false,
+         "<missing>"},
+        {"an empty batch from nothing whose replace fails", batchOf(ini::Batch::Start::empty, {}), false,
+         false, "<missing>"},
+        {"a value with a line break",
+         [](const std::string& f) { return ini::writeString(f, "S", "k", "a\nb"); }, true, false,
+         "<missing>"},
+    };
+    const stdfs::path native = fs::resolve(file);
+    const ::mode_t old = ::umask(027);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        stdfs::remove(native);
+        ini::setReplaceHook([&](const stdfs::path&) {
+            // Read in another thread: this one sees its batch.
+            std::thread([&] {
+                EXPECT_EQ(get("S", "k"), "DEF");
+                EXPECT_EQ(ini::sectionNames(file), std::vector<std::string>{});
+                EXPECT_EQ(ini::keyNames(file, "S"), std::vector<std::string>{});
+                EXPECT_EQ(ini::readValue(file, "S", "k"), std::nullopt);
+            }).join();
+            return c.allowReplace;
+        });
+        EXPECT_EQ(c.write(file), c.ok);
+        ini::setReplaceHook(nullptr);
+        EXPECT_EQ(content(), c.content);
+        struct stat st;
+        if (::stat(native.c_str(), &st) == 0) {
+            EXPECT_EQ(st.st_mode & 07777, 0640u);
+        }
+        std::size_t others = 0;
+        for (const auto& e : stdfs::directory_iterator(native.parent_path()))
+            others += e.path() != native;
+        EXPECT_EQ(others, 0u); // no temporary copy left
+    }
+    ::umask(old);
+}
+
+// A user who is not "nobody" (the test's own user) with the umask given and a
+// runtime root of his own writes S=a=1 into S:\Shared.ini, stopping right
+// before his replace until `go` comes; the replace then goes on when `allow`
+// is "1" and fails otherwise.
+VX_TEST_CHILD(iniUmaskFirst) {
+    // args: shared folder, signal folder, umask (octal), allow
+    ::umask(static_cast<::mode_t>(std::stoi(args.at(2), nullptr, 8)));
+    vxtest::TempRuntimeRoot own;
+    const stdfs::path signals = args.at(1);
+    std::error_code ec;
+    stdfs::create_directories(own.path() / "drives", ec);
+    stdfs::create_directory_symlink(args.at(0), own.path() / "drives" / "s", ec);
+    if (ec)
+        return 2;
+    const bool allow = args.at(3) == "1";
+    ini::setReplaceHook([&](const stdfs::path&) {
+        fs::writeFileAtomic((signals / "first").string(), "ready");
+        return vxtest::waitForFile(signals / "go") && allow;
+    });
+    return ini::writeString("S:\\Shared.ini", "S", "a", "1") ? 0 : 3;
+}
+
+// Two users who both find no file, the first one's umask keeping the second
+// from writing (or reading) the file he makes: the second writes while the
+// first is right before his replace. Runs where the test is root.
+struct UmaskCase {
+    const char* what;
+    const char* firstUmask;
+    bool firstReplaces;
+    int secondExit;
+    std::string expected; // Shared.ini afterwards
+};
+
+void runUmaskUsers(const UmaskCase& c) {
+    SCOPED_TRACE(c.what);
+    OpenFolder top;
+    const stdfs::path shared = openSubfolder(top.path(), "share"),
+                      signals = openSubfolder(top.path(), "signals");
+    vxtest::ChildProcess first(
+        "iniUmaskFirst", {shared.string(), signals.string(), c.firstUmask, c.firstReplaces ? "1" : "0"});
+    ASSERT_TRUE(vxtest::waitForFile(signals / "first"));
+    // The second user's umask: 022.
+    const ::mode_t mask = ::umask(022);
+    vxtest::ChildProcess second("iniWriteOnce", {shared.string(), "Shared.ini"});
+    ::umask(mask);
+    EXPECT_EQ(second.wait(), c.secondExit);
+    ASSERT_TRUE(fs::writeFileAtomic((signals / "go").string(), "go"));
+    EXPECT_EQ(first.wait(), c.firstReplaces ? 0 : 3);
+    EXPECT_EQ(fs::readNativeFile(shared / "Shared.ini").value_or("<missing>"), c.expected);
+    // The second's file, left by the first's failed write, has the second's mode.
+    struct stat st;
+    if (!c.firstReplaces && c.secondExit == 0 && ::stat((shared / "Shared.ini").c_str(), &st) == 0) {
+        EXPECT_EQ(st.st_mode & 07777, 0644u);
+    }
+}
+
+TEST_F(IniTest, AUserWhoFindsNoFileWhileAnotherMakesItWritesAsBefore) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs a second user";
+    const UmaskCase cases[] = {
+        // The second replaces the empty file; the first's failed write leaves the second's file.
+        {"a file the second may read, the first fails", "022", false, 0, "[S]\r\nk=1\r\n"},
+    };
+    for (const auto& c : cases)
+        runUmaskUsers(c);
+}
+
+TEST_F(IniTest, DISABLED_AUserWhoFindsNoFileWhileAnotherMakesOneHeMayNotWriteWritesAsBefore) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs a second user";
+    const UmaskCase cases[] = {
+        // fails the second user's write (it went through with no file there): he may not read the empty one
+        {"a file the second may not read, the first fails", "077", false, 0, "[S]\r\nk=1\r\n"},
+        // gives the second user's new file the first's mode (0664), not his own: he replaced a file, not none
+        {"a file the second may read but not write, the first fails", "002", false, 0, "[S]\r\nk=1\r\n"},
+        // loses the second user's key: he may not write the empty file, so takes no lock (lost before too)
+        {"a file the second may read, both replace", "022", true, 0, "[S]\r\na=1\r\nk=1\r\n"},
+    };
+    for (const auto& c : cases)
+        runUmaskUsers(c);
 }
 
 } // namespace
