@@ -425,6 +425,9 @@ class SharedFileLock {
             if (fd < 0)
                 return;
             if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) || !take(fd, native)) {
+                // A file it made but cannot lock (a mount without locks) would read as an empty one.
+                if (made)
+                    dropMade(fd, native);
                 ::close(fd);
                 return;
             }
@@ -442,12 +445,10 @@ class SharedFileLock {
         exhausted_ = true;
     }
     ~SharedFileLock() {
-        // The file it made, still empty and still under the name (no replace
-        // took its place): taken away before another writer gets the lock.
-        struct stat now, named;
-        if (created_ && ::fstat(fd_, &now) == 0 && now.st_size == 0 && ::stat(native_.c_str(), &named) == 0 &&
-            named.st_dev == now.st_dev && named.st_ino == now.st_ino)
-            ::unlink(native_.c_str());
+        // The file it made, when no replace took its place: taken away before
+        // another writer gets the lock.
+        if (created_)
+            dropMade(fd_, native_);
         lock_.release();
         if (fd_ >= 0)
             ::close(fd_);
@@ -459,6 +460,14 @@ class SharedFileLock {
     bool created() const { return created_; }
 
   private:
+    // Unlinks the file `fd` holds while it is empty and still under the name.
+    static void dropMade(int fd, const stdfs::path& native) {
+        struct stat now, named;
+        if (::fstat(fd, &now) == 0 && now.st_size == 0 && ::stat(native.c_str(), &named) == 0 &&
+            named.st_dev == now.st_dev && named.st_ino == now.st_ino)
+            ::unlink(native.c_str());
+    }
+
     bool take(int fd, const stdfs::path& native) {
         struct flock fl {};
         fl.l_type = F_WRLCK;

@@ -20,9 +20,10 @@
 // description library's lock, another byte), so users of one file in a shared folder, each with a runtime
 // root of his own, do not lose each other's updates either. A missing file is made empty and locked first
 // (taken away again when nothing replaces it; a writer killed in that moment leaves it empty, which reads as
-// missing). A mount that keeps no locks, or a file the user may replace but not write, has the runtime
-// root's lock alone. A write through a link replaces the file the link names, and the link stays. New lines
-// use the file's line ending (CRLF for a new file).
+// missing). A mount that keeps no locks, or a file the user may replace but not write (also one just made
+// by a user whose umask keeps others from writing it), has the runtime root's lock alone. A write through a
+// link replaces the file the link names, and the link stays. New lines use the file's line ending (CRLF for a
+// new file).
 //
 // Buffers "of size n" follow the Windows results exactly:
 //   value:  at most n-1 bytes and a NUL; the result is the number of bytes
