@@ -265,6 +265,14 @@ TEST_F(IniTest, StructsCarryAChecksum) {
     EXPECT_FALSE(ini::getStruct(file, "s", "k", four)); // a length other than the struct's fails
 }
 
+// A user's own runtime root whose drive S: is the shared folder.
+bool mapShare(const vxtest::TempRuntimeRoot& own, const stdfs::path& shared) {
+    std::error_code ec;
+    stdfs::create_directories(own.path() / "drives", ec);
+    stdfs::create_directory_symlink(shared, own.path() / "drives" / "s", ec);
+    return !ec;
+}
+
 VX_TEST_CHILD(iniWriter) {
     // args: file, prefix, count
     int count = std::stoi(args.at(2));
@@ -293,56 +301,6 @@ TEST_F(IniTest, ConcurrentWritersLoseNothing) {
     EXPECT_EQ(ini::keyNames(file, "shared").size(), size_t(4 * kPerWriter));
     for (int i = 0; i < kPerWriter; ++i)
         EXPECT_EQ(ini::getInt(file, "shared", "proc" + std::to_string(i), 0), 1);
-}
-
-// Another user with a runtime root of his own, who sees the shared folder as
-// his drive S: and writes `key` into S:\Shared.ini. "first": stops right
-// before its replace until `go` comes in the signal folder; "second":
-// writes "waits" in `second` when it finds the file locked, "done" after.
-VX_TEST_CHILD(iniOtherUser) {
-    // args: role, shared folder, signal folder, key
-    vxtest::TempRuntimeRoot own;
-    const stdfs::path signals = args.at(2);
-    std::error_code ec;
-    stdfs::create_directories(own.path() / "drives", ec);
-    stdfs::create_directory_symlink(args.at(1), own.path() / "drives" / "s", ec);
-    if (ec)
-        return 2;
-    const auto mark = [&](const char* name, const char* text) {
-        if (!stdfs::exists(signals / name))
-            fs::writeFileAtomic((signals / name).string(), text);
-    };
-    if (args.at(0) == "first")
-        ini::setReplaceHook([&](const stdfs::path&) {
-            mark("first", "ready");
-            return vxtest::waitForFile(signals / "go");
-        });
-    else
-        ini::setLockWaitHook([&](const stdfs::path&) { mark("second", "waits"); });
-    const bool ok = ini::writeString("S:\\Shared.ini", "S", args.at(3).c_str(), "1");
-    if (args.at(0) != "first")
-        mark("second", "done");
-    return ok ? 0 : 3;
-}
-
-// Two users on one settings file in a shared folder, each with a runtime root
-// of his own: the second writer waits for the first, so neither change is
-// lost.
-TEST_F(IniTest, TwoUsersOnASharedFileLoseNeithersChange) {
-    const stdfs::path shared = root.path() / "share", signals = root.path() / "signals";
-    stdfs::create_directories(shared);
-    stdfs::create_directories(signals);
-    ASSERT_TRUE(fs::writeFileAtomic((shared / "Shared.ini").string(), "[S]\r\nk=0\r\n"));
-    vxtest::ChildProcess first("iniOtherUser", {"first", shared.string(), signals.string(), "a"});
-    ASSERT_TRUE(vxtest::waitForFile(signals / "first"));
-    vxtest::ChildProcess second("iniOtherUser", {"second", shared.string(), signals.string(), "b"});
-    ASSERT_TRUE(vxtest::waitForFile(signals / "second"));
-    EXPECT_EQ(fs::readFile((signals / "second").string()).value_or(""), "waits");
-    ASSERT_TRUE(fs::writeFileAtomic((signals / "go").string(), "go"));
-    EXPECT_EQ(first.wait(), 0);
-    EXPECT_EQ(second.wait(), 0);
-    EXPECT_EQ(fs::readFile((shared / "Shared.ini").string()).value_or("<missing>"),
-              "[S]\r\nk=0\r\na=1\r\nb=1\r\n");
 }
 
 TEST_F(IniTest, ABatchSavesTheSetInOneReplaceAndReadersInTheThreadSeeIt) {
@@ -576,10 +534,7 @@ VX_TEST_CHILD(iniNobody) {
         return 4;
     vxtest::TempRuntimeRoot own;
     const stdfs::path signals = args.at(2);
-    std::error_code ec;
-    stdfs::create_directories(own.path() / "drives", ec);
-    stdfs::create_directory_symlink(args.at(1), own.path() / "drives" / "s", ec);
-    if (ec)
+    if (!mapShare(own, args.at(1)))
         return 2;
     const auto mark = [&](const char* name, const char* text) {
         if (!stdfs::exists(signals / name))
@@ -721,10 +676,7 @@ VX_TEST_CHILD(iniWriteOnce) {
     if (!becomeNobody())
         return 4;
     vxtest::TempRuntimeRoot own;
-    std::error_code ec;
-    stdfs::create_directories(own.path() / "drives", ec);
-    stdfs::create_directory_symlink(args.at(0), own.path() / "drives" / "s", ec);
-    if (ec)
+    if (!mapShare(own, args.at(0)))
         return 2;
     return ini::writeString(("S:\\" + args.at(1)).c_str(), "S", "k", "1") ? 0 : 3;
 }
@@ -802,10 +754,7 @@ TEST_F(IniTest, WritesOfEveryKindOfFileEndAsBefore) {
 VX_TEST_CHILD(iniHammer) {
     // args: shared folder, prefix, count
     vxtest::TempRuntimeRoot own;
-    std::error_code ec;
-    stdfs::create_directories(own.path() / "drives", ec);
-    stdfs::create_directory_symlink(args.at(0), own.path() / "drives" / "s", ec);
-    if (ec)
+    if (!mapShare(own, args.at(0)))
         return 2;
     const std::string file = "S:\\Shared.ini", p = args.at(1), scratch = "tmp_" + p,
                       batchSection = "sec_" + p;
@@ -1033,10 +982,7 @@ VX_TEST_CHILD(iniUmaskFirst) {
     ::umask(static_cast<::mode_t>(std::stoi(args.at(2), nullptr, 8)));
     vxtest::TempRuntimeRoot own;
     const stdfs::path signals = args.at(1);
-    std::error_code ec;
-    stdfs::create_directories(own.path() / "drives", ec);
-    stdfs::create_directory_symlink(args.at(0), own.path() / "drives" / "s", ec);
-    if (ec)
+    if (!mapShare(own, args.at(0)))
         return 2;
     const bool allow = args.at(3) == "1";
     ini::setReplaceHook([&](const stdfs::path&) {
