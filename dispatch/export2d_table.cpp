@@ -1,4 +1,5 @@
 #include "dispatch/export2d_table.h"
+#include "dispatch/round_trip.h"
 
 #include "dxf/cad_services.h"
 #include "dxf/exchange.h"
@@ -14,6 +15,7 @@
 #include "host/input_services.h"
 #include "host/library_paths.h"
 #include "host/module_api.h"
+#include "host/process_state.h"
 
 #include <atomic>
 #include <mutex>
@@ -33,6 +35,17 @@ linFile* OpenLinFileAgain(const char* fileName) {
 bool MoveRotateLastAgain(const double* base, const char* movePrompt, const char* rotatePrompt,
                          const double* /*defaultAngle*/) {
     return MoveRotateLast(base, movePrompt, rotatePrompt);
+}
+
+// A caller outside our commands (none under way) that asks to take its pick
+// has it held for its output instead (round_trip.h); its next pick lets an
+// earlier take go.
+int SelectObjectsOfTheTable(const void* text, int method, int mode, double* point) {
+    if (!hostBusy && mode == 4)
+        return selectTakenOutside(text, method, point);
+    if (!hostBusy && mode >= 3)
+        letGoOutsideTake();
+    return SelectObjects(text, method, mode, point);
 }
 
 void fill() {
@@ -86,7 +99,7 @@ void fill() {
     setSlot<slotSetLayerKeysEnabled>(t, SetLayerKeysEnabled);
     setSlot<slotMoveRotateLast>(t, MoveRotateLast);
     setSlot<slotEnsureLayers>(t, EnsureLayers);
-    setSlot<slotSelectObjects>(t, SelectObjects);
+    setSlot<slotSelectObjects>(t, SelectObjectsOfTheTable);
     setSlot<slotGetStoredSetting>(t, GetStoredSetting);
     setSlot<slotSetStoredSetting>(t, SetStoredSetting);
     setSlot<slotSendCommandNoCancel>(t, SendCommandNoCancel);

@@ -178,6 +178,18 @@ void settleRoundTrip(const RoundTripRow& row, bool groupClosed, void (*send)(con
 // last objects, one at a time, and looked for again; those still there are
 // erased once more. Still there, the user hears which file: false.
 bool eraseExchangeInserts(unsigned long inserts, void (*send)(const char* text));
+// ---- a pick an outside caller takes (outside_take.cpp)
+
+// SelectObjects with mode 4 for a caller outside our commands: the objects
+// are loaded without erasing them (mode 5) and held by a group of the CAD's
+// for the next binary output, whose insert hands over those it does not give
+// back; at that output's end, or at the caller's next pick, the hold goes.
+// resultFailed when the group could not be made (the user told; nothing
+// erased, the pick loaded).
+int selectTakenOutside(const void* text, int method, double* point);
+// Lets an outside caller's take go (its group exploded) where one is held.
+void letGoOutsideTake();
+
 // The end of the command that took the round trip, whatever its way out:
 // a round trip it did not settle or hand over is settled (settleRoundTrip).
 void endRoundTripCommand(std::uint32_t commandNumber, void (*send)(const char* text));

@@ -111,6 +111,7 @@ std::optional<std::string> crossingRound(const resbuf_16* record, int k) {
 
 bool RoundTrip::holdConsumed(const std::unordered_set<std::string>& givenBack) {
     consumed.clear();
+    nothingConsumed = false;
     if (!consumedGroup.empty() || !triedGroups.empty() || !picked || group.empty())
         return false;
     // What was given back is picked objects only: then the rest of what the
@@ -134,8 +135,11 @@ bool RoundTrip::holdConsumed(const std::unordered_set<std::string>& givenBack) {
         }
         replaced.insert(h);
     }
-    if (replaced.empty())
-        return false;
+    if (replaced.empty()) {
+        // Every object the erase would take came back: the output takes none's place.
+        nothingConsumed = true;
+        return true;
+    }
     // The CAD selects by points alone, typed in the current UCS: the world's
     // for the picked objects' own coordinates. The group, read back, must
     // hold exactly those objects: a polygon may take another object lying
@@ -167,6 +171,7 @@ bool RoundTrip::holdConsumed(const std::unordered_set<std::string>& givenBack) {
 
 void RoundTrip::dropConsumed() {
     consumed.clear();
+    nothingConsumed = false;
 }
 
 std::string RoundTrip::groupsExplode() const {
@@ -178,6 +183,7 @@ std::string RoundTrip::groupsExplode() const {
 
 bool RoundTrip::handOver(const char* /*file*/, bool ownGroup) {
     handOverTried = true;
+    stepOwnGroup = ownGroup;
     // A U the user typed in the CAD while the dialog was open takes back the
     // group with phase 1: its erase would take nothing, and the output would
     // stand beside the picked objects. An object he moved or changed meanwhile
@@ -191,6 +197,11 @@ bool RoundTrip::handOver(const char* /*file*/, bool ownGroup) {
             tellUser(kPickedChangedText, "");
             return false;
         }
+    }
+    if (nothingConsumed) {
+        sendAndWait((groupsExplode() + (ownGroup ? "_undo\n_end\n" : "")).c_str());
+        handedOver = true;
+        return true;
     }
     // The erase takes what the group holds (those held apart, where the
     // output gave the rest back); behind it the check exports what the group

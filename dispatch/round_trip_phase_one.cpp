@@ -52,15 +52,18 @@ constexpr unsigned kPickedTextNotErasedText = 1487;
 // the WATCH poller leaves it, and only the CAD's _setenv replaces it.
 constexpr const char* kIdCmdAwaited = "-";
 
-// A name of the CAD's group of the picked objects that no earlier round trip
-// used: one of a CAD closed while its command's dialog was open stays in the
-// drawing it saved.
+} // namespace
+
 std::string freshGroupName() {
+    static unsigned made = 0;
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                         std::chrono::steady_clock::now().time_since_epoch())
                         .count();
-    return "VORNEX_PICK_" + std::to_string(getpid()) + "_" + std::to_string(ms);
+    return "VORNEX_PICK_" + std::to_string(getpid()) + "_" + std::to_string(ms) +
+           (made++ == 0 ? "" : "_" + std::to_string(made));
 }
+
+namespace {
 
 // The picked texts' files, the last put in first.
 std::vector<std::string> pickedTextFilesLastFirst(std::size_t texts) {

@@ -37,6 +37,9 @@ class RoundTrip final : public PickedHandOver {
     bool moduleCalled = false;  // the next output insert hands the picked objects over
     bool handOverTried = false; // once: a hand-over that failed took its step back
     bool handedOver = false;    // erased, its group let go in the same step
+    // A pick an outside caller took (outside_take.cpp), held for its next binary output alone.
+    bool outsideTake = false;
+    bool stepOwnGroup = false; // the hand-over's step was an undo group of its own
 
     bool usersGroup() const { return row.groupOpenBefore == std::optional<bool>(true); }
     // The handles of the picked objects an erase takes (a locked layer's stay).
@@ -47,6 +50,8 @@ class RoundTrip final : public PickedHandOver {
     // it was seen to hold exactly those (empty: the hand-over takes `group`).
     std::string consumedGroup;
     std::unordered_set<std::string> consumed;
+    // The output gave back every picked object the erase would take: it replaces none.
+    bool nothingConsumed = false;
     // The groups of earlier tries, which held another object too: let go with `group`.
     std::vector<std::string> triedGroups;
     // The explodes that let the CAD's groups of the round trip go, in one text.
@@ -56,10 +61,16 @@ class RoundTrip final : public PickedHandOver {
     bool holdConsumed(const std::unordered_set<std::string>& givenBack) override;
     void dropConsumed() override;
     bool handOver(const char* file, bool ownGroup) override;
+    bool outputEnded() override;
 };
 
 // The round trip the exchange holds; null when none.
 RoundTrip* heldState();
+
+// A name of the CAD's group of the picked objects that no earlier round trip
+// used: one of a CAD closed while its command's dialog was open stays in the
+// drawing it saved.
+std::string freshGroupName();
 
 // A step of phase 1 the CAD refused twice, outside the user's own group
 // (`step` as the user reads it): phase 1 is taken back by the CAD's undo of

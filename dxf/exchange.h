@@ -112,6 +112,10 @@ class PickedHandOver {
     // False when they could not be handed over (the user told): the insert's
     // step is then no success.
     virtual bool handOver(const char* file, bool ownGroup) = 0;
+    // The binary output ended, inserted or not. True when the hold ends with
+    // it (an outside caller's pick, which no command of ours settles): what
+    // held the picked objects in the CAD is let go, and the exchange drops it.
+    virtual bool outputEnded() { return false; }
 };
 std::unique_ptr<PickedHandOver>& heldRoundTrip();
 VX_DXF_EXPORT void DXF_HEADER();

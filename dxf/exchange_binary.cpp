@@ -169,7 +169,11 @@ int entmakeBinWorker(const resbuf_16* list) {
     if (binaryWhole.takesWith(list))
         return resultRejected;
     sectionDxf* ents = binaryOutDb->section("ENTITIES", true);
-    const bool back = heldRoundTrip() && heldRoundTrip()->holdsPicked() && inputRecord(list);
+    const bool input = inputRecord(list);
+    const bool back = input && heldRoundTrip() && heldRoundTrip()->holdsPicked();
+    // A picked object given back that never left the drawing stays as it is: no copy beside it.
+    if (input && !back && dxfInLeftInDrawing)
+        return resultOk;
     // A polyline under assembly of the other kind ends first: each record made is told as what it is.
     if (back != givenBack.assembly) {
         const int64_t at = ents ? ents->count() : 0;
@@ -209,15 +213,23 @@ int alt_entmake_binW(const resbuf_16* list, const char16_t* /*unused*/) {
 }
 
 int DXF_EOF_BIN(int mode) {
+    int result = resultNothingToInsert;
     if (mode < 1) {
         // What the module made is dropped; the exchange's database stays until the next opening.
         binaryOutputMade = 0;
         discardPendingPolyline();
-        const int result = giveBackPickedObjects();
+        // Picked objects held in the drawing never left it: none to put in again.
+        if (heldRoundTrip() && heldRoundTrip()->holdsPicked())
+            reportNothing();
+        else
+            result = giveBackPickedObjects();
         entmakeWorker = nullptr;
-        return result;
+    } else {
+        result = finishBinaryExchange();
     }
-    return finishBinaryExchange();
+    if (heldRoundTrip() && heldRoundTrip()->outputEnded())
+        heldRoundTrip().reset();
+    return result;
 }
 
 int finishBinaryExchange() {

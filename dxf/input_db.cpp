@@ -64,7 +64,10 @@ int entityCount() {
 
 } // namespace
 
+bool dxfInLeftInDrawing = false;
+
 int loadDxfIn(const char* fileName, const DxfInLoad& how) {
+    dxfInLeftInDrawing = false;
     const bool append = how.append;
     const DxfCadServices& host = cadServiceTable();
     std::string path = exchangeLocalPath(fileName ? fileName : dxfInFileName);
@@ -113,6 +116,7 @@ int loadDxfIn(const char* fileName, const DxfInLoad& how) {
 }
 
 void releaseDxfIn() {
+    dxfInLeftInDrawing = false;
     dxfInDb.reset();
     discardPendingPolyline();
     alt_layerfind(nullptr);
@@ -120,6 +124,7 @@ void releaseDxfIn() {
 }
 
 int ResetDxfIn() {
+    dxfInLeftInDrawing = false;
     discardPendingPolyline();
     if (dxfInDb) {
         if (sectionDxf* s = dxfInDb->section("ENTITIES", true))
@@ -131,6 +136,7 @@ int ResetDxfIn() {
 }
 
 int EntMakeDxfIn(const resbuf_16* list) {
+    dxfInLeftInDrawing = false; // a module's own record is in no drawing
     if (!dxfInDb)
         return resultError;
     sectionDxf* ents = dxfInDb->section("ENTITIES", true);

@@ -31,6 +31,10 @@ struct DxfInLoad {
 int loadDxfIn(const char* fileName, const DxfInLoad& how = {});
 // Frees the input database and the kept layer record (a drawing switch, the end of the run).
 void releaseDxfIn();
+// Whether the input's objects are all still in the drawing as they were
+// picked (a selection loaded without erasing, set by its caller); every
+// load and release clears it. An output they are given back to leaves them.
+extern bool dxfInLeftInDrawing;
 
 // Module API: an empty input database (5100, or -5004 when the template cannot be read).
 int ResetDxfIn();

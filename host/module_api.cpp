@@ -760,6 +760,7 @@ int exportSelection(int mode) {
     removeFile(windowsPath);
     if (loaded <= 0)
         return resultFailed;
+    dxfInLeftInDrawing = mode != 4;
     // Erased only once they are held: a failed load must not cost the user the objects.
     if (mode == 4 && (!commandGroupSeenOpen() || !erasePicked(picked, filedia, highlight)))
         return resultFailed;

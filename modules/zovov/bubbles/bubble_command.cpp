@@ -1,6 +1,5 @@
 #include "modules/zovov/bubbles/bubble_command.h"
 
-#include "common/export2d.h"
 #include "common/module_export.h"
 #include "common/resbuf.h"
 #include "modules/zovov/bubbles/bubble_dlg.h"
@@ -10,17 +9,12 @@
 
 #include <cstring>
 #include <memory>
-#include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 namespace zovov {
 
 namespace {
-
-// Whether the picked objects stayed in the drawing could not be seen.
-constexpr int textPickedUnchecked = 47;
 
 void copyPoint(double to[3], const resbuf_16* node) {
     for (int i = 0; i < 3; ++i)
@@ -60,72 +54,22 @@ bool readHandle(BubbleData& bubble, const resbuf_16* node) {
     return true;
 }
 
-// The handle text of a picked object (group 5 of its list), empty without one.
-std::string handleText(const resbuf_16* object) {
-    const resbuf_16* list = object ? object->next : nullptr;
-    const resbuf_16* handle = list ? findGroup(list, 5) : nullptr;
-    return handle && handle->value.text ? handle->value.text : "";
+// What the bubble does not replace of the objects the host handed over
+// goes back to the output as the host listed them. The companion holds a
+// pick its host took in the drawing for that output, which keeps them as
+// they are; a CAD-resident host keeps its own pick.
+void giveBackAllBut(const std::vector<const resbuf_16*>& picked, int consumed) {
+    if (!theApp().companionMode)
+        return;
+    auto make = host.alt_entmake_bin;
+    bool refused = false;
+    for (int i = 0; i < static_cast<int>(picked.size()); ++i)
+        if (i != consumed)
+            refused = refused || !make || make(picked[size_t(i)]) != resultOk;
+    if (refused)
+        ShowModuleBox(0, ZovovText(textNotWritten), HostAppTitle() ? HostAppTitle() : "",
+                      plat::MB_OK | plat::MB_ICONERROR);
 }
-
-// The handles of every object of the drawing, as the CAD exports it whole
-// through the selection service (which loads it in place of the picked
-// objects); nothing when the export did not come.
-std::optional<std::set<std::string>> drawingHandles() {
-    auto select = export2d::slot<export2d::slotSelectObjects>(vxmodule::hostTable());
-    if (!select || !host.alt_entnext || select(nullptr, 3, 3, nullptr) != resultOk)
-        return std::nullopt;
-    std::set<std::string> out;
-    for (const resbuf_16* object = host.alt_entnext(1); object; object = host.alt_entnext(0))
-        if (const std::string handle = handleText(object); !handle.empty())
-            out.insert(handle);
-    return out;
-}
-
-// The objects the host handed over, copied as it listed them (each headed
-// by its entity-name node). A host may have taken them out of the drawing
-// as it handed them over (SelectObjects mode 4): every one the bubble does
-// not replace then goes back through the binary output as it was, and on a
-// cancel or a refusal every one. Which were taken the drawing shows: an
-// object still there is left alone, so nothing is drawn twice.
-class HandedOver {
-  public:
-    HandedOver() = default;
-    HandedOver(const HandedOver&) = delete;
-    HandedOver& operator=(const HandedOver&) = delete;
-    ~HandedOver() {
-        for (resbuf_16* l : lists_)
-            freeResbufList(l);
-    }
-    void add(const resbuf_16* object) { lists_.push_back(copyResbufList(object)); }
-    int size() const { return static_cast<int>(lists_.size()); }
-    // Puts back every object but the one at `consumed` (-1: none) that is
-    // missing from the drawing. Only the companion's hand-over takes
-    // objects out; a CAD-resident host keeps its own pick.
-    void giveBackAllBut(int consumed) const {
-        if (!theApp().companionMode || lists_.empty() || (lists_.size() == 1 && consumed == 0))
-            return;
-        const std::optional<std::set<std::string>> held = drawingHandles();
-        if (!held) {
-            ShowModuleBox(0, ZovovText(textPickedUnchecked), HostAppTitle() ? HostAppTitle() : "",
-                          plat::MB_OK | plat::MB_ICONWARNING);
-            return;
-        }
-        auto make = host.alt_entmake_bin;
-        bool refused = false;
-        for (int i = 0; i < size(); ++i) {
-            const std::string handle = handleText(lists_[size_t(i)]);
-            if (i == consumed || handle.empty() || held->count(handle))
-                continue;
-            refused = refused || !make || make(lists_[size_t(i)]) != resultOk;
-        }
-        if (refused)
-            ShowModuleBox(0, ZovovText(textNotWritten), HostAppTitle() ? HostAppTitle() : "",
-                          plat::MB_OK | plat::MB_ICONERROR);
-    }
-
-  private:
-    std::vector<resbuf_16*> lists_;
-};
 
 } // namespace
 
@@ -217,12 +161,12 @@ int RunBubbleCommand(std::uint64_t parent, int units, double scale, int colour, 
     // The picked objects: the list's first node names the entity, the
     // second is its group 0. The bubble replaces one of them: a leader
     // bubble the last LINE, a cut bubble the second line it cuts open.
-    HandedOver handed;
+    std::vector<const resbuf_16*> picked;
     int consumed = -1;
     bool refused = false;
     for (resbuf_16* object = host.alt_entnext(1); object; object = host.alt_entnext(0)) {
-        const int index = handed.size();
-        handed.add(object);
+        const int index = static_cast<int>(picked.size());
+        picked.push_back(object);
         if (refused || (type >= 5 && index > 1))
             continue;
         const resbuf_16* list = object->next;
@@ -245,16 +189,13 @@ int RunBubbleCommand(std::uint64_t parent, int units, double scale, int colour, 
         char message[50];
         CopyBounded(message, sizeof message, ZovovText(13));
         host.err_message(message);
-        handed.giveBackAllBut(-1);
         return 0;
     }
 
-    if (dialog->DoModal() != plat::IDOK) {
-        handed.giveBackAllBut(-1);
+    if (dialog->DoModal() != plat::IDOK)
         return 0;
-    }
     const bool drawn = WriteBubble(parent, bubble, dimStyle) != 0;
-    handed.giveBackAllBut(drawn ? consumed : -1);
+    giveBackAllBut(picked, drawn ? consumed : -1);
     return drawn ? 1 : 0;
 }
 

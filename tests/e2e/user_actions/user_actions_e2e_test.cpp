@@ -1283,16 +1283,11 @@ const std::map<std::string, const char*>& knownLosses() {
         // A bubble on a line: the CAD closed at a crossing prompt keeps the line drawn for the picks.
         {"bubble 5:prompt Closed", "changed: against before: holds new LINE@0"},
         {"bubble 6:prompt Closed", "changed: against before: holds new LINE@0"},
-        // The bubble an outside host calls: the CAD closed at its dialog keeps the picked line out. A window:
-        // the host's own hand-over (its "select 0 4") has the CAD erase every object it caught before the
-        // bubble's dialog shows (the journal: "_ERASE _P", "erased: 15"); what the bubble puts back through
-        // the binary output are copies (other handles, the heavy POLYLINE an LWPOLYLINE), and it stands on
-        // the last LINE caught, the window's, the picked line coming back as a copy.
-        {"host-bubble 1:pick Window",
-         "changed: objects it did not work on: lost LINE@W_OPEN, POLYLINE@W_OPEN, became LWPOLYLINE@W_OPEN; "
-         "against the drawing before: lacks LINE@W_OPEN, POLYLINE@W_OPEN; holds new INSERT@VXBUBLINY, "
-         "LEADER@VXBUBLINY, LWPOLYLINE@W_OPEN"},
-        {"host-bubble 2:dialog Closed", "changed: against before: lacks LINE@0"},
+        // The bubble an outside host calls, on a window: a leader bubble takes the last LINE picked, here the
+        // window's own, which becomes its LEADER; every other object the window caught stays as it was.
+        {"host-bubble 1:pick Window", "changed: objects it did not work on: lost LINE@W_OPEN; against the "
+                                      "drawing before: lacks LINE@W_OPEN; "
+                                      "holds new INSERT@VXBUBLINY, LEADER@VXBUBLINY"},
         // The steel-profile browser: the CAD closed while a section is placed or turned keeps its wrapper
         // INSERT.
         {"profile 2:prompt Closed", "changed: against before: holds new INSERT@0"},
@@ -1533,9 +1528,10 @@ Scripts undoScripts(const Scenario& s) {
 // with what stays or goes missing and the undo steps the journal shows.
 const std::map<std::string, const char*>& undoLosses() {
     static const std::map<std::string, const char*> losses = {
-        // The host's pick exported and erased (_ERASE _P) outside any group, the bubble and the line's copy a
-        // group each: one U takes back the copy.
-        {"host-bubble", "the picked LINE@0 (its handle) stays erased, the bubble's INSERT@VXBUBLINY stays"},
+        // The host ends the two outputs one by one, each an undo group of its own: one U takes back the
+        // binary
+        // one (the LEADER and the line's hand-over); the text one's bubble stays.
+        {"host-bubble", "the bubble's INSERT@VXBUBLINY stays"},
         // Each line the host draws its own insert group, its SELECT and MOVE and the Esc's _.ERASE of the
         // dragged line outside any group: one U takes back that ERASE.
         {"host-CLineFAng", "the two placed LINE@VXK_CARY stay and the dragged one comes back"},

@@ -349,15 +349,11 @@ TEST(BubbleEndToEnd, AWindowTheHostLeavesKeepsEveryObjectItWas) {
     EXPECT_EQ(drawn, (std::vector<std::string>{"INSERT VXBUBLINY", "LEADER VXBUBLINY"}));
 }
 
-// A known loss, as the matrix row "host-bubble 1:pick Window" is: the host
-// that takes its pick (mode 4) has the companion erase every object the
-// window caught at the hand-over, before the bubble's dialog shows (the
-// CAD's journal: "_ERASE _P", "erased: 15", "locked: 8 were on a locked
-// layer"). What the bubble puts back through the binary output are copies:
-// other handles, the heavy POLYLINE as an LWPOLYLINE; after OK the bubble
-// stands on the last LINE caught, the window's own, and the picked line
-// comes back as a copy too.
-TEST(BubbleEndToEnd, DISABLED_AWindowTheHostTakesKeepsEveryObjectButTheLineItWas) {
+// A host that takes its pick (mode 4): nothing leaves the drawing before the
+// bubble's answer. After OK the bubble's output takes the place of the LINE
+// it stands on (the last one caught, the window's own) alone, after Storno of
+// none; every other object is still the object it was, under its handle.
+TEST(BubbleEndToEnd, AWindowTheHostTakesKeepsEveryObjectButTheLineItWas) {
     for (bool drawn : {true, false}) {
         SCOPED_TRACE(drawn ? "OK" : "Storno");
         const WindowRun r = windowAroundTheLine("select 0 4", drawn);
