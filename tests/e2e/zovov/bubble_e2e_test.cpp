@@ -3,11 +3,17 @@
 // the six bubble types, their dialogs played by a dialog script; the drawing
 // the CAD saves is read back by ezdxf.
 
+#include "platform/msgbox/msgbox.h"
+#include "platform/text/ascii.h"
+#include "platform/text/cp1250.h"
 #include "tests/e2e/drawing_content_testing.h"
 #include "tests/e2e/user_actions/user_actions_testing.h"
 #include "tests/outside_host/outside_host_session_testing.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
+#include <sstream>
 
 namespace {
 
@@ -364,5 +370,421 @@ TEST(BubbleEndToEnd, AWindowTheHostTakesKeepsEveryObjectButTheLineItWas) {
         EXPECT_EQ(gone, std::vector<std::string>{}) << "after:\n" << listed(r.after);
     }
 }
+
+// ---- Takes an outside host makes that the tables above do not
+
+// A drawing round what a bubble stands on: a POINT (P), the leader line L
+// from (0,0) to (50,50), a pair to cut (A pointing at B, which runs across
+// it), the number blocks, and seeded objects far off. A row's own Python
+// adds to it (`msp`, `doc`; `tag(name, entity)` names what a row expects to
+// go) before the seeded objects.
+const char* takeDrawing = R"(import ezdxf,sys
+doc=ezdxf.new('R2010')
+for name,numbers in (('vxposition3',['NUM1']),('vxposition4',['NUM1','NUM2'])):
+    b=doc.blocks.new(name)
+    b.add_circle((0,0),5)
+    for i,tag_ in enumerate(numbers):
+        b.add_attdef(tag_,(0,-2.5*i),dxfattribs={'height':2.5})
+    for k in range(5):
+        b.add_attdef('a%d'%k,(0,0),dxfattribs={'height':2.5,'flags':1})
+msp=doc.modelspace()
+def tag(name,e):
+    print('TAG',name,e.dxf.handle)
+tag('P',msp.add_point((100,100)))
+tag('A',msp.add_line((300,0),(300,40)))
+tag('B',msp.add_line((250,60),(350,60)))
+exec(sys.argv[2])
+tag('L',msp.add_line((0,0),(50,50),dxfattribs={'layer':sys.argv[3]}))
+exec(sys.argv[4])
+doc.saveas(sys.argv[1])
+)";
+
+// Every model-space object as "handle content", then the drawing's groups.
+std::string contentByHandle() {
+    std::string s = e2e::content::kContent;
+    s = s.substr(0, s.rfind("for line in sorted"));
+    return s + "for e in doc.modelspace():\n    print(e.dxf.handle, content(e))\n"
+               "d=doc.rootdict.get('ACAD_GROUP')\n"
+               "print('GROUPS', sorted(n for n, g in doc.groups), len(d) if d is not None else 0)\n";
+}
+
+struct TakeRow {
+    const char* name;
+    std::string before; // Python run before the leader line is drawn
+    const char* layer;  // the leader line's layer ("LOCKED" is locked)
+    std::string after;  // Python run after it
+    std::vector<std::string> calls;
+    std::string user;    // the CAD user's script
+    std::string dialogs; // the bubble dialog's script
+    std::vector<std::pair<std::string, std::string>> cadSettings;
+    // Outcomes the row accepts: "before", or "drawn:" and the tags of what
+    // the bubble replaces ("drawn:L"); each a drawing judged by handle.
+    std::vector<std::string> outcomes;
+    // A command of the clean run the CAD refuses: the n-th whose text holds this.
+    std::string refuse;
+    int refuseNth = 1;
+};
+
+std::ostream& operator<<(std::ostream& os, const TakeRow& r) {
+    return os << r.name;
+}
+
+const std::string pickLine = "point 25,25\nstring\n";
+const std::string okLeader = "dialog 130\nset 1018 \"4\"\nok\n";
+const std::string okPoint = "dialog 133\nset 1018 \"1\"\nok\n";
+const std::string okPoint2 = "dialog 133\nset 1018 \"2\"\nset 1024 \"3\"\nok\n";
+std::string callOf(int type) {
+    return "call Bubliny 1000 1 3 VXBUBLINY_ZOVOV Standard " + std::to_string(type);
+}
+
+struct TakeRun {
+    std::map<std::string, std::string> tags;          // tag -> handle
+    std::map<std::string, std::string> before, after; // handle -> content
+    std::string groups;
+    std::vector<std::string> results, cmds, boxes;
+    std::string output;
+};
+
+std::map<std::string, std::string> byHandle(const std::string& text, std::string* groups) {
+    std::map<std::string, std::string> out;
+    for (const std::string& l : e2e::content::lines(text)) {
+        if (l.rfind("GROUPS ", 0) == 0) {
+            if (groups)
+                *groups = l;
+            continue;
+        }
+        const auto sp = l.find(' ');
+        out[l.substr(0, sp)] = l.substr(sp + 1);
+    }
+    return out;
+}
+
+TakeRun runTake(const TakeRow& r, const std::vector<std::pair<std::string, std::string>>& extraCad) {
+    TakeRun t;
+    vxtest::TempRuntimeRoot root;
+    const fs::path drawing = root.path() / "take.dxf";
+    const std::string made =
+        e2e::runPython({"-c", takeDrawing, drawing.string(), "doc.layers.add('LOCKED').lock()\n" + r.before,
+                        r.layer, r.after});
+    for (const std::string& l : e2e::content::lines(made))
+        if (l.rfind("TAG ", 0) == 0) {
+            std::istringstream in(l.substr(4));
+            std::string name, handle;
+            in >> name >> handle;
+            t.tags[name] = handle;
+        }
+    e2e::runPython({"-c", e2e::content::kAddExtras, drawing.string(), "20261217", "6"});
+    t.before = byHandle(e2e::runPython({"-c", contentByHandle(), drawing.string()}), nullptr);
+    const fs::path dialogScript = root.path() / "bubble_dialogs.txt";
+    e2e::writeFile(dialogScript, r.dialogs);
+    outside::Options o;
+    o.drawing = drawing;
+    o.environment = {"VORNEX_DIALOG_SCRIPT=" + dialogScript.string()};
+    o.cadSettings = r.cadSettings;
+    o.cadSettings.insert(o.cadSettings.end(), extraCad.begin(), extraCad.end());
+    auto run = outside::run(r.calls, r.user, o);
+    t.results = run.results;
+    t.cmds = run.journal("cmd");
+    t.output = run.output;
+    t.after = byHandle(e2e::runPython({"-c", contentByHandle(), run.drawing.string()}), &t.groups);
+    for (const auto& box : plat::readMessageBoxRecords())
+        t.boxes.push_back(box.text);
+    return t;
+}
+
+// Which of the row's outcomes the run's drawing is, or what it is instead.
+// An object by its type and layer: what a bubble may add to what it labels
+// (an association's extended data) leaves it the same object.
+std::string kindOf(const std::string& content) {
+    const auto layer = content.find(" layer=");
+    return content.substr(0, content.find(' ')) +
+           (layer == std::string::npos ? "" : content.substr(layer, content.find(' ', layer + 1) - layer));
+}
+
+std::string judgeTake(const TakeRow& r, const TakeRun& t, bool* held, std::string* detail) {
+    std::vector<std::string> gone, added;
+    for (const auto& [h, c] : t.before) {
+        auto it = t.after.find(h);
+        if (it == t.after.end() || kindOf(it->second) != kindOf(c))
+            gone.push_back(h);
+        else if (it->second != c)
+            *detail += "  changed " + h + ": " + it->second.substr(0, 200) + "\n";
+    }
+    for (const auto& [h, c] : t.after)
+        if (!t.before.count(h)) {
+            added.push_back(c);
+            *detail += "  new " + h + ": " + c.substr(0, 200) + "\n";
+        }
+    std::map<std::string, std::string> nameOf;
+    for (const auto& [n, h] : t.tags)
+        nameOf[h] = n;
+    std::string goneNames;
+    for (const std::string& h : gone)
+        goneNames +=
+            (goneNames.empty() ? "" : ",") + (nameOf.count(h) ? nameOf[h] : h + " " + kindOf(t.before.at(h)));
+    // The bubble's own: its layer's objects and the cut line's pieces, which carry its association.
+    std::size_t inserts = 0, own = 0;
+    for (const std::string& c : added) {
+        const bool bubbles = c.find("layer=VXBUBLINY") != std::string::npos;
+        own += bubbles || c.find("VX_ASSOCDESC") != std::string::npos;
+        inserts += c.rfind("INSERT ", 0) == 0 && bubbles;
+    }
+    std::string is;
+    if (added.empty())
+        is = gone.empty() ? "before" : "nothing drawn, gone " + goneNames;
+    else if (inserts == 1 && own == added.size())
+        is = "drawn:" + goneNames;
+    else
+        is = "drawn " + std::to_string(added.size()) + " (" + std::to_string(inserts) + " bubbles, " +
+             std::to_string(added.size() - own) + " objects not its own), gone " + goneNames;
+    *held = std::find(r.outcomes.begin(), r.outcomes.end(), is) != r.outcomes.end();
+    return is;
+}
+
+bool claimsAFailure(const std::string& box) {
+    const std::string upper = plat::text::asciiUpper(box);
+    return upper.find(".DXF") != std::string::npos ||
+           box.find(plat::text::cp1250ToUtf8("odm\xedtl")) != std::string::npos;
+}
+
+class BubbleTakes : public ::testing::TestWithParam<TakeRow> {};
+
+TEST_P(BubbleTakes, EndAsBeforeOrWithTheBubbleInPlaceOfWhatItReplaces) {
+    const TakeRow& r = GetParam();
+    std::vector<std::pair<std::string, std::string>> fault;
+    if (!r.refuse.empty()) {
+        const TakeRun clean = runTake(r, {});
+        int seen = 0;
+        for (std::size_t k = 0; k < clean.cmds.size(); ++k)
+            if (plat::text::asciiUpper(clean.cmds[k]).find(plat::text::asciiUpper(r.refuse)) !=
+                    std::string::npos &&
+                ++seen == r.refuseNth) {
+                fault = {{"RefuseCommand", std::to_string(k + 1)}};
+                break;
+            }
+        std::string cmds;
+        for (const std::string& c : clean.cmds)
+            cmds += "  " + c + "\n";
+        ASSERT_FALSE(fault.empty()) << "no step " << r.refuse << " in the clean run:\n" << cmds;
+    }
+    const TakeRun t = runTake(r, fault);
+    std::string story;
+    for (const std::string& c : t.cmds)
+        story += "  cmd: " + c + "\n";
+    for (const std::string& b : t.boxes)
+        story += "  box: " + b + "\n";
+    for (const std::string& l : t.results)
+        story += "  result: " + l + "\n";
+    bool held = false;
+    std::string detail;
+    const std::string is = judgeTake(r, t, &held, &detail);
+    EXPECT_TRUE(held) << "the drawing is " << is << "\n" << detail << story;
+    EXPECT_EQ(t.groups, "GROUPS [] 0") << story;
+    // The results say a bubble where one is drawn, and only there.
+    const bool drawn = is.rfind("drawn", 0) == 0;
+    EXPECT_EQ(std::count(t.results.begin(), t.results.end(), "Bubliny 1"), drawn ? 1 : 0) << story;
+    if (fault.empty())
+        for (const std::string& b : t.boxes)
+            EXPECT_FALSE(claimsAFailure(b)) << "untrue: " << b << "\n" << story;
+}
+
+const std::string select1 = "select 2 0";
+// A heavy POLYLINE, a block with an attribute and a HATCH right on the leader line.
+const std::string onTheLine = R"(msp.add_polyline2d([(0,0),(50,50)])
+t=doc.blocks.new('ONLINE')
+t.add_line((0,0),(5,5))
+t.add_attdef('T',(0,0),dxfattribs={'height':2})
+msp.add_blockref('ONLINE',(20,20)).add_attrib('T','x',(20,20),dxfattribs={'height':2})
+h=msp.add_hatch()
+h.paths.add_polyline_path([(20,20),(30,20),(30,30),(20,30)])
+)";
+const std::string crossing = "string _C\nstring 20,20\nstring 30,30\npoint 25,25\nstring\n";
+
+TakeRow takeRows[] = {
+    {"Type5TakenThenStorno",
+     "",
+     "0",
+     "",
+     {select1, "select 2 2", "select 0 4", callOf(5)},
+     "point 300,20\nstring\npoint 330,60\nstring\n",
+     "dialog 133\nset 1018 \"7\"\ncancel\n",
+     {},
+     {"before"}},
+    {"TwoTakesBeforeOneCall",
+     "",
+     "0",
+     "",
+     {select1, "select 0 4", select1, "select 0 4", callOf(3)},
+     "point 100,100\nstring\n" + pickLine,
+     okLeader,
+     {},
+     {"drawn:L"}},
+    {"ATakeThenLeft",
+     "",
+     "0",
+     "",
+     {select1, "select 0 4", "select 0 3", callOf(3)},
+     pickLine,
+     okLeader,
+     {},
+     {"drawn:", "drawn:L"}},
+    {"LineOnALockedLayer",
+     "",
+     "LOCKED",
+     "",
+     {select1, "select 0 4", callOf(3)},
+     pickLine,
+     okLeader,
+     {},
+     {"before", "drawn:", "drawn:L"}},
+    {"TheLineDrawnTwice",
+     "tag('L2',msp.add_line((0,0),(50,50)))\n",
+     "0",
+     "",
+     {select1, "select 0 4", callOf(3)},
+     pickLine,
+     okLeader,
+     {},
+     {"drawn:L", "drawn:L2"}},
+    {"OlderCad",
+     "",
+     "0",
+     "",
+     {select1, "select 0 4", callOf(3)},
+     pickLine,
+     okLeader,
+     {{"OlderCad", "1"}},
+     {"drawn:L"}},
+    {"GroupMadeRefused",
+     "",
+     "0",
+     "",
+     {select1, "select 0 4", callOf(3)},
+     pickLine,
+     okLeader,
+     {},
+     {"before", "drawn:", "drawn:L"},
+     "GROUP",
+     1},
+    {"EraseRefused",
+     "",
+     "0",
+     "",
+     {select1, "select 0 4", callOf(3)},
+     pickLine,
+     okLeader,
+     {},
+     {"before", "drawn:L"},
+     "ERASE",
+     1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Takes, BubbleTakes, ::testing::ValuesIn(takeRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Rows that still lose something, each with what it loses.
+TakeRow lostTakeRows[] = {
+    // Loses: the POINT it stands on is erased and drawn again under a new handle.
+    {"Type1TakesAPoint",
+     "",
+     "0",
+     "",
+     {select1, "select 0 4", callOf(1)},
+     "point 100,100\nstring\n",
+     okPoint,
+     {},
+     {"drawn:"}},
+    // Loses: the POINT it stands on is erased and drawn again under a new handle.
+    {"Type2TakesAPoint",
+     "",
+     "0",
+     "",
+     {select1, "select 0 4", callOf(2)},
+     "point 100,100\nstring\n",
+     okPoint2,
+     {},
+     {"drawn:"}},
+    // Loses: the line pointing at the cut line is erased and drawn again under a new handle.
+    {"Type5TakesThePair",
+     "",
+     "0",
+     "",
+     {select1, "select 2 2", "select 0 4", callOf(5)},
+     "point 300,20\nstring\npoint 330,60\nstring\n",
+     "dialog 133\nset 1018 \"7\"\nok\n",
+     {},
+     {"drawn:B"}},
+    // Loses: the line pointing at the cut line is erased and drawn again under a new handle.
+    {"Type6TakesThePair",
+     "",
+     "0",
+     "",
+     {select1, "select 2 2", "select 0 4", callOf(6)},
+     "point 300,20\nstring\npoint 330,60\nstring\n",
+     "dialog 133\nset 1018 \"8\"\nset 1024 \"9\"\nok\n",
+     {},
+     {"drawn:B"}},
+    // Loses: the take's group VORNEX_PICK_... stays in the drawing.
+    {"ATakeAndNoCall", "", "0", "", {select1, "select 0 4"}, pickLine, "", {}, {"before"}},
+    // Loses: the POLYLINE, the block and the HATCH are erased and drawn again under new handles.
+    {"ObjectsOnTheLineCaughtByACrossing",
+     "",
+     "0",
+     onTheLine,
+     {select1, "select 0 4", callOf(3)},
+     crossing,
+     okLeader,
+     {},
+     {"drawn:L"}},
+    // Loses: the take's group stays in the drawing, nothing said.
+    {"GroupExplodeRefused",
+     "",
+     "0",
+     "",
+     {select1, "select 0 4", callOf(3)},
+     pickLine,
+     okLeader,
+     {},
+     {"before", "drawn:L"},
+     "GROUP",
+     2},
+    // Loses: the take's group stays in the drawing, nothing said.
+    {"GroupExplodeRefusedAfterStorno",
+     "",
+     "0",
+     "",
+     {select1, "select 0 4", callOf(3)},
+     pickLine,
+     "dialog 130\nset 1018 \"4\"\ncancel\n",
+     {},
+     {"before"},
+     "GROUP",
+     2},
+    // Loses: the line stays beside the LEADER drawn from it.
+    // The take let go by Storno, the same export called again and answered.
+    {"StornoThenCalledAgain",
+     "",
+     "0",
+     "",
+     {select1, "select 0 4", callOf(3), callOf(3)},
+     pickLine,
+     "dialog 130\nset 1018 \"4\"\ncancel\n" + okLeader,
+     {},
+     {"drawn:L"}},
+    // Loses: the taken line is erased and drawn again under a new handle by the point bubble.
+    // The line taken, then a point picked but not handed over before a point bubble.
+    {"TakeThenAPlainPick",
+     "",
+     "0",
+     "",
+     {select1, "select 0 4", select1, callOf(1)},
+     pickLine + "point 100,100\nstring\n",
+     okPoint,
+     {},
+     {"before", "drawn:"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(DISABLED_TakesLost, BubbleTakes, ::testing::ValuesIn(lostTakeRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
