@@ -166,7 +166,52 @@ bool RoundTrip::holdConsumed(const std::unordered_set<std::string>& givenBack) {
             return true;
         }
     }
+    return outsideTake && holdConsumedApart(givenBack, replaced, world);
+}
+
+bool RoundTrip::holdConsumedApart(const std::unordered_set<std::string>& givenBack,
+                                  const std::unordered_set<std::string>& replaced, bool world) {
+    // An outside caller's earlier output may lie on what this one replaces
+    // (a bubble's pieces on the line it cuts): then the group of the pick
+    // without polygons round what came back holds the rest apart.
+    std::vector<std::string> tries(kCatchTries);
+    const sectionDxf* entities = picked->section("ENTITIES", false);
+    for (int64_t i = 0; entities && i < entities->count(); ++i) {
+        const char* handle = groupText(entities->recordAt(i), 5);
+        if (!givenBack.count(plat::text::asciiUpper(handle ? handle : "")))
+            continue;
+        for (int k = 0; k < kCatchTries; ++k) {
+            const std::optional<std::string> polygon = crossingRound(entities->recordAt(i), k);
+            if (!polygon)
+                return false;
+            tries[size_t(k)] += *polygon;
+        }
+    }
+    for (size_t k = 0; k < tries.size(); ++k) {
+        if (std::find(tries.begin(), tries.begin() + std::ptrdiff_t(k), tries[k]) !=
+            tries.begin() + std::ptrdiff_t(k))
+            continue;
+        if (!consumedGroup.empty())
+            triedGroups.push_back(std::exchange(consumedGroup, std::string()));
+        const std::string name = group + "_S" + (k == 0 ? std::string() : std::to_string(k));
+        sendAndWait((std::string(world ? "" : "_UCS\n_W\n") + "_-GROUP\n_C\n" + name + "\n\n_G\n" + group +
+                     "\n_R\n" + tries[k] + "\n" + (world ? "" : "_UCS\n_P\n"))
+                        .c_str());
+        const std::optional<std::unordered_set<std::string>> held = exportedHandles("_G\n" + name + "\n");
+        if (!held || !held->empty())
+            consumedGroup = name;
+        if (held && *held == replaced) {
+            consumed = replaced;
+            return true;
+        }
+    }
     return false;
+}
+
+bool RoundTrip::replacesNone(const std::unordered_set<std::string>& givenBack) const {
+    const std::unordered_set<std::string> erasing = erasable();
+    return std::all_of(erasing.begin(), erasing.end(),
+                       [&](const std::string& h) { return givenBack.count(h); });
 }
 
 void RoundTrip::dropConsumed() {

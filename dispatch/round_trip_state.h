@@ -59,6 +59,9 @@ class RoundTrip final : public PickedHandOver {
 
     bool holdsPicked() const override { return moduleCalled && !handOverTried && !group.empty(); }
     bool holdConsumed(const std::unordered_set<std::string>& givenBack) override;
+    bool holdConsumedApart(const std::unordered_set<std::string>& givenBack,
+                           const std::unordered_set<std::string>& replaced, bool world);
+    bool replacesNone(const std::unordered_set<std::string>& givenBack) const override;
     void dropConsumed() override;
     bool handOver(const char* file, bool ownGroup) override;
     bool outputEnded() override;

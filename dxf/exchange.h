@@ -103,6 +103,9 @@ class PickedHandOver {
     // exactly those: the hand-over then erases them alone, and the output
     // goes in without the objects given back, which stay as they are.
     virtual bool holdConsumed(const std::unordered_set<std::string>& givenBack) = 0;
+    // Whether the objects `givenBack` (their handles) are every one the
+    // hand-over would take: an output of nothing else replaces none.
+    virtual bool replacesNone(const std::unordered_set<std::string>& givenBack) const = 0;
     // The hand-over takes every picked object after all (the insert did not
     // take, or its file could not be written without the objects given back).
     virtual void dropConsumed() = 0;

@@ -246,6 +246,17 @@ int finishBinaryExchange() {
     if (givenBack.assembly)
         noteGivenBack(ents, at);
     givenBack.assembly = false;
+    // Nothing but picked objects given back, every one the hand-over would
+    // take: they never left the drawing, and nothing takes their place.
+    if (ents && !givenBack.records.empty() && int64_t(givenBack.records.size()) == ents->count() &&
+        heldRoundTrip() && heldRoundTrip()->holdsPicked() &&
+        heldRoundTrip()->replacesNone(givenBack.handles)) {
+        binaryOutputMade = 0;
+        givenBack = {};
+        entmakeWorker = nullptr;
+        reportNothing();
+        return resultNothingToInsert;
+    }
     const int64_t made = ents ? ents->count() : 0;
     prepareOutput(binaryOutDb.get());
     // Where the given-back records stand is known only while the section keeps its records.
@@ -261,7 +272,8 @@ int finishBinaryExchange() {
         return binaryOutputMade ? resultError : resultNothingToInsert;
     }
     binaryOutputMade = 0;
-    const OutputGivesBack gives{givenBack.handles, [&path] { return leaveOutGivenBack(path); }};
+    const OutputGivesBack gives{givenBack.handles, [&path] { return leaveOutGivenBack(path); },
+                                ents && int64_t(givenBack.records.size()) >= ents->count()};
     const int result =
         insertIntoDrawing(nullptr, path.c_str(), !unitless, holdsEntities(binaryOutDb.get()),
                           eofBinNotInserted, started, true, givenBack.records.empty() ? nullptr : &gives);

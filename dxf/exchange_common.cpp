@@ -549,12 +549,16 @@ int insertIntoDrawing(const char* firstPath, const char* lastPath, bool unitsFla
     std::string before = ownGroup && !joins && !begunApart ? "_undo\n_begin\n" : "";
     // What the output gives back of the picked objects stays in the drawing
     // where those it replaces are held apart: in the step's group, before the
-    // seed is read (the hold is an object of the CAD's, with a handle).
+    // seed is read (the hold is an object of the CAD's, with a handle). An
+    // output of nothing else has nothing to insert: the step hands over alone.
+    bool handOverAlone = false;
     if (picked && givesBack && !givesBack->handles.empty() && host.sendCommand) {
         if (!before.empty())
             host.sendCommand(before.c_str());
         before.clear();
-        if (picked->holdConsumed(givesBack->handles) && !givesBack->leaveOut())
+        if (picked->holdConsumed(givesBack->handles))
+            handOverAlone = givesBack->nothingElse;
+        if (!handOverAlone && !givesBack->leaveOut())
             picked->dropConsumed();
     }
     before += pieces.before;
@@ -573,7 +577,7 @@ int insertIntoDrawing(const char* firstPath, const char* lastPath, bool unitsFla
         timingLine("VORNEX => DXF %.3f sec.", (ticks() - started) * 0.001);
     double sent = ticks();
     char seedBefore[4076] = "";
-    bool seedRead = checkable && readSeed(seedBefore);
+    bool seedRead = !handOverAlone && checkable && readSeed(seedBefore);
     if (seedRead && pieces.beforeTakesHandles) {
         if (host.sendCommand)
             host.sendCommand(before.c_str());
@@ -582,7 +586,7 @@ int insertIntoDrawing(const char* firstPath, const char* lastPath, bool unitsFla
     } else {
         command = before + command;
     }
-    if (host.sendCommand)
+    if (host.sendCommand && !handOverAlone)
         host.sendCommand(command.c_str());
     if (ownGroup && !joins)
         ++exchangeUndoGroupsSent;

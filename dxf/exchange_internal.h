@@ -37,6 +37,7 @@ struct OutputGivesBack {
     std::unordered_set<std::string> handles; // of the picked objects given back
     // Writes the last file without them; false when it could not (the file is as it was).
     std::function<bool()> leaveOut;
+    bool nothingElse = false; // the output holds nothing but them
 };
 int insertIntoDrawing(const char* firstPath, const char* lastPath, bool unitsFlag, bool checkable,
                       const char* failedLog, double started, bool lastOutput = true,

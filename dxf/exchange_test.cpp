@@ -1065,6 +1065,7 @@ struct HeldPicked : PickedHandOver {
         givenBack.push_back(back);
         return apart;
     }
+    bool replacesNone(const std::unordered_set<std::string>&) const override { return false; }
     void dropConsumed() override {}
     bool handOver(const char* file, bool ownGroup) override {
         sentBefore = sent;

@@ -677,14 +677,6 @@ TakeRow takeRows[] = {
      {"before", "drawn:L"},
      "ERASE",
      1},
-};
-
-INSTANTIATE_TEST_SUITE_P(Takes, BubbleTakes, ::testing::ValuesIn(takeRows),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-// Rows that still lose something, each with what it loses.
-TakeRow lostTakeRows[] = {
-    // Loses: the POINT it stands on is erased and drawn again under a new handle.
     {"Type1TakesAPoint",
      "",
      "0",
@@ -694,7 +686,6 @@ TakeRow lostTakeRows[] = {
      okPoint,
      {},
      {"drawn:"}},
-    // Loses: the POINT it stands on is erased and drawn again under a new handle.
     {"Type2TakesAPoint",
      "",
      "0",
@@ -704,7 +695,6 @@ TakeRow lostTakeRows[] = {
      okPoint2,
      {},
      {"drawn:"}},
-    // Loses: the line pointing at the cut line is erased and drawn again under a new handle.
     {"Type5TakesThePair",
      "",
      "0",
@@ -714,7 +704,6 @@ TakeRow lostTakeRows[] = {
      "dialog 133\nset 1018 \"7\"\nok\n",
      {},
      {"drawn:B"}},
-    // Loses: the line pointing at the cut line is erased and drawn again under a new handle.
     {"Type6TakesThePair",
      "",
      "0",
@@ -724,6 +713,23 @@ TakeRow lostTakeRows[] = {
      "dialog 133\nset 1018 \"8\"\nset 1024 \"9\"\nok\n",
      {},
      {"drawn:B"}},
+    // The line taken, then a point picked but not handed over before a point bubble.
+    {"TakeThenAPlainPick",
+     "",
+     "0",
+     "",
+     {select1, "select 0 4", select1, callOf(1)},
+     pickLine + "point 100,100\nstring\n",
+     okPoint,
+     {},
+     {"before", "drawn:"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Takes, BubbleTakes, ::testing::ValuesIn(takeRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Rows that still lose something, each with what it loses.
+TakeRow lostTakeRows[] = {
     // Loses: the take's group VORNEX_PICK_... stays in the drawing.
     {"ATakeAndNoCall", "", "0", "", {select1, "select 0 4"}, pickLine, "", {}, {"before"}},
     // Loses: the POLYLINE, the block and the HATCH are erased and drawn again under new handles.
@@ -771,17 +777,6 @@ TakeRow lostTakeRows[] = {
      "dialog 130\nset 1018 \"4\"\ncancel\n" + okLeader,
      {},
      {"drawn:L"}},
-    // Loses: the taken line is erased and drawn again under a new handle by the point bubble.
-    // The line taken, then a point picked but not handed over before a point bubble.
-    {"TakeThenAPlainPick",
-     "",
-     "0",
-     "",
-     {select1, "select 0 4", select1, callOf(1)},
-     pickLine + "point 100,100\nstring\n",
-     okPoint,
-     {},
-     {"before", "drawn:"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(DISABLED_TakesLost, BubbleTakes, ::testing::ValuesIn(lostTakeRows),
