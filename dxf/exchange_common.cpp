@@ -556,10 +556,11 @@ int insertIntoDrawing(const char* firstPath, const char* lastPath, bool unitsFla
         if (!before.empty())
             host.sendCommand(before.c_str());
         before.clear();
-        if (picked->holdConsumed(givesBack->handles))
+        if (picked->holdConsumed(givesBack->handles)) {
             handOverAlone = givesBack->nothingElse;
-        if (!handOverAlone && !givesBack->leaveOut())
-            picked->dropConsumed();
+            if (!handOverAlone && !givesBack->leaveOut())
+                picked->dropConsumed();
+        }
     }
     before += pieces.before;
     std::string command = pieces.insert + pieces.after;
