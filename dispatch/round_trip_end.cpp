@@ -198,8 +198,8 @@ bool RoundTrip::holdConsumedApart(const std::unordered_set<std::string>& givenBa
                      "\n_R\n" + tries[k] + "\n" + (world ? "" : "_UCS\n_P\n"))
                         .c_str());
         const std::optional<std::unordered_set<std::string>> held = exportedHandles("_G\n" + name + "\n");
-        if (!held || !held->empty())
-            consumedGroup = name;
+        // Made of the pick's group, it may stay even where it holds nothing.
+        consumedGroup = name;
         if (held && *held == replaced) {
             consumed = replaced;
             return true;
