@@ -936,8 +936,7 @@ TakeRow lostTakeRows[] = {
      "dialog 133\nset 1018 \"8\"\nset 1024 \"9\"\nok\n",
      {},
      {"before", "drawn:B"}},
-    // Loses: the pair reaches the bubble in drawing order, not as picked: an invalid-input message, nothing
-    // drawn.
+    // Loses: the pair goes to the bubble in drawing order, not as picked: "invalid input", nothing drawn.
     {"Type5CutLineDrawnFirst",
      cutLineFirst,
      "0",
