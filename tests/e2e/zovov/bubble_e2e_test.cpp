@@ -7,6 +7,7 @@
 #include "platform/text/ascii.h"
 #include "platform/text/cp1250.h"
 #include "tests/e2e/drawing_content_testing.h"
+#include "tests/e2e/spoiled_work_folder_testing.h"
 #include "tests/e2e/user_actions/user_actions_testing.h"
 #include "tests/outside_host/outside_host_session_testing.h"
 
@@ -423,6 +424,8 @@ struct TakeRow {
     // A command of the clean run the CAD refuses: the n-th whose text holds this.
     std::string refuse;
     int refuseNth = 1;
+    // The companion's work folder spoiled before it starts.
+    e2e::Spoil spoil = e2e::Spoil::none;
 };
 
 std::ostream& operator<<(std::ostream& os, const TakeRow& r) {
@@ -474,6 +477,7 @@ TakeRun runTake(const TakeRow& r, const std::vector<std::pair<std::string, std::
             t.tags[name] = handle;
         }
     e2e::runPython({"-c", e2e::content::kAddExtras, drawing.string(), "20261217", "6"});
+    e2e::SpoiledWorkFolder spoiled(r.spoil);
     t.before = byHandle(e2e::runPython({"-c", contentByHandle(), drawing.string()}), nullptr);
     const fs::path dialogScript = root.path() / "bubble_dialogs.txt";
     e2e::writeFile(dialogScript, r.dialogs);
@@ -600,6 +604,27 @@ h.paths.add_polyline_path([(20,20),(30,20),(30,30),(20,30)])
 )";
 const std::string crossing = "string _C\nstring 20,20\nstring 30,30\npoint 25,25\nstring\n";
 
+// The pair's pointing line A moved or put elsewhere before the call.
+std::string lineA(const std::string& attribs) {
+    return "a=msp.query('LINE')[0]\n" + attribs;
+}
+// A and B drawn again, B first.
+const std::string cutLineFirst = "for e in list(msp.query('LINE')):\n    msp.delete_entity(e)\n"
+                                 "tag('B',msp.add_line((250,60),(350,60)))\n"
+                                 "tag('A',msp.add_line((300,0),(300,40)))\n";
+const std::string pickPair = "point 300,20\nstring\npoint 330,60\nstring\n";
+const std::string okPair5 = "dialog 133\nset 1018 \"7\"\nok\n";
+// Thirty short lines beside the leader line, inside the crossing window, touching nothing.
+const std::string thirtyBeside =
+    "for i in range(30):\n    tag('S%d'%i,msp.add_line((26,20+i*0.1),(30,20+i*0.1)))\n";
+// The bubble drawn from the leader line or from any one of the thirty.
+std::vector<std::string> fromOneOfThirty() {
+    std::vector<std::string> o{"before", "drawn:L"};
+    for (int i = 0; i < 30; ++i)
+        o.push_back("drawn:S" + std::to_string(i));
+    return o;
+}
+
 TakeRow takeRows[] = {
     {"Type5TakenThenStorno",
      "",
@@ -723,6 +748,100 @@ TakeRow takeRows[] = {
      okPoint,
      {},
      {"before", "drawn:"}},
+    {"Type5PairPickedCutLineFirst",
+     "",
+     "0",
+     "",
+     {select1, "select 2 2", "select 0 4", callOf(5)},
+     "point 330,60\nstring\npoint 300,20\nstring\n",
+     okPair5,
+     {},
+     {"before", "drawn:B"}},
+    {"Type1TakesAPointAndALine",
+     "",
+     "0",
+     "",
+     {select1, "select 2 2", "select 0 4", callOf(1)},
+     "point 100,100\nstring\n" + pickLine,
+     okPoint,
+     {},
+     {"drawn:"}},
+    {"Type2TakesAPointAndALine",
+     "",
+     "0",
+     "",
+     {select1, "select 2 2", "select 0 4", callOf(2)},
+     "point 100,100\nstring\n" + pickLine,
+     okPoint2,
+     {},
+     {"drawn:"}},
+    {"Type3LineHalfDrawnTwice",
+     "",
+     "0",
+     "tag('H',msp.add_line((0,0),(25,25)))\n",
+     {select1, "select 0 4", callOf(3)},
+     "point 40,40\nstring\n",
+     okLeader,
+     {},
+     {"drawn:L"}},
+    {"Type3LineHalfDrawnTwiceAndAPointTaken",
+     "",
+     "0",
+     "tag('H',msp.add_line((0,0),(25,25)))\n",
+     {select1, "select 2 2", "select 0 4", callOf(3)},
+     "point 100,100\nstring\npoint 40,40\nstring\n",
+     okLeader,
+     {},
+     {"drawn:L"}},
+    {"Type4LineHalfDrawnTwiceAndAPointTaken",
+     "",
+     "0",
+     "tag('H',msp.add_line((0,0),(25,25)))\n",
+     {select1, "select 2 2", "select 0 4", callOf(4)},
+     "point 100,100\nstring\npoint 40,40\nstring\n",
+     okLeader,
+     {},
+     {"before", "drawn:L"}},
+    {"CrossingCatchesATextOnTheLine",
+     "",
+     "0",
+     "tag('T',msp.add_text('x',dxfattribs={'insert':(22,22),'height':1}))\n",
+     {select1, "select 0 4", callOf(3)},
+     crossing,
+     okLeader,
+     {},
+     {"before", "drawn:L"}},
+    {"CrossingOfThirtyAndTheLine",
+     "",
+     "0",
+     thirtyBeside,
+     {select1, "select 0 4", callOf(3)},
+     crossing,
+     okLeader,
+     {},
+     fromOneOfThirty()},
+    {"Type5EraseRefused",
+     "",
+     "0",
+     "",
+     {select1, "select 2 2", "select 0 4", callOf(5)},
+     pickPair,
+     okPair5,
+     {},
+     {"before", "drawn:B"},
+     "ERASE",
+     1},
+    {"Type1PointAndLineGroupRefused",
+     "",
+     "0",
+     "",
+     {select1, "select 2 2", "select 0 4", callOf(1)},
+     "point 100,100\nstring\n" + pickLine,
+     okPoint,
+     {},
+     {"before", "drawn:"},
+     "GROUP",
+     1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Takes, BubbleTakes, ::testing::ValuesIn(takeRows),
@@ -777,6 +896,82 @@ TakeRow lostTakeRows[] = {
      "dialog 130\nset 1018 \"4\"\ncancel\n" + okLeader,
      {},
      {"drawn:L"}},
+    // Loses: the pair is not handed to the bubble: it is drawn at 0,0, away from both lines, B kept.
+    {"Type5PointingLineLocked",
+     lineA("a.dxf.layer='LOCKED'\n"),
+     "0",
+     "",
+     {select1, "select 2 2", "select 0 4", callOf(5)},
+     pickPair,
+     okPair5,
+     {},
+     {"before", "drawn:B"}},
+    // Loses: the bubble is drawn at 0,0, away from both lines, and called done.
+    {"Type5CutLineLocked",
+     "msp.query('LINE')[1].dxf.layer='LOCKED'\n",
+     "0",
+     "",
+     {select1, "select 2 2", "select 0 4", callOf(5)},
+     pickPair,
+     okPair5,
+     {},
+     {"before"}},
+    // Loses: the empty group VORNEX_PICK_..._S stays in the drawing.
+    {"Type5PointingLineAcrossTheCutLine",
+     lineA("a.dxf.start=(300,50)\na.dxf.end=(300,70)\n"),
+     "0",
+     "",
+     {select1, "select 2 2", "select 0 4", callOf(5)},
+     "point 300,66\nstring\npoint 330,60\nstring\n",
+     okPair5,
+     {},
+     {"before", "drawn:B"}},
+    // Loses: the empty group VORNEX_PICK_..._S stays in the drawing.
+    {"Type6PointingLineAcrossTheCutLine",
+     lineA("a.dxf.start=(300,50)\na.dxf.end=(300,70)\n"),
+     "0",
+     "",
+     {select1, "select 2 2", "select 0 4", callOf(6)},
+     "point 300,66\nstring\npoint 330,60\nstring\n",
+     "dialog 133\nset 1018 \"8\"\nset 1024 \"9\"\nok\n",
+     {},
+     {"before", "drawn:B"}},
+    // Loses: the pair goes to the bubble in drawing order, not as picked: "invalid input", nothing drawn.
+    {"Type5CutLineDrawnFirst",
+     cutLineFirst,
+     "0",
+     "",
+     {select1, "select 2 2", "select 0 4", callOf(5)},
+     pickPair,
+     okPair5,
+     {},
+     {"drawn:B"}},
+    // Loses: the bubble stays without its leader beside the line, the call fails, nothing said.
+    {"Type3BinaryOutputUnwritable",
+     "",
+     "0",
+     "",
+     {select1, "select 0 4", callOf(3)},
+     pickLine,
+     okLeader,
+     {},
+     {"before", "drawn:L"},
+     "",
+     1,
+     e2e::Spoil::dxfOutFolder},
+    // Loses: B stays under its own two pieces and the bubble, the call fails, nothing said.
+    {"Type5BinaryOutputUnwritable",
+     "",
+     "0",
+     "",
+     {select1, "select 2 2", "select 0 4", callOf(5)},
+     pickPair,
+     okPair5,
+     {},
+     {"before", "drawn:B"},
+     "",
+     1,
+     e2e::Spoil::dxfOutFolder},
 };
 
 INSTANTIATE_TEST_SUITE_P(DISABLED_TakesLost, BubbleTakes, ::testing::ValuesIn(lostTakeRows),
