@@ -209,8 +209,13 @@ bool RoundTrip::holdConsumedApart(const std::unordered_set<std::string>& givenBa
 }
 
 bool RoundTrip::replacesNone(const std::unordered_set<std::string>& givenBack) const {
-    const std::unordered_set<std::string> erasing = erasable();
-    return std::all_of(erasing.begin(), erasing.end(),
+    // Only picked objects came back (a piece of an exploded text is none: made
+    // again, it is the module's), and every one the erase would take.
+    const std::unordered_set<std::string> erasing = erasable(),
+                                          all = picked ? handlesOf(*picked, false) : erasing;
+    return std::all_of(givenBack.begin(), givenBack.end(),
+                       [&](const std::string& h) { return all.count(h); }) &&
+           std::all_of(erasing.begin(), erasing.end(),
                        [&](const std::string& h) { return givenBack.count(h); });
 }
 
