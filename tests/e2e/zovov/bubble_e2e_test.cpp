@@ -842,6 +842,24 @@ TakeRow takeRows[] = {
      {"before", "drawn:"},
      "GROUP",
      1},
+    {"Type5PointingLineAcrossTheCutLine",
+     lineA("a.dxf.start=(300,50)\na.dxf.end=(300,70)\n"),
+     "0",
+     "",
+     {select1, "select 2 2", "select 0 4", callOf(5)},
+     "point 300,66\nstring\npoint 330,60\nstring\n",
+     okPair5,
+     {},
+     {"before", "drawn:B"}},
+    {"Type6PointingLineAcrossTheCutLine",
+     lineA("a.dxf.start=(300,50)\na.dxf.end=(300,70)\n"),
+     "0",
+     "",
+     {select1, "select 2 2", "select 0 4", callOf(6)},
+     "point 300,66\nstring\npoint 330,60\nstring\n",
+     "dialog 133\nset 1018 \"8\"\nset 1024 \"9\"\nok\n",
+     {},
+     {"before", "drawn:B"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Takes, BubbleTakes, ::testing::ValuesIn(takeRows),
@@ -897,6 +915,7 @@ TakeRow lostTakeRows[] = {
      {},
      {"drawn:L"}},
     // Loses: the pair is not handed to the bubble: it is drawn at 0,0, away from both lines, B kept.
+    // A take leaves objects on locked layers out of the pick, as every take did before.
     {"Type5PointingLineLocked",
      lineA("a.dxf.layer='LOCKED'\n"),
      "0",
@@ -916,27 +935,8 @@ TakeRow lostTakeRows[] = {
      okPair5,
      {},
      {"before"}},
-    // Loses: the empty group VORNEX_PICK_..._S stays in the drawing.
-    {"Type5PointingLineAcrossTheCutLine",
-     lineA("a.dxf.start=(300,50)\na.dxf.end=(300,70)\n"),
-     "0",
-     "",
-     {select1, "select 2 2", "select 0 4", callOf(5)},
-     "point 300,66\nstring\npoint 330,60\nstring\n",
-     okPair5,
-     {},
-     {"before", "drawn:B"}},
-    // Loses: the empty group VORNEX_PICK_..._S stays in the drawing.
-    {"Type6PointingLineAcrossTheCutLine",
-     lineA("a.dxf.start=(300,50)\na.dxf.end=(300,70)\n"),
-     "0",
-     "",
-     {select1, "select 2 2", "select 0 4", callOf(6)},
-     "point 300,66\nstring\npoint 330,60\nstring\n",
-     "dialog 133\nset 1018 \"8\"\nset 1024 \"9\"\nok\n",
-     {},
-     {"before", "drawn:B"}},
     // Loses: the pair goes to the bubble in drawing order, not as picked: "invalid input", nothing drawn.
+    // The CAD exports a selection in drawing order; so it did before the take.
     {"Type5CutLineDrawnFirst",
      cutLineFirst,
      "0",
@@ -947,6 +947,7 @@ TakeRow lostTakeRows[] = {
      {},
      {"drawn:B"}},
     // Loses: the bubble stays without its leader beside the line, the call fails, nothing said.
+    // The host ends its two outputs apart: the text one went in, the binary one with the hand-over did not.
     {"Type3BinaryOutputUnwritable",
      "",
      "0",
