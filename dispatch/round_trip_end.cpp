@@ -109,6 +109,30 @@ std::optional<std::string> crossingRound(const resbuf_16* record, int k) {
 
 } // namespace
 
+namespace {
+
+// Each try's crossings (kCatchTries of them) round every picked object whose
+// handle `takes` takes; false when one of them has no shape a crossing
+// catches.
+template <class Takes> bool crossingTries(dxfDBase& picked, Takes takes, std::vector<std::string>& tries) {
+    tries.assign(kCatchTries, std::string());
+    const sectionDxf* entities = picked.section("ENTITIES", false);
+    for (int64_t i = 0; entities && i < entities->count(); ++i) {
+        const char* handle = groupText(entities->recordAt(i), 5);
+        if (!takes(plat::text::asciiUpper(handle ? handle : "")))
+            continue;
+        for (int k = 0; k < kCatchTries; ++k) {
+            const std::optional<std::string> polygon = crossingRound(entities->recordAt(i), k);
+            if (!polygon)
+                return false;
+            tries[size_t(k)] += *polygon;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 bool RoundTrip::holdConsumed(const std::unordered_set<std::string>& givenBack) {
     consumed.clear();
     nothingConsumed = false;
@@ -119,34 +143,44 @@ bool RoundTrip::holdConsumed(const std::unordered_set<std::string>& givenBack) {
     const std::unordered_set<std::string> all = handlesOf(*picked, false), erasing = erasable();
     if (std::any_of(givenBack.begin(), givenBack.end(), [&](const std::string& h) { return !all.count(h); }))
         return false;
-    std::vector<std::string> tries(kCatchTries);
     std::unordered_set<std::string> replaced;
-    const sectionDxf* entities = picked->section("ENTITIES", false);
-    for (int64_t i = 0; entities && i < entities->count(); ++i) {
-        const char* handle = groupText(entities->recordAt(i), 5);
-        const std::string h = plat::text::asciiUpper(handle ? handle : "");
-        if (!erasing.count(h) || givenBack.count(h))
-            continue;
-        for (int k = 0; k < kCatchTries; ++k) {
-            const std::optional<std::string> polygon = crossingRound(entities->recordAt(i), k);
-            if (!polygon)
-                return false;
-            tries[size_t(k)] += *polygon;
-        }
-        replaced.insert(h);
-    }
+    std::vector<std::string> tries;
+    const auto isReplaced = [&](const std::string& h) {
+        const bool is = erasing.count(h) && !givenBack.count(h);
+        if (is)
+            replaced.insert(h);
+        return is;
+    };
+    if (!crossingTries(*picked, isReplaced, tries))
+        return false;
     if (replaced.empty()) {
         // Every object the erase would take came back: the output takes none's place.
         nothingConsumed = true;
         return true;
     }
+    if (heldByATry(tries, "_R", false, replaced))
+        return true;
+    // An outside caller's earlier output may lie on what this one replaces
+    // (a bubble's pieces on the line it cuts): then the group of the pick
+    // without crossings round what came back holds the rest apart.
+    if (!outsideTake || !crossingTries(
+                            *picked, [&](const std::string& h) { return givenBack.count(h) > 0; }, tries))
+        return false;
+    for (std::string& t : tries)
+        t = "_G\n" + group + "\n_R\n" + t;
+    return heldByATry(tries, "_S", true, replaced);
+}
+
+bool RoundTrip::heldByATry(const std::vector<std::string>& tries, const char* suffix, bool keepsEmpty,
+                           const std::unordered_set<std::string>& replaced) {
     // The CAD selects by points alone, typed in the current UCS: the world's
     // for the picked objects' own coordinates. The group, read back, must
     // hold exactly those objects: a polygon may take another object lying
     // there (then the next try, at other points along the lines), or none at
     // all where the CAD does not see the object. A group seen empty was
-    // refused, or took nothing: none to let go; one that held another object
-    // is let go with the others at the end.
+    // refused, or took nothing: none to let go (`keepsEmpty`: one made of
+    // the pick's group stays even so); one that held another object is let
+    // go with the others at the end.
     const bool world = exchangeUcsIsWorld();
     for (size_t k = 0; k < tries.size(); ++k) {
         if (std::find(tries.begin(), tries.begin() + std::ptrdiff_t(k), tries[k]) !=
@@ -154,52 +188,13 @@ bool RoundTrip::holdConsumed(const std::unordered_set<std::string>& givenBack) {
             continue; // no other point than an earlier try's
         if (!consumedGroup.empty())
             triedGroups.push_back(std::exchange(consumedGroup, std::string()));
-        const std::string name = group + "_R" + (k == 0 ? std::string() : std::to_string(k));
+        const std::string name = group + suffix + (k == 0 ? std::string() : std::to_string(k));
         sendAndWait((std::string(world ? "" : "_UCS\n_W\n") + "_-GROUP\n_C\n" + name + "\n\n" + tries[k] +
                      "\n" + (world ? "" : "_UCS\n_P\n"))
                         .c_str());
         const std::optional<std::unordered_set<std::string>> held = exportedHandles("_G\n" + name + "\n");
-        if (!held || !held->empty())
+        if (keepsEmpty || !held || !held->empty())
             consumedGroup = name;
-        if (held && *held == replaced) {
-            consumed = replaced;
-            return true;
-        }
-    }
-    return outsideTake && holdConsumedApart(givenBack, replaced, world);
-}
-
-bool RoundTrip::holdConsumedApart(const std::unordered_set<std::string>& givenBack,
-                                  const std::unordered_set<std::string>& replaced, bool world) {
-    // An outside caller's earlier output may lie on what this one replaces
-    // (a bubble's pieces on the line it cuts): then the group of the pick
-    // without polygons round what came back holds the rest apart.
-    std::vector<std::string> tries(kCatchTries);
-    const sectionDxf* entities = picked->section("ENTITIES", false);
-    for (int64_t i = 0; entities && i < entities->count(); ++i) {
-        const char* handle = groupText(entities->recordAt(i), 5);
-        if (!givenBack.count(plat::text::asciiUpper(handle ? handle : "")))
-            continue;
-        for (int k = 0; k < kCatchTries; ++k) {
-            const std::optional<std::string> polygon = crossingRound(entities->recordAt(i), k);
-            if (!polygon)
-                return false;
-            tries[size_t(k)] += *polygon;
-        }
-    }
-    for (size_t k = 0; k < tries.size(); ++k) {
-        if (std::find(tries.begin(), tries.begin() + std::ptrdiff_t(k), tries[k]) !=
-            tries.begin() + std::ptrdiff_t(k))
-            continue;
-        if (!consumedGroup.empty())
-            triedGroups.push_back(std::exchange(consumedGroup, std::string()));
-        const std::string name = group + "_S" + (k == 0 ? std::string() : std::to_string(k));
-        sendAndWait((std::string(world ? "" : "_UCS\n_W\n") + "_-GROUP\n_C\n" + name + "\n\n_G\n" + group +
-                     "\n_R\n" + tries[k] + "\n" + (world ? "" : "_UCS\n_P\n"))
-                        .c_str());
-        const std::optional<std::unordered_set<std::string>> held = exportedHandles("_G\n" + name + "\n");
-        // Made of the pick's group, it may stay even where it holds nothing.
-        consumedGroup = name;
         if (held && *held == replaced) {
             consumed = replaced;
             return true;

@@ -59,8 +59,10 @@ class RoundTrip final : public PickedHandOver {
 
     bool holdsPicked() const override { return moduleCalled && !handOverTried && !group.empty(); }
     bool holdConsumed(const std::unordered_set<std::string>& givenBack) override;
-    bool holdConsumedApart(const std::unordered_set<std::string>& givenBack,
-                           const std::unordered_set<std::string>& replaced, bool world);
+    // The groups of `tries` (selections, the CAD's names ending in `suffix`)
+    // made one by one until one holds `replaced` alone: true then.
+    bool heldByATry(const std::vector<std::string>& tries, const char* suffix, bool keepsEmpty,
+                    const std::unordered_set<std::string>& replaced);
     bool replacesNone(const std::unordered_set<std::string>& givenBack) const override;
     void dropConsumed() override;
     bool handOver(const char* file, bool ownGroup) override;
