@@ -169,8 +169,10 @@ int entmakeBinWorker(const resbuf_16* list) {
     if (binaryWhole.takesWith(list))
         return resultRejected;
     sectionDxf* ents = binaryOutDb->section("ENTITIES", true);
-    const bool input = inputRecord(list);
-    const bool back = input && heldRoundTrip() && heldRoundTrip()->holdsPicked();
+    // The input's records are looked through only where one could matter.
+    const bool held = heldRoundTrip() && heldRoundTrip()->holdsPicked();
+    const bool input = (held || dxfInLeftInDrawing) && inputRecord(list);
+    const bool back = input && held;
     // A picked object given back that never left the drawing stays as it is: no copy beside it.
     if (input && !back && dxfInLeftInDrawing)
         return resultOk;
