@@ -20,20 +20,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Two POINTs, two leader lines and two pairs of lines to set a bubble onto
-// (the first line of a pair ends 20 below the second, which runs across it),
-// in a drawing that defines the number blocks as a user's drawing does: a
-// circle, the numbers and the hidden attributes the bubbles carry.
-const char* drawingScript = R"(import ezdxf,sys
+// A new drawing (`doc`) that defines the number blocks as a user's drawing
+// does: a circle, the numbers and the hidden attributes the bubbles carry.
+const std::string kNumberBlocks = R"(import ezdxf,sys
 doc=ezdxf.new('R2010')
 for name,numbers in (('vxposition3',['NUM1']),('vxposition4',['NUM1','NUM2'])):
     b=doc.blocks.new(name)
     b.add_circle((0,0),5)
-    for i,tag in enumerate(numbers):
-        b.add_attdef(tag,(0,-2.5*i),dxfattribs={'height':2.5})
+    for i,tag_ in enumerate(numbers):
+        b.add_attdef(tag_,(0,-2.5*i),dxfattribs={'height':2.5})
     for k in range(5):
         b.add_attdef('a%d'%k,(0,0),dxfattribs={'height':2.5,'flags':1})
-msp=doc.modelspace()
+)";
+
+// Two POINTs, two leader lines and two pairs of lines to set a bubble onto
+// (the first line of a pair ends 20 below the second, which runs across it),
+// in a drawing with the number blocks.
+const std::string drawingScript = kNumberBlocks + R"(msp=doc.modelspace()
 msp.add_point((100,100))
 msp.add_point((100,200))
 msp.add_line((0,0),(50,50))
@@ -211,16 +214,7 @@ TEST(BubbleEndToEnd, AWindowsOtherObjectsStayAsTheyWere) {
         {"left, OK", "select 0 3", true, true},
     };
     // The number blocks, the objects besides, then the leader line.
-    const std::string blocks = R"(import ezdxf,sys
-doc=ezdxf.new('R2010')
-for name,numbers in (('vxposition3',['NUM1']),('vxposition4',['NUM1','NUM2'])):
-    b=doc.blocks.new(name)
-    b.add_circle((0,0),5)
-    for i,tag in enumerate(numbers):
-        b.add_attdef(tag,(0,-2.5*i),dxfattribs={'height':2.5})
-    for k in range(5):
-        b.add_attdef('a%d'%k,(0,0),dxfattribs={'height':2.5,'flags':1})
-doc.saveas(sys.argv[1])
+    const std::string blocks = kNumberBlocks + R"(doc.saveas(sys.argv[1])
 )";
     const std::string leaderLine = "import ezdxf,sys\n"
                                    "doc=ezdxf.readfile(sys.argv[1])\n"
@@ -290,16 +284,7 @@ struct WindowRun {
 };
 
 WindowRun windowAroundTheLine(const char* handOver, bool drawn) {
-    const char* const blocksAndLine = R"(import ezdxf,sys
-doc=ezdxf.new('R2010')
-for name,numbers in (('vxposition3',['NUM1']),('vxposition4',['NUM1','NUM2'])):
-    b=doc.blocks.new(name)
-    b.add_circle((0,0),5)
-    for i,tag in enumerate(numbers):
-        b.add_attdef(tag,(0,-2.5*i),dxfattribs={'height':2.5})
-    for k in range(5):
-        b.add_attdef('a%d'%k,(0,0),dxfattribs={'height':2.5,'flags':1})
-doc.modelspace().add_line((0,0),(50,50))
+    const std::string blocksAndLine = kNumberBlocks + R"(doc.modelspace().add_line((0,0),(50,50))
 doc.saveas(sys.argv[1])
 )";
     const char* const objects = "import ezdxf,sys\n"
@@ -379,16 +364,7 @@ TEST(BubbleEndToEnd, AWindowTheHostTakesKeepsEveryObjectButTheLineItWas) {
 // it), the number blocks, and seeded objects far off. A row's own Python
 // adds to it (`msp`, `doc`; `tag(name, entity)` names what a row expects to
 // go) before the seeded objects.
-const char* takeDrawing = R"(import ezdxf,sys
-doc=ezdxf.new('R2010')
-for name,numbers in (('vxposition3',['NUM1']),('vxposition4',['NUM1','NUM2'])):
-    b=doc.blocks.new(name)
-    b.add_circle((0,0),5)
-    for i,tag_ in enumerate(numbers):
-        b.add_attdef(tag_,(0,-2.5*i),dxfattribs={'height':2.5})
-    for k in range(5):
-        b.add_attdef('a%d'%k,(0,0),dxfattribs={'height':2.5,'flags':1})
-msp=doc.modelspace()
+const std::string takeDrawing = kNumberBlocks + R"(msp=doc.modelspace()
 def tag(name,e):
     print('TAG',name,e.dxf.handle)
 tag('P',msp.add_point((100,100)))
