@@ -338,10 +338,9 @@ const std::vector<Scenario>& scenarios() {
                      drenix,
                      ":\xD8"
                      "ez kanalizac\xED:VXUA::Drenix:",
-                     {pick("string _ALL\nstring\n"),
+                     {pick("string _ALL\nstring\n"), prompt("point 40000,0\n"),
                       page("dialog \"\xD8"
-                           "ez kanalizac\xED\"\nok\n"),
-                      prompt("point 40000,0\n")},
+                           "ez kanalizac\xED\"\nok\n")},
                      {-3000, 16000, -1000, 18000},
                      {-30000, -12000, -20000, -8000}});
         v.back().drawing = "riser_stack.dxf";
@@ -1243,6 +1242,12 @@ Verdict judge(const Scenario& s, std::size_t step, const Outcome& o, const Outco
             v.faults.push_back("the user waited in vain for " + text);
             v.summary.push_back("the user waits in vain for " + text);
         }
+    // A row whose step never came ends some other way: it tried nothing.
+    const std::pair<std::string, std::string> userEnd{"user", a == Action::closed ? "close" : "kill"};
+    if (closed && std::find(o.journal.begin(), o.journal.end(), userEnd) == o.journal.end()) {
+        v.faults.push_back("the CAD's user never came to " + userEnd.second + " it at the step");
+        v.summary.push_back("never comes to the step");
+    }
     if (!closed && e2e::faults::groupsLeftOpen(o.journal) != "0") {
         v.faults.push_back("undo groups left open: " + e2e::faults::groupsLeftOpen(o.journal));
         v.summary.push_back("leaves " + e2e::faults::groupsLeftOpen(o.journal) + " undo groups open");
