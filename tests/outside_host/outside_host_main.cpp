@@ -39,7 +39,8 @@
 //                            any other: int ()
 // The results file gets one line a step ("<export> <result>", "select <result>")
 // and one a call of the outside services ("filter LINE", "filter none",
-// "realinput <result> <value>", "secondpoint <result>"); "done" at the end. The CAD is then told
+// "realinput <result> <value>", "secondpoint <result>"); "done" at the end ("cad gone" where the
+// CAD went in the middle of a call: the process ends with it). The CAD is then told
 // "DONE" through its environment (its script waits for it and closes).
 
 #include "app/companion_setup.h"
@@ -47,6 +48,7 @@
 #include "common/export2d.h"
 #include "common/module_export.h"
 #include "dispatch/resource_library.h"
+#include "dispatch/round_trip_state.h"
 #include "dispatch/watch.h"
 #include "dxf/command_state.h"
 #include "dxf/database.h"
@@ -418,9 +420,19 @@ int main(int argc, char** argv) {
     if (!setUpCompanion())
         return 1;
     GLObjectInit::initialize();
-    std::thread driver(drive, callsFile);
+    std::atomic<bool> driven{false};
+    std::thread driver([&] {
+        drive(callsFile);
+        driven = true;
+    });
     rest.push_back(nullptr);
     int rc = WinMainFromArgs(int(rest.size() - 1), rest.data());
+    // The hosts this one plays live in the CAD: gone with it, they end in the
+    // middle of a call or a module's dialog, and so does this one.
+    if (!driven && roundtrip::cadGone()) {
+        record("cad gone");
+        std::_Exit(rc);
+    }
     driver.join();
     return rc;
 }
