@@ -402,6 +402,8 @@ struct TakeRow {
     int refuseNth = 1;
     // The companion's work folder spoiled before it starts.
     e2e::Spoil spoil = e2e::Spoil::none;
+    // How often it is refused: each time the next command whose text holds it.
+    int refuseTimes = 1;
 };
 
 std::ostream& operator<<(std::ostream& os, const TakeRow& r) {
@@ -532,20 +534,30 @@ class BubbleTakes : public ::testing::TestWithParam<TakeRow> {};
 TEST_P(BubbleTakes, EndAsBeforeOrWithTheBubbleInPlaceOfWhatItReplaces) {
     const TakeRow& r = GetParam();
     std::vector<std::pair<std::string, std::string>> fault;
-    if (!r.refuse.empty()) {
-        const TakeRun clean = runTake(r, {});
-        int seen = 0;
-        for (std::size_t k = 0; k < clean.cmds.size(); ++k)
-            if (plat::text::asciiUpper(clean.cmds[k]).find(plat::text::asciiUpper(r.refuse)) !=
+    // The commands refused, by their number among all the CAD ran or refused:
+    // each found in the run that refused those before it (its journal lists
+    // only the commands run).
+    std::vector<int> refused;
+    for (int i = 0; !r.refuse.empty() && i < r.refuseTimes; ++i) {
+        const TakeRun before = runTake(r, fault);
+        int seen = 0, found = 0;
+        for (std::size_t k = 0; k < before.cmds.size() && !found; ++k) {
+            const int number = int(k + 1 + refused.size());
+            if ((refused.empty() || number > refused.back()) &&
+                plat::text::asciiUpper(before.cmds[k]).find(plat::text::asciiUpper(r.refuse)) !=
                     std::string::npos &&
-                ++seen == r.refuseNth) {
-                fault = {{"RefuseCommand", std::to_string(k + 1)}};
-                break;
-            }
+                ++seen == (refused.empty() ? r.refuseNth : 1))
+                found = number;
+        }
         std::string cmds;
-        for (const std::string& c : clean.cmds)
+        for (const std::string& c : before.cmds)
             cmds += "  " + c + "\n";
-        ASSERT_FALSE(fault.empty()) << "no step " << r.refuse << " in the clean run:\n" << cmds;
+        ASSERT_NE(found, 0) << "no step " << r.refuse << " after " << refused.size() << " refused:\n" << cmds;
+        refused.push_back(found);
+        std::string list;
+        for (int n : refused)
+            list += (list.empty() ? "" : ",") + std::to_string(n);
+        fault = {{"RefuseCommand", list}};
     }
     const TakeRun t = runTake(r, fault);
     std::string story;
@@ -922,6 +934,22 @@ TakeRow lostTakeRows[] = {
      okPair5,
      {},
      {"drawn:B"}},
+    // Loses: the bubble stays without its leader beside the line, the call fails. The erase refused again
+    // when sent again: the binary output (the leader) goes out again and the group with it, but the host
+    // ended its text output (the bubble) apart, before; the box says what was inserted goes out again.
+    {"EraseRefusedAgain",
+     "",
+     "0",
+     "",
+     {select1, "select 0 4", callOf(3)},
+     pickLine,
+     okLeader,
+     {},
+     {"before", "drawn:L"},
+     "ERASE",
+     1,
+     e2e::Spoil::none,
+     2},
     // Loses: the bubble stays without its leader beside the line, the call fails, nothing said.
     // The host ends its two outputs apart: the text one went in, the binary one with the hand-over did not.
     {"Type3BinaryOutputUnwritable",
