@@ -1,5 +1,6 @@
 #include "modules/drenix/sheet/pcut_sheet.h"
 
+#include "common/text_fill.h"
 #include "modules/drenix/riser/pcut_document.h"
 #include "modules/drenix/shared/drenix_app.h"
 #include "modules/drenix/shared/drenix_text.h"
@@ -14,6 +15,8 @@ namespace {
 constexpr UINT sheetCaption = 105, sheetIcon = 104;
 constexpr UINT generalDialog = 102, generalPicture = 106;
 constexpr int rainAreaRequest = 1083;
+// "%s": the settings file that could not be written.
+constexpr int textSheetSettingsUnsaved = 376;
 constexpr UINT askSheet = 0x7101;
 const char* const helpTopic = "::/zdroje\\kanalizace-rez-podlazi.htm";
 
@@ -288,7 +291,10 @@ INT_PTR PCutSheet::DoModal() {
     const INT_PTR end = CPropertySheet::DoModal();
     if (end == IDOK)
         doc->saveFloors();
-    batch.commit();
+    // Told: the next run would not find what the user chose.
+    if (!batch.commit() && end == IDOK)
+        messageBox(withArgument(moduleText(textSheetSettingsUnsaved), "%s", drenixDatPath()),
+                   plat::MB_OK | plat::MB_ICONWARNING);
     return end;
 }
 

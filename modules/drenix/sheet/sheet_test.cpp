@@ -11,6 +11,7 @@
 #include "platform/fs/path.h"
 #include "platform/ini/profile.h"
 #include "platform/module/module.h"
+#include "platform/msgbox/msgbox.h"
 #include "platform/runtime/runtime.h"
 #include "platform/text/cp1250.h"
 #include "platform/text/number.h"
@@ -204,6 +205,30 @@ TEST_F(Sheet, AnOkSavesTheLayerHistoryWithTheSettingsInOneReplace) {
         [&](int k) { EXPECT_EQ(plat::fs::readFile(dat).value_or(""), before) << "stopped at replace " << k; },
         "Drenix.DAT");
     EXPECT_EQ(replaces, 1);
+}
+
+// Mended: a settings file that refuses the save was passed over in silence.
+// An OK is told, with the file; a Storno (the layer history alone) is not.
+TEST_F(Sheet, AnOkTheSettingsFileRefusesIsTold) {
+    ini::writeString(dat, "GENERAL_PAGE", "COVER_SOFFIT", "40");
+    const std::string before = plat::fs::readFile(dat).value_or("");
+    ini::setReplaceHook([](const std::filesystem::path&) { return false; });
+    for (const auto& [answer, told] : {std::pair{"set 1020 \"55\"\nok\n", true}, {"cancel\n", false}}) {
+        script(sheetBlock + answer);
+        const std::size_t boxes = plat::readMessageBoxRecords().size();
+        auto doc = document();
+        EXPECT_EQ(run(*doc), told ? 1 : 2) << answer;
+        const auto records = plat::readMessageBoxRecords();
+        ASSERT_EQ(records.size(), boxes + (told ? 1 : 0)) << answer;
+        if (told) {
+            EXPECT_NE(records.back().text.find(plat::text::cp1250ToUtf8("se nepodařilo uložit")),
+                      std::string::npos)
+                << records.back().text;
+            EXPECT_NE(records.back().text.find("Drenix.DAT"), std::string::npos) << records.back().text;
+        }
+        EXPECT_EQ(plat::fs::readFile(dat).value_or(""), before) << answer;
+    }
+    ini::setReplaceHook(nullptr);
 }
 
 // Mended: a stored "waste and rain" stays when the computation page is shown.
