@@ -574,7 +574,8 @@ struct TwoUsersCase {
         failFirst
     } then; // what the test does while the second waits
     const char* secondKey;
-    std::string expected; // Shared.ini afterwards
+    std::string expected;              // the file afterwards
+    const char* onDisk = "Shared.ini"; // its name on disk (UTF-8)
 };
 
 // The first user stops right before his replace; the second writes then (or
@@ -606,15 +607,21 @@ void runTwoUsers(const TwoUsersCase& c) {
     }
     EXPECT_EQ(second.wait(), 0);
     EXPECT_EQ(seen, "waits");
-    EXPECT_EQ(fs::readFile((shared / "Shared.ini").string()).value_or("<missing>"), c.expected);
+    EXPECT_EQ(fs::readNativeFile(shared / c.onDisk).value_or("<missing>"), c.expected);
 }
 
-void putShared(const stdfs::path& shared, const char* name, ::mode_t mode) {
-    ASSERT_TRUE(fs::writeFileAtomic((shared / name).string(), "[S]\r\nk=0\r\n"));
+void putShared(const stdfs::path& shared, const char* name, ::mode_t mode,
+               const std::string& text = "[S]\r\nk=0\r\n") {
+    ASSERT_TRUE(fs::writeNativeFileAtomic(shared / name, text));
     ::chmod((shared / name).c_str(), mode);
 }
 
 TEST_F(IniTest, TwoUsersOnAFileTheyMayWriteLoseNeithersChange) {
+    static constexpr const char* kOddName = "Sd\xC3\xADlen\xC3\xA9 [v2]; a=b.ini"; // UTF-8
+    std::string big = "[Big]\r\n";
+    for (int i = 0; i < 50000; ++i)
+        big += "key" + std::to_string(i) + "=value of some length " + std::to_string(i) + "\r\n";
+    big += "[S]\r\nk=0\r\n";
     const TwoUsersCase cases[] = {
         {"a file both may write", [](const stdfs::path& s) { putShared(s, "Shared.ini", 0666); },
          "Shared.ini", "Shared.ini", TwoUsersCase::Then::go, "b", "[S]\r\nk=0\r\na=1\r\nb=1\r\n"},
@@ -650,6 +657,25 @@ TEST_F(IniTest, TwoUsersOnAFileTheyMayWriteLoseNeithersChange) {
         // A writer killed while it holds the lock leaves none behind.
         {"the first is killed", [](const stdfs::path& s) { putShared(s, "Shared.ini", 0666); }, "Shared.ini",
          "Shared.ini", TwoUsersCase::Then::killFirst, "b", "[S]\r\nk=0\r\nb=1\r\n"},
+        // Files another program made: the writes keep their form.
+        {"a file with LF line ends",
+         [](const stdfs::path& s) { putShared(s, "Shared.ini", 0666, "[S]\nk=0\n"); }, "Shared.ini",
+         "Shared.ini", TwoUsersCase::Then::go, "b", "[S]\nk=0\na=1\nb=1\n"},
+        {"a file with lone CR line ends and none after its last line",
+         [](const stdfs::path& s) { putShared(s, "Shared.ini", 0666, "[S]\rk=0"); }, "Shared.ini",
+         "Shared.ini", TwoUsersCase::Then::go, "b", "[S]\rk=0\ra=1\rb=1\r"},
+        {"a file with a UTF-8 byte order mark",
+         [](const stdfs::path& s) { putShared(s, "Shared.ini", 0666, "\xEF\xBB\xBF[S]\r\nk=0\r\n"); },
+         "Shared.ini", "Shared.ini", TwoUsersCase::Then::go, "b", "\xEF\xBB\xBF[S]\r\nk=0\r\na=1\r\nb=1\r\n"},
+        {"a large file", [&](const stdfs::path& s) { putShared(s, "Shared.ini", 0666, big); }, "Shared.ini",
+         "Shared.ini", TwoUsersCase::Then::go, "b", big + "a=1\r\nb=1\r\n"},
+        // Czech letters and characters INI lines treat specially; the second
+        // names the file in upper case.
+        {"a name with odd characters", [](const stdfs::path& s) { putShared(s, kOddName, 0666); },
+         "Sd\xEDlen\xE9 [v2]; a=b.ini", "SD\xCDLEN\xC9 [V2]; A=B.INI", TwoUsersCase::Then::go, "b",
+         "[S]\r\nk=0\r\na=1\r\nb=1\r\n", kOddName},
+        {"a missing file with an odd name", [](const stdfs::path&) {}, "Sd\xEDlen\xE9 [v2]; a=b.ini",
+         "SD\xCDLEN\xC9 [V2]; A=B.INI", TwoUsersCase::Then::go, "b", "[S]\r\na=1\r\nb=1\r\n", kOddName},
     };
     for (const auto& c : cases)
         runTwoUsers(c);
@@ -663,6 +689,9 @@ TEST_F(IniTest, DISABLED_TwoUsersOnAFileWithoutALockOfItsOwnLoseNeithersChange) 
         // loses the second user's key: a read-only file (replaceable in its writable folder) is never locked
         {"a read-only file", [](const stdfs::path& s) { putShared(s, "Shared.ini", 0444); }, "Shared.ini",
          "Shared.ini", TwoUsersCase::Then::go, "b", "[S]\r\nk=0\r\na=1\r\nb=1\r\n"},
+        // loses the second user's key: a third user's 0644 file, which neither may write, is never locked
+        {"a 0644 file of a third user", [](const stdfs::path& s) { putShared(s, "Shared.ini", 0644); },
+         "Shared.ini", "Shared.ini", TwoUsersCase::Then::go, "b", "[S]\r\nk=0\r\na=1\r\nb=1\r\n"},
     };
     for (const auto& c : cases)
         runTwoUsers(c);

@@ -125,7 +125,57 @@ TEST_F(DescLibrarySaveAgainstTheFile, OneChangeAgainstTheFileAsItStands) {
         ASSERT_TRUE(plat::fs::writeNativeFileAtomic(src / "CC270.LIB", iniOf(m)));
     };
     const std::string sourcePath = std::string(libFolder) + "\\zdroj";
+    // What another user's program may leave: other line ends, a byte order mark, a full library.
+    auto lf = [](std::string text) {
+        std::erase(text, '\r');
+        return text;
+    };
+    const Model plusJiny = with(start, [](Model& m) { m.push_back(Entry{"Jiny", 5, {"j"}}); });
+    Model full;
+    for (std::size_t i = 0; i < libraryItemLimit; ++i)
+        full.push_back(Entry{"Polozka" + std::to_string(i), 1, {"r"}});
+    const std::string cut = iniOf(start).substr(0, iniOf(start).find("NAME=Kabel") + 7);
     const std::vector<Row> rows = {
+        {"another saved the library with LF line ends: the add goes in",
+         [] { return std::move(Dialog().put("Novy", 4, {"n1"})); },
+         [&](const fs::path& n) { ASSERT_TRUE(plat::fs::writeNativeFileAtomic(n, lf(iniOf(plusJiny)))); },
+         LibrarySave::saved,
+         with(plusJiny,
+              [](Model& m) {
+                  m.push_back(Entry{"Novy", 4, {"n1"}});
+              })},
+        {"another saved the library with a UTF-8 byte order mark: the add goes in",
+         [] { return std::move(Dialog().put("Novy", 4, {"n1"})); },
+         [&](const fs::path& n) {
+             ASSERT_TRUE(plat::fs::writeNativeFileAtomic(n, "\xEF\xBB\xBF" + iniOf(plusJiny)));
+         },
+         LibrarySave::saved,
+         with(plusJiny,
+              [](Model& m) {
+                  m.push_back(Entry{"Novy", 4, {"n1"}});
+              })},
+        {"another made the library read-only: the add is refused, the library as it was",
+         [] { return std::move(Dialog().put("Novy", 4, {"n1"})); },
+         [](const fs::path& n) { ASSERT_EQ(::chmod(n.c_str(), 0444), 0); }, LibrarySave::failed, start},
+        {"another filled the library to its limit: the add is refused, every item kept",
+         [] { return std::move(Dialog().put("Novy", 4, {"n1"})); },
+         [&](const fs::path& n) { ASSERT_TRUE(plat::fs::writeNativeFileAtomic(n, iniOf(full))); },
+         LibrarySave::failed, full},
+        // A cut at a line's end reads as an edit that ends there: saved, the cut item's lines kept.
+        {"another's program left the library cut in an item: the add goes in, the cut lines stay",
+         [] { return std::move(Dialog().put("Novy", 4, {"n1"})); },
+         [&](const fs::path& n) { ASSERT_TRUE(plat::fs::writeNativeFileAtomic(n, cut)); }, LibrarySave::saved,
+         std::nullopt,
+         [&] {
+             const std::string now = plat::fs::readNativeFile(native).value_or("");
+             return now.find("[ITEM_2]\r\nNAME=Ka") != std::string::npos &&
+                            now.find("NAME=Novy\r\nTYPE=4\r\nTEXTROW_NUM=1\r\nTEXTROW_0=n1\r\n") !=
+                                std::string::npos &&
+                            now.find("NAME=Okno") != std::string::npos &&
+                            now.find("NAME=Dvere") != std::string::npos
+                        ? std::string()
+                        : "the file holds " + now;
+         }},
         {"another renamed the item to another case and replaced it: the delete of the old spelling is told",
          [] { return std::move(Dialog().remove("Okno")); },
          [](const fs::path&) { ASSERT_EQ(Dialog().put("OKNO", 7, {"o3"}).ok(), LibrarySave::saved); },
