@@ -1561,8 +1561,13 @@ for e in doc.modelspace():
     arc = any(bulges[:-1])
     print(f'PIPE {data[0][2]} ' + '-'.join(xy(p) for p in pts) + (' arc' if arc else '') + ' = ' + values)
     ext = tuple(e.dxf.extrusion) if e.dxf.hasattr('extrusion') else (0, 0, 1)
+    # How it is drawn besides its points: a pipe written back in the layer's colour or without its width
+    # is not the one the user drew.
+    look = f' colour={e.dxf.color} weight={e.dxf.lineweight}'
+    if t == 'LWPOLYLINE':
+        look += f' width={e.dxf.const_width:.1f} ' + ' '.join(f'{s:.1f}/{w:.1f}' for s, w in e.get_points('se'))
     print(f'SHAPE {t} @{e.dxf.layer} {data[0]} ' + ' '.join(f'{p[0]:.3f},{p[1]:.3f},{p[2]:.3f}' for p in pts) +
-          ' bulges ' + ' '.join(f'{b:.3f}' for b in bulges) + f' closed={closed} {ext}')
+          ' bulges ' + ' '.join(f'{b:.3f}' for b in bulges) + f' closed={closed} {ext}' + look)
 )";
 
 // The 2.NP cold pipe `p` replaced by the entity `q` the snippet makes, with p's TZB_DATA.
@@ -1812,6 +1817,38 @@ TEST(DrenixWaterE2e, DISABLED_HandDrawnNetworksLost) {
          true,
          {},
          kTapUnconnected},
+        // The 2.NP hot pipe detouring across the cold pipe twice (no joint where they cross) written
+        // 20x2.8, not the 16x2.2 its mixer's 0.1 l/s needs (d 9.2).
+        {"HotPipeCrossesTheColdPipeTwice",
+         "p = [e for e in msp.query('LINE[layer==\"ZTI_VODOVOD\"]') if e.dxf.start.isclose((1300, 10300, "
+         "0))][0]\n"
+         "q = msp.add_lwpolyline([(1300, 10300), (1300, 9800), (2800, 9800), (2800, 10300), (3000, 10300)], "
+         "dxfattribs={'layer': 'ZTI_VODOVOD'})\n"
+         "q.set_xdata('TZB_DATA', p.get_xdata('TZB_DATA'))\n"
+         "msp.delete_entity(p)\n",
+         "",
+         {},
+         false},
+        // The same detour kept clear of the cold pipe written 20x2.8 all the same: the detour, not the
+        // crossing, loses it.
+        {"HotPipeDetoursWithoutCrossing",
+         "p = [e for e in msp.query('LINE[layer==\"ZTI_VODOVOD\"]') if e.dxf.start.isclose((1300, 10300, "
+         "0))][0]\n"
+         "q = msp.add_lwpolyline([(1300, 10300), (1300, 10150), (2800, 10150), (2800, 10300), (3000, "
+         "10300)], dxfattribs={'layer': 'ZTI_VODOVOD'})\n"
+         "q.set_xdata('TZB_DATA', p.get_xdata('TZB_DATA'))\n"
+         "msp.delete_entity(p)\n",
+         "",
+         {},
+         false},
+        // The 2.NP pipe drawn under a front view's UCS (in the world where the line was) refused: the 2.NP
+        // tap "not connected to a pipe", the pipe "joins no branch".
+        {"PipeDrawnInAFrontViewUcs",
+         twoNpPipeAs("q = msp.add_lwpolyline([(-1000, 0), (-3000, 0)], dxfattribs={'layer': 'ZTI_VODOVOD', "
+                     "'elevation': 10000, 'extrusion': (0, 1, 0)})\n"),
+         "\n",
+         {{"S 1000.0,10000.0-3000.0,10000.0", "S -1000.0,0.0--3000.0,0.0"}},
+         false},
     });
 }
 
@@ -1951,6 +1988,85 @@ TEST(DrenixWaterE2e, PipesSeenFromBelowAndShortPiecesBreakerRows) {
              false},
         },
         4);
+}
+
+// The 2.NP tap copied to `at` (a Python tuple).
+std::string twoNpTapCopiedTo(const std::string& at) {
+    return "t = [e for e in msp.query('INSERT') if e.has_xdata('TZB_DATA') and e.get_xdata('TZB_DATA')[0][1] "
+           "== "
+           "'ZVY0000-0001' and e.dxf.insert.isclose((3000, 10000, 0))][0]\n"
+           "c = t.copy()\n"
+           "c.dxf.insert = " +
+           at + "\nmsp.add_entity(c)\n";
+}
+
+// Networks joined at odd points, pipes drawn in odd planes and looks, degenerate pipes: sized as the judge
+// reads what the user meant, or refused with a word; the user's objects under their handles.
+TEST(DrenixWaterE2e, OddJoinsAndPlanesBreakerRows) {
+    checkHandDrawn(
+        {
+            // Two pieces of the 2.NP pipe overlap from 1800 to 2200.
+            {"OverlappingCollinearPieces",
+             kTwoNpPipe + std::string("q = p.copy()\np.dxf.end = (2200, 10000)\nq.dxf.start = (1800, 10000)\n"
+                                      "msp.add_entity(q)\n"),
+             kTwoNpPipe + std::string("q = p.copy()\np.dxf.end = (2200, 10000)\nq.dxf.start = (2200, 10000)\n"
+                                      "msp.add_entity(q)\n"),
+             {{"S 2200.0,10000.0-3000.0,10000.0", "S 1800.0,10000.0-3000.0,10000.0"}},
+             true},
+            // The 2.NP pipe drawn on past its tap: a dead end beyond it.
+            {"PipeRunsPastTheTap",
+             kTwoNpPipe + std::string("p.dxf.end = (3500, 10000)\n"),
+             "\n",
+             {{"S 1000.0,10000.0-3000.0,10000.0", "S 1000.0,10000.0-3500.0,10000.0"}},
+             true},
+            // A copy of the 2.NP tap fed by a branch that ends on the 2.NP pipe's middle.
+            {"BranchJoinedAtAPipesMiddle",
+             twoNpTapCopiedTo("(2000, 9000)") +
+                 "e = msp.add_line((2000, 10000), (2000, 9000), dxfattribs={'layer': 'ZTI_VODOVOD'})\n"
+                 "e.set_xdata('TZB_DATA', [(1000, 'ZPS000000001')])\n",
+             "",
+             {},
+             false},
+            // A LINE's points are world points whatever its extrusion.
+            {"LinePipeWithExtrusionAlongMinusZ",
+             kTwoNpPipe + std::string("p.dxf.extrusion = (0, 0, -1)\n"),
+             "",
+             {},
+             false},
+            {"PipeOnALayerTurnedOff",
+             "doc.layers.add('VYPNUTO').off()\n" + kTwoNpPipe + "p.dxf.layer = 'VYPNUTO'\n",
+             "",
+             {},
+             false},
+            // A polyline pipe of a single vertex on the 2.NP pipe's middle.
+            {"PolylinePipeOfOneVertex",
+             "e = msp.add_lwpolyline([(2000, 10000)], dxfattribs={'layer': 'ZTI_VODOVOD'})\n"
+             "e.set_xdata('TZB_DATA', [(1000, 'ZPS000000001')])\n",
+             "\n",
+             {},
+             true,
+             {"S 2000.0,10000.0"}},
+            // The 2.NP pipe a red polyline 40 wide of lineweight 0.5 mm, the 1.NP one a green LINE.
+            {"PipesWithWidthAndColour",
+             twoNpPipeAs("q = msp.add_lwpolyline([(1000, 10000), (3000, 10000)], dxfattribs={'layer': "
+                         "'ZTI_VODOVOD', 'const_width': 40, 'color': 1, 'lineweight': 50})\n") +
+                 "c = [e for e in msp.query('LINE[layer==\"ZTI_VODOVOD\"]') if e.dxf.start.isclose((1000, 0, "
+                 "0)) and e.dxf.end.isclose((3000, 0, 0))][0]\n"
+                 "c.dxf.color = 3\n",
+             "",
+             {},
+             false},
+        },
+        4);
+    checkKept(
+        {
+            // The user's LINE along the 2.NP pipe with its extrusion along -Z (its points are world points).
+            {"UsersLineAlongMinusZOnAPipeGoesBack", kPickWater,
+             "msp.add_line((1000, 10000), (3000, 10000), dxfattribs={'layer': 'STENY', 'extrusion': (0, 0, "
+             "-1)})\n",
+             true, false},
+        },
+        1);
 }
 
 } // namespace drenixWaterE2e
