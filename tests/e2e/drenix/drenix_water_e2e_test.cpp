@@ -1818,7 +1818,9 @@ TEST(DrenixWaterE2e, DISABLED_HandDrawnNetworksLost) {
          {},
          kTapUnconnected},
         // The 2.NP hot pipe detouring across the cold pipe twice (no joint where they cross) written
-        // 20x2.8, not the 16x2.2 its mixer's 0.1 l/s needs (d 9.2).
+        // 20x2.8, not the 16x2.2 its mixer's 0.1 l/s needs (d 9.2). Not a loss: the detour's middle stretch
+        // runs beside the cold pipe, the same way and within 200, and takes its size as parallel pipes do;
+        // the judge here knows no parallel pipes. Both rows stay until it does.
         {"HotPipeCrossesTheColdPipeTwice",
          "p = [e for e in msp.query('LINE[layer==\"ZTI_VODOVOD\"]') if e.dxf.start.isclose((1300, 10300, "
          "0))][0]\n"
@@ -1829,8 +1831,7 @@ TEST(DrenixWaterE2e, DISABLED_HandDrawnNetworksLost) {
          "",
          {},
          false},
-        // The same detour kept clear of the cold pipe written 20x2.8 all the same: the detour, not the
-        // crossing, loses it.
+        // The same detour kept clear of the cold pipe (150 beside it): parallel all the same, 20x2.8.
         {"HotPipeDetoursWithoutCrossing",
          "p = [e for e in msp.query('LINE[layer==\"ZTI_VODOVOD\"]') if e.dxf.start.isclose((1300, 10300, "
          "0))][0]\n"
