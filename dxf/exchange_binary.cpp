@@ -248,10 +248,12 @@ int finishBinaryExchange() {
     if (givenBack.assembly)
         noteGivenBack(ents, at);
     givenBack.assembly = false;
-    // Nothing but picked objects given back, every one the hand-over would
-    // take: they never left the drawing, and nothing takes their place.
-    if (ents && !givenBack.records.empty() && int64_t(givenBack.records.size()) == ents->count() &&
-        heldRoundTrip() && heldRoundTrip()->holdsPicked() &&
+    // The output holds nothing but picked objects given back.
+    const bool onlyGivenBack =
+        ents && !givenBack.records.empty() && int64_t(givenBack.records.size()) >= ents->count();
+    // Every one the hand-over would take among them: they never left the
+    // drawing, and nothing takes their place.
+    if (onlyGivenBack && heldRoundTrip() && heldRoundTrip()->holdsPicked() &&
         heldRoundTrip()->replacesNone(givenBack.handles)) {
         binaryOutputMade = 0;
         givenBack = {};
@@ -275,7 +277,7 @@ int finishBinaryExchange() {
     }
     binaryOutputMade = 0;
     const OutputGivesBack gives{givenBack.handles, [&path] { return leaveOutGivenBack(path); },
-                                ents && int64_t(givenBack.records.size()) >= ents->count()};
+                                onlyGivenBack};
     const int result =
         insertIntoDrawing(nullptr, path.c_str(), !unitless, holdsEntities(binaryOutDb.get()),
                           eofBinNotInserted, started, true, givenBack.records.empty() ? nullptr : &gives);

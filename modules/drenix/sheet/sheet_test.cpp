@@ -213,6 +213,9 @@ TEST_F(Sheet, AnOkTheSettingsFileRefusesIsTold) {
     ini::writeString(dat, "GENERAL_PAGE", "COVER_SOFFIT", "40");
     const std::string before = plat::fs::readFile(dat).value_or("");
     ini::setReplaceHook([](const std::filesystem::path&) { return false; });
+    struct Refusing {
+        ~Refusing() { ini::setReplaceHook(nullptr); }
+    } refusing;
     for (const auto& [answer, told] : {std::pair{"set 1020 \"55\"\nok\n", true}, {"cancel\n", false}}) {
         script(sheetBlock + answer);
         const std::size_t boxes = plat::readMessageBoxRecords().size();
@@ -228,7 +231,6 @@ TEST_F(Sheet, AnOkTheSettingsFileRefusesIsTold) {
         }
         EXPECT_EQ(plat::fs::readFile(dat).value_or(""), before) << answer;
     }
-    ini::setReplaceHook(nullptr);
 }
 
 // Mended: a stored "waste and rain" stays when the computation page is shown.
