@@ -13,11 +13,13 @@
 #include "modules/drenix/shared/drenix_text.h"
 #include "modules/drenix/shared/tzb_element.h"
 #include "platform/dialog/afxwin.h"
+#include "platform/ini/profile.h"
 #include "platform/msgbox/msgbox.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace drenix {
@@ -485,12 +487,23 @@ RiserOutcome runSection(const std::vector<const resbuf_16*>& picked, const Riser
         // from the picked objects with the typed levels saved, which place
         // those floors, and the settings as the sheet left them.
         if (floorsOutOfOrder(doc)) {
+            // The run again reads the floors through this batch: the typed
+            // levels place them also where the file refuses the save (the
+            // sheet has told the user so).
+            char file[260] = {};
+            dataPath(file, "\\DAT\\Drenix.DAT");
+            std::optional<plat::ini::Batch> typed;
+            if (*file)
+                typed.emplace(file);
             doc.saveFloors();
             const PCutSettings chosen = *doc.settings;
             RiserSectionInput again = input;
             again.sheet = nullptr;
             again.settings = &chosen;
-            return runSection(picked, again, true);
+            const RiserOutcome outcome = runSection(picked, again, true);
+            if (typed)
+                typed->commit();
+            return outcome;
         }
     } else {
         selectProductLine(doc);

@@ -13,6 +13,7 @@
 #include "modules/drenix/section/section_drawing.h"
 #include "modules/drenix/shared/drenix_text.h"
 #include "modules/drenix/shared/tzb_element.h"
+#include "platform/fs/files.h"
 #include "platform/ini/profile.h"
 #include "platform/msgbox/msgbox.h"
 
@@ -170,34 +171,54 @@ TEST_F(RiserPipeline, OffsetAndTwoStackPlansDrawn) {
 // Levels typed on the floor page out of the floors' order: the run starts
 // again from the picked objects with the typed levels saved, without the
 // sheet and without a second warning, and draws the floors in their order;
-// the picked objects are made once, in one session.
+// the picked objects are made once, in one session. Where Drenix.DAT
+// refuses the save, the run again still places the floors by the levels
+// typed, not by the old ones the file holds.
 TEST_F(RiserPipeline, TypedLevelsReorderTheSection) {
-    ASSERT_NO_FATAL_FAILURE(read("riser_stack.dxf"));
-    int sheets = 0, draws = 0;
-    std::vector<std::string> drawn;
-    input.sheet = [&](PCutDocument& doc, double, double) {
-        ++sheets;
-        EXPECT_EQ(doc.floors.size(), 3u);
-        // The user puts the lowest floor above the second: 1.NP at 4000, 2.NP at 0.
-        doc.floors[0].level = 4000, doc.floors[0].levelTyped = true;
-        doc.floors[1].level = 0, doc.floors[1].levelTyped = true;
-        doc.floors[1].height = 4000;
-        return plat::IDOK;
-    };
-    input.draw = [&](PCutDocument& doc, const std::vector<std::unique_ptr<PCutNetwork>>& networks,
-                     void** api) {
-        ++draws;
-        for (const PCutFloor& f : doc.floors)
-            drawn.push_back(f.name + " " + millimetresText(f.level));
-        return drawSection(doc, networks, api);
-    };
-    ASSERT_EQ(drawRiserSection(picked, input), RiserOutcome::drawn) << ::testing::PrintToString(messages());
-    EXPECT_EQ(sheets, 1);
-    EXPECT_EQ(draws, 1);
-    EXPECT_EQ(drawn, (std::vector<std::string>{"2.NP 0", "1.NP 4000", "3.NP 7600"}));
-    EXPECT_EQ(fake_host::eofs, std::vector<int>{1});
-    EXPECT_EQ(fake_host::headers, 1);
-    EXPECT_TRUE(messages().empty()) << ::testing::PrintToString(messages());
+    const std::string dat = fake_host::profile + "\\DAT\\Drenix.DAT";
+    for (const bool refused : {true, false}) {
+        SCOPED_TRACE(refused ? "the file refuses the save" : "the file takes the save");
+        picked.clear();
+        fake_host::eofs.clear();
+        fake_host::headers = 0;
+        ASSERT_NO_FATAL_FAILURE(read("riser_stack.dxf"));
+        const std::string before = plat::fs::readFile(dat).value_or("");
+        if (refused)
+            plat::ini::setReplaceHook([](const std::filesystem::path&) { return false; });
+        struct Refusing {
+            ~Refusing() { plat::ini::setReplaceHook(nullptr); }
+        } refusing;
+        int sheets = 0, draws = 0;
+        std::vector<std::string> drawn;
+        input.sheet = [&](PCutDocument& doc, double, double) {
+            ++sheets;
+            EXPECT_EQ(doc.floors.size(), 3u);
+            // The user puts the lowest floor above the second: 1.NP at 4000, 2.NP at 0.
+            doc.floors[0].level = 4000, doc.floors[0].levelTyped = true;
+            doc.floors[1].level = 0, doc.floors[1].levelTyped = true;
+            doc.floors[1].height = 4000;
+            return plat::IDOK;
+        };
+        input.draw = [&](PCutDocument& doc, const std::vector<std::unique_ptr<PCutNetwork>>& networks,
+                         void** api) {
+            ++draws;
+            for (const PCutFloor& f : doc.floors)
+                drawn.push_back(f.name + " " + millimetresText(f.level));
+            return drawSection(doc, networks, api);
+        };
+        ASSERT_EQ(drawRiserSection(picked, input), RiserOutcome::drawn)
+            << ::testing::PrintToString(messages());
+        EXPECT_EQ(sheets, 1);
+        EXPECT_EQ(draws, 1);
+        EXPECT_EQ(drawn, (std::vector<std::string>{"2.NP 0", "1.NP 4000", "3.NP 7600"}));
+        EXPECT_EQ(fake_host::eofs, std::vector<int>{1});
+        EXPECT_EQ(fake_host::headers, 1);
+        EXPECT_TRUE(messages().empty()) << ::testing::PrintToString(messages());
+        if (refused)
+            EXPECT_EQ(plat::fs::readFile(dat).value_or(""), before);
+        else
+            EXPECT_EQ(plat::ini::readValue(dat, "FLOOR_INFO", "1.NP_LEVEL").value_or(""), "4000");
+    }
 }
 
 // Stored floor values outside the floor rule do not stop the section: each
