@@ -6,9 +6,13 @@
 // the dialog record); then each step is answered by each of the user's
 // actions instead: Esc, an empty Enter, Storno (Cancel), a second take, a
 // window that also catches objects of every kind on open, locked and frozen
-// layers, the CAD closed by its user (it saves as it closes) and its process
-// killed. After an action that turns the command down the user turns down
-// everything it asks after (Esc at every prompt, Storno in every dialog).
+// layers, the CAD closed by its user (it saves as it closes), its process
+// killed, and at a pick a window that gives the command nothing it can use
+// (empty space, only objects on locked and frozen layers, only a hatch and a
+// block; a pick a dialog started then comes back to that dialog and the user
+// picks again as the clean run does). After an action that turns the command
+// down the user turns down everything it asks after (Esc at every prompt,
+// Storno in every dialog).
 // Each run's saved drawing, compared by content (ezdxf, handles aside), must
 // be the drawing before or the clean run's result and nothing else, every
 // added object as it was; a message must not say that a file or a step of
@@ -157,6 +161,9 @@ const char* const kDescriptionPick = "string _W\nstring 4500,1400\nstring 7100,3
 
 // Nothing there: a window far away from everything.
 const char* const kEmptyPick = "string _W\nstring 900000,900000\nstring 900100,900100\nstring\n";
+
+// Where the useless windows look: far from every command's work and from the drawing's other objects.
+const Rect kApart{800000, 800000, 808000, 803000};
 
 // The row of the main job's registry that runs `exportName`, for a menu pick of "VXUA".
 std::string mainJobRegistryRowText(const std::string& exportName) {
@@ -665,8 +672,10 @@ std::string profileFolder() {
 }
 
 // The drawing of a scenario with the objects around its work, `inPick`
-// also objects in its picks' area.
-void makeDrawing(const Scenario& s, const fs::path& drawing, unsigned seed, bool inPick) {
+// also objects in its picks' area, `apart` (the kinds left out) objects in
+// kApart.
+void makeDrawing(const Scenario& s, const fs::path& drawing, unsigned seed, bool inPick,
+                 const std::optional<std::string>& apart) {
     fs::copy_file(vxtest::sourceDir() / "data" / "drawings" / s.drawing, drawing,
                   fs::copy_options::overwrite_existing);
     if (!s.prepare.empty())
@@ -681,6 +690,8 @@ void makeDrawing(const Scenario& s, const fs::path& drawing, unsigned seed, bool
     add(s.around, "X", "");
     if (inPick || s.pickHoldsObjects)
         add(s.pickArea, "W", s.consumes);
+    if (apart)
+        add(kApart, "W", *apart);
 }
 
 // What a scenario's command needs beside the drawing, in the session's runtime root.
@@ -749,11 +760,12 @@ std::string dialogNote(std::size_t page) {
 // `userCloses`, the CAD's user hears of each dialog page as it shows and
 // closes or kills the CAD in the middle of the command.
 Outcome runSession(const Scenario& s, const std::string& user, const std::string& dialogs, unsigned seed,
-                   bool inPick, bool userCloses, bool byHandle = false) {
+                   bool inPick, bool userCloses, bool byHandle = false,
+                   const std::optional<std::string>& apart = std::nullopt) {
     Outcome o;
     vxtest::TempRuntimeRoot root;
     const fs::path drawing = root.path() / "drawing.dxf";
-    makeDrawing(s, drawing, seed, inPick);
+    makeDrawing(s, drawing, seed, inPick, apart);
     o.before = contentOf(drawing);
     if (byHandle)
         o.beforeByHandle = contentOf(drawing, true);
@@ -779,8 +791,9 @@ Outcome runSession(const Scenario& s, const std::string& user, const std::string
                 e2e::tellCad(in, dialogNote(told + 1) + "\n");
             if (s.start == Start::roundTrip && !in.journal.empty()) {
                 // Each run from the menu item ends once: its result in (or its undo), and its last step, the
-                // pick's group let go, the command's end for a user who runs the next one.
-                static const std::regex pickGroupGoes("_-group\n_ex\nvornex_pick_[0-9]+_[0-9]+\n");
+                // pick's group let go, the command's end for a user who runs the next one (a second pick's
+                // group has a number after its name).
+                static const std::regex pickGroupGoes("_-group\n_ex\nvornex_pick_[0-9]+_[0-9]+(_[0-9]+)?\n");
                 std::size_t ends = 0, runEnds = 0;
                 bool inserted = false, ended = false, runEnded = false;
                 for (const auto& [kind, text] : vxcad::readJournal(in.journal)) {
@@ -920,9 +933,54 @@ std::pair<std::vector<SeenStep>, std::vector<SeenStep>> seenSteps(const Outcome&
 
 // ---- the user's actions
 
-enum class Action { esc, enter, storno, secondTake, window, closed, killed };
-const char* const kActionNames[] = {"Esc", "Enter", "Storno", "SecondTake", "Window", "Closed", "Killed"};
-constexpr int kActions = 7;
+// The last three answer a pick with a window that gives the command nothing
+// it can use: empty space, only objects on locked and frozen layers, only a
+// hatch and a block.
+enum class Action {
+    esc,
+    enter,
+    storno,
+    secondTake,
+    window,
+    closed,
+    killed,
+    uselessEmpty,
+    uselessLocked,
+    uselessKinds
+};
+const char* const kActionNames[] = {"Esc",    "Enter",  "Storno",       "SecondTake",    "Window",
+                                    "Closed", "Killed", "UselessEmpty", "UselessLocked", "UselessKinds"};
+constexpr int kActions = 10;
+
+bool useless(Action a) {
+    return a == Action::uselessEmpty || a == Action::uselessLocked || a == Action::uselessKinds;
+}
+
+// The kinds left out of the objects placed in kApart for the action, none placed where it has no value.
+std::optional<std::string> apartLeftOut(Action a) {
+    if (a == Action::uselessLocked)
+        return "";
+    if (a == Action::uselessKinds)
+        return "LINE LWPOLYLINE POLYLINE MTEXT TEXT DIMENSION";
+    return std::nullopt;
+}
+
+// The pick's answers of a useless action. kAddObjects puts its open layer's row in the bottom third of
+// the rectangle, the locked and frozen rows above it.
+std::string uselessPick(Action a) {
+    const double third = (kApart.y2 - kApart.y1) / 3;
+    const double y1 = a == Action::uselessLocked ? kApart.y1 + third : kApart.y1;
+    const double y2 = a == Action::uselessKinds ? kApart.y1 + third : kApart.y2;
+    char text[200];
+    std::snprintf(text, sizeof text, "string _C\nstring %.0f,%.0f\nstring %.0f,%.0f\nstring\n", kApart.x1, y1,
+                  kApart.x2, y2);
+    return a == Action::uselessEmpty ? kEmptyPick : text;
+}
+
+// A pick a dialog page's button started: the user comes back to that page.
+bool fromADialog(const Scenario& s, std::size_t k) {
+    return k > 0 && s.steps[k].kind == Step::pick && s.steps[k - 1].takesAPick;
+}
 
 // Whether a pick's answers pick anything.
 bool picks(const Step& step) {
@@ -945,6 +1003,12 @@ bool applies(Action a, const Step& step) {
         return (step.kind == Step::pick && picks(step)) || step.takesAPick;
     case Action::window:
         return step.kind == Step::pick && picks(step);
+    case Action::uselessEmpty:
+        // A pick that is itself a window over nothing is no other answer.
+        return step.kind == Step::pick && picks(step) && step.answer != kEmptyPick;
+    case Action::uselessLocked:
+    case Action::uselessKinds:
+        return step.kind == Step::pick && picks(step);
     default:
         return true;
     }
@@ -952,7 +1016,7 @@ bool applies(Action a, const Step& step) {
 
 // Whether, after the action, the user wants the command's result.
 bool wantsTheResult(Action a) {
-    return a == Action::secondTake || a == Action::window;
+    return a == Action::secondTake || a == Action::window || useless(a);
 }
 
 // Dialog blocks that cancel every page of these heads from here on.
@@ -1059,6 +1123,18 @@ Scripts caseScripts(const Scenario& s, std::size_t k, Action a) {
         break;
     case Action::window:
         out.user += windowOver(s.pickArea) + step.answer;
+        goesOn = true;
+        break;
+    case Action::uselessEmpty:
+    case Action::uselessLocked:
+    case Action::uselessKinds:
+        out.user += uselessPick(a);
+        // Back in the dialog, the user presses the button again and picks as the clean run does; a pick
+        // that is the command's own input has no second chance.
+        if (fromADialog(s, k)) {
+            out.dialogs += s.steps[k - 1].answer;
+            out.user += step.answer;
+        }
         goesOn = true;
         break;
     case Action::closed:
@@ -1237,6 +1313,20 @@ Verdict judge(const Scenario& s, std::size_t step, const Outcome& o, const Outco
         v.faults.push_back("the result is missing and nobody said why");
         v.summary.push_back("draws nothing and says nothing");
     }
+    // A useless pick a dialog started comes back to that dialog: one page more than the clean run shows.
+    if (useless(a) && fromADialog(s, step)) {
+        const auto shows = [](const Outcome& run) {
+            return std::count_if(run.dialogs.begin(), run.dialogs.end(), [](const plat::DialogRecord& r) {
+                return r.event == "show" && (r.templateId != 0 || !r.caption.empty());
+            });
+        };
+        if (shows(o) != shows(clean) + 1) {
+            v.faults.push_back("the dialog pages shown: " + std::to_string(shows(o)) + ", the clean run's " +
+                               std::to_string(shows(clean)) + " and the page the pick came back to");
+            v.summary.push_back("shows " + std::to_string(shows(o)) + " dialog pages, not " +
+                                std::to_string(shows(clean) + 1));
+        }
+    }
     for (const auto& [kind, text] : o.journal)
         if (kind == "script-timeout") {
             v.faults.push_back("the user waited in vain for " + text);
@@ -1314,6 +1404,37 @@ const std::map<std::string, const char*>& knownLosses() {
         {"host-CLineFAng 2:prompt Closed", "changed: against before: holds new 2 LINE@VXK_CARY"},
         {"host-CLineFAng 3:prompt Closed", "changed: against before: holds new 3 LINE@VXK_CARY"},
         {"host-CLineLine 3:prompt Closed", "changed: against before: holds new LINE@VXK_CARY"},
+        // The description round trips on a window over nothing, or over only a hatch and a block: the export
+        // finds nothing to describe, the groups end and the pick is let go, and no box says why.
+        {"combined 1:pick UselessEmpty", "unchanged: draws nothing and says nothing"},
+        {"combined 1:pick UselessKinds", "unchanged: draws nothing and says nothing"},
+        {"combined-sized 1:pick UselessEmpty", "unchanged: draws nothing and says nothing"},
+        {"combined-sized 1:pick UselessKinds", "unchanged: draws nothing and says nothing"},
+        {"single 1:pick UselessEmpty", "unchanged: draws nothing and says nothing"},
+        {"single 1:pick UselessKinds", "unchanged: draws nothing and says nothing"},
+        {"single-sized 1:pick UselessEmpty", "unchanged: draws nothing and says nothing"},
+        {"single-sized 1:pick UselessKinds", "unchanged: draws nothing and says nothing"},
+        // The same at the first run (its silent end leaves the dialog's Storno to the second run, which
+        // draws nothing) and at the run from the menu item again.
+        {"combined-twice 1:pick UselessEmpty", "unchanged: draws nothing and says nothing"},
+        {"combined-twice 1:pick UselessKinds", "unchanged: draws nothing and says nothing"},
+        {"combined-twice 3:pick UselessEmpty", "unchanged: draws nothing and says nothing"},
+        {"combined-twice 3:pick UselessKinds", "unchanged: draws nothing and says nothing"},
+        // After the U the second run on the useless window leaves the drawing before, silently.
+        {"combined-undone-again 3:pick UselessEmpty", "unchanged: draws nothing and says nothing"},
+        {"combined-undone-again 3:pick UselessKinds", "unchanged: draws nothing and says nothing"},
+        // The bubble an outside host calls, with no line picked: the bubble and a LEADER are drawn at
+        // (15,0), by the origin; on the locked-only window after a box that says the selection is empty.
+        {"host-bubble 1:pick UselessEmpty",
+         "changed: against the drawing before: holds new INSERT@VXBUBLINY, LEADER@VXBUBLINY"},
+        {"host-bubble 1:pick UselessLocked",
+         "changed: against the drawing before: holds new INSERT@VXBUBLINY, LEADER@VXBUBLINY"},
+        {"host-bubble 1:pick UselessKinds",
+         "changed: against the drawing before: holds new INSERT@VXBUBLINY, LEADER@VXBUBLINY"},
+        // The water supply and the riser on a window over nothing: the empty selection ends the command in
+        // silence (over only locked objects or only a hatch and a block a box says why).
+        {"water 1:pick UselessEmpty", "unchanged: draws nothing and says nothing"},
+        {"riser 1:pick UselessEmpty", "unchanged: draws nothing and says nothing"},
 
     };
     return losses;
@@ -1488,10 +1609,13 @@ TEST_P(UserActionsMatrix, TheDrawingIsBeforeOrTheResultAndNoMessageUntrue) {
         return;
     const Scripts sc = caseScripts(s, row.step, row.action);
     const Outcome o = runSession(s, sc.user, sc.dialogs, drawingSeed(), row.action == Action::window,
-                                 row.action == Action::closed || row.action == Action::killed);
+                                 row.action == Action::closed || row.action == Action::killed, false,
+                                 apartLeftOut(row.action));
     ASSERT_FALSE(HasFatalFailure());
     const Verdict v = judge(s, row.step, o, clean, row.action);
     std::printf("user actions case: %s: %s\n", row.label.c_str(), v.outcome.c_str());
+    for (const std::string& box : o.boxes)
+        std::printf("user actions case: %s: box: %s\n", row.label.c_str(), box.c_str());
     if (v.faults.empty())
         return;
     std::string faults, summary;
