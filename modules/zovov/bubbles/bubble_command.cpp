@@ -163,6 +163,7 @@ int RunBubbleCommand(std::uint64_t parent, int units, double scale, int colour, 
     // bubble the last LINE, a cut bubble the second line it cuts open.
     std::vector<const resbuf_16*> picked;
     int consumed = -1;
+    bool pointRead = false;
     bool refused = false;
     for (resbuf_16* object = host.alt_entnext(1); object; object = host.alt_entnext(0)) {
         const int index = static_cast<int>(picked.size());
@@ -174,7 +175,7 @@ int RunBubbleCommand(std::uint64_t parent, int units, double scale, int colour, 
         int read = 1;
         if (type <= 2) {
             if (text && std::strcmp(text, "POINT") == 0)
-                read = ReadPickedPoint(bubble, list);
+                pointRead = (read = ReadPickedPoint(bubble, list)) != 0;
         } else if (type <= 4) {
             if (text && std::strcmp(text, "LINE") == 0 && (read = ReadPickedLine(bubble, list)) != 0)
                 consumed = index;
@@ -185,6 +186,10 @@ int RunBubbleCommand(std::uint64_t parent, int units, double scale, int colour, 
         }
         refused = !read;
     }
+    // A pick without what the type stands on would put the bubble at the
+    // origin, labelling nothing: refused as a wrong pick is.
+    if (type <= 2 ? !pointRead : consumed < 0)
+        refused = true;
     if (refused) {
         char message[50];
         CopyBounded(message, sizeof message, ZovovText(13));

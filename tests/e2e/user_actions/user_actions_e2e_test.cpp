@@ -1423,14 +1423,6 @@ const std::map<std::string, const char*>& knownLosses() {
         // After the U the second run on the useless window leaves the drawing before, silently.
         {"combined-undone-again 3:pick UselessEmpty", "unchanged: draws nothing and says nothing"},
         {"combined-undone-again 3:pick UselessKinds", "unchanged: draws nothing and says nothing"},
-        // The bubble an outside host calls, with no line picked: the bubble and a LEADER are drawn at
-        // (15,0), by the origin; on the locked-only window after a box that says the selection is empty.
-        {"host-bubble 1:pick UselessEmpty",
-         "changed: against the drawing before: holds new INSERT@VXBUBLINY, LEADER@VXBUBLINY"},
-        {"host-bubble 1:pick UselessLocked",
-         "changed: against the drawing before: holds new INSERT@VXBUBLINY, LEADER@VXBUBLINY"},
-        {"host-bubble 1:pick UselessKinds",
-         "changed: against the drawing before: holds new INSERT@VXBUBLINY, LEADER@VXBUBLINY"},
         // The water supply and the riser on a window over nothing: the empty selection ends the command in
         // silence (over only locked objects or only a hatch and a block a box says why).
         {"water 1:pick UselessEmpty", "unchanged: draws nothing and says nothing"},

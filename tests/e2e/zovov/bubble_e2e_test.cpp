@@ -848,6 +848,26 @@ TakeRow takeRows[] = {
      "dialog 133\nset 1018 \"8\"\nset 1024 \"9\"\nok\n",
      {},
      {"before", "drawn:B"}},
+    // A take leaves objects on locked layers out of the pick, as every take did before: the bubble gets
+    // one line of its pair and is refused ("Nesprávné zadání."), not drawn at 0,0 away from both lines.
+    {"Type5PointingLineLocked",
+     lineA("a.dxf.layer='LOCKED'\n"),
+     "0",
+     "",
+     {select1, "select 2 2", "select 0 4", callOf(5)},
+     pickPair,
+     okPair5,
+     {},
+     {"before", "drawn:B"}},
+    {"Type5CutLineLocked",
+     "msp.query('LINE')[1].dxf.layer='LOCKED'\n",
+     "0",
+     "",
+     {select1, "select 2 2", "select 0 4", callOf(5)},
+     pickPair,
+     okPair5,
+     {},
+     {"before"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Takes, BubbleTakes, ::testing::ValuesIn(takeRows),
@@ -902,27 +922,6 @@ TakeRow lostTakeRows[] = {
      "dialog 130\nset 1018 \"4\"\ncancel\n" + okLeader,
      {},
      {"drawn:L"}},
-    // Loses: the pair is not handed to the bubble: it is drawn at 0,0, away from both lines, B kept.
-    // A take leaves objects on locked layers out of the pick, as every take did before.
-    {"Type5PointingLineLocked",
-     lineA("a.dxf.layer='LOCKED'\n"),
-     "0",
-     "",
-     {select1, "select 2 2", "select 0 4", callOf(5)},
-     pickPair,
-     okPair5,
-     {},
-     {"before", "drawn:B"}},
-    // Loses: the bubble is drawn at 0,0, away from both lines, and called done.
-    {"Type5CutLineLocked",
-     "msp.query('LINE')[1].dxf.layer='LOCKED'\n",
-     "0",
-     "",
-     {select1, "select 2 2", "select 0 4", callOf(5)},
-     pickPair,
-     okPair5,
-     {},
-     {"before"}},
     // Loses: the pair goes to the bubble in drawing order, not as picked: "invalid input", nothing drawn.
     // The CAD exports a selection in drawing order; so it did before the take.
     {"Type5CutLineDrawnFirst",
