@@ -88,7 +88,8 @@ const char* bubbleInserts = "vxposition3 VXBUBLINY 3 NUM1=1 6 ['VX_ASSOCDESC1']\
                             "vxposition4 VXBUBLINY 3 NUM1=8,NUM2=9 7 ['VX_ASSOCDESC1']\n";
 
 // Runs the six bubbles, each after its picks (none: nothing is picked), and
-// gives the saved drawing; the results must say every call drew its bubble.
+// gives the saved drawing; the results must say every call drew its bubble
+// (with nothing picked: that every call was refused before its dialog).
 fs::path runBubbles(const fs::path& folder, Picks picks) {
     const fs::path drawing = folder / "bubbles.dxf";
     std::string out;
@@ -123,8 +124,9 @@ fs::path runBubbles(const fs::path& folder, Picks picks) {
             }
         }
         calls.push_back("call Bubliny 1000 1 3 VXBUBLINY_ZOVOV Standard " + std::to_string(b.type));
-        want.push_back("Bubliny 1");
-        dialogs += "dialog " + std::to_string(b.dialog) + "\n" + b.texts + "ok\n";
+        want.push_back(picks == Picks::none ? "Bubliny 0" : "Bubliny 1");
+        if (picks != Picks::none)
+            dialogs += "dialog " + std::to_string(b.dialog) + "\n" + b.texts + "ok\n";
     }
     want.push_back("done");
     const fs::path dialogScript = folder / "bubble_dialogs.txt";
@@ -142,18 +144,21 @@ fs::path runBubbles(const fs::path& folder, Picks picks) {
     return run.drawing;
 }
 
-TEST(BubbleEndToEnd, WithNothingPickedEveryTypeStillLandsAtTheOrigin) {
+// Nothing picked: no type has what it stands on, so each is refused as a
+// wrong pick and no bubble lands at the origin labelling nothing.
+TEST(BubbleEndToEnd, WithNothingPickedEveryTypeIsRefused) {
     vxtest::TempRuntimeRoot root;
+    plat::readMessageBoxRecords();
     const fs::path drawing = runBubbles(root.path(), Picks::none);
-    // No labelled object: every bubble carries the same empty id, the cut
-    // lines run from the origin to the rims and on.
-    EXPECT_EQ(outside::ezdxf(drawing, bubbleSummary), std::string(bubbleInserts) +
-                                                          "ids 6 1\n"
-                                                          "LEADER 2 [3, 3] True\n"
-                                                          "LINE 10 [(0, 5), (0, 5), (5, 0), (5, 0)]\n"
-                                                          "blocks True True\n");
-    EXPECT_EQ(outside::ezdxf(drawing, "print(repr(msp.query('INSERT')[0].get_xdata('VX_ASSOCDESC1')))"),
-              "[DXFTag(1002, '{'), DXFTag(1000, ''), DXFTag(1002, '}')]\n");
+    // The drawing's own six lines and number blocks, nothing added.
+    EXPECT_EQ(outside::ezdxf(drawing, bubbleSummary), "ids 0 0\n"
+                                                      "LEADER 0 [] True\n"
+                                                      "LINE 6 []\n"
+                                                      "blocks True True\n");
+    std::vector<std::string> boxes;
+    for (const auto& box : plat::readMessageBoxRecords())
+        boxes.push_back(box.text);
+    EXPECT_EQ(boxes, std::vector<std::string>(6, plat::text::cp1250ToUtf8("Nespr\xe1vn\xe9 zad\xe1n\xed.")));
     EXPECT_EQ(outside::ezdxfAudit(drawing), "");
 }
 
