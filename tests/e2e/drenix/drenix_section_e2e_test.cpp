@@ -13,9 +13,11 @@
 #include "tests/e2e/drawing_content_testing.h"
 #include "tests/e2e/drenix_session_testing.h"
 #include "tests/support/picture_text.h"
+#include "tests/support/row_sample.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -636,5 +638,350 @@ INSTANTIATE_TEST_SUITE_P(
         GiveBack{"LevelNotANumber", "riser_stack.dxf", "point 40000,0\n", "", "Drenix.DAT", "nan"},
         GiveBack{"LevelOverflows", "riser_stack.dxf", "point 40000,0\n", "", "1.NP_LEVEL", "1e999"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A plan redrawn by hand, as ezdxf sees it: the edit's helpers over the pipes of riser_stack.dxf. Floor f's
+// pipes: the collector from the stand mark (0, y) to the WC (1500, y), the washbasin's branch from (500, y)
+// up to (500, y + 800), the shower's polyline from (1000, y) down to (1000, y - 900); y = 10000 f.
+constexpr const char* kRedraw = R"(
+import ezdxf, sys
+doc = ezdxf.readfile(sys.argv[1])
+msp = doc.modelspace()
+P = 'ZTI_KANALIZACE'
+if P not in doc.layers:
+    doc.layers.add(P)
+def ends(e):
+    if e.dxftype() == 'LINE':
+        return (e.dxf.start.x, e.dxf.start.y), (e.dxf.end.x, e.dxf.end.y)
+    p = e.get_points('xy')
+    return p[0], p[-1]
+def near(a, b):
+    return abs(a[0] - b[0]) < 1e-6 and abs(a[1] - b[1]) < 1e-6
+def pipe(a, b):
+    found = [e for e in msp.query('LINE LWPOLYLINE[layer=="%s"]' % P) if near(ends(e)[0], a) and near(ends(e)[1], b)]
+    assert len(found) == 1, (a, b)
+    return found[0]
+def collector(f):
+    return pipe((0, 10000 * f), (1500, 10000 * f))
+def basin(f):
+    return pipe((500, 10000 * f), (500, 10000 * f + 800))
+def shower(f):
+    return pipe((1000, 10000 * f), (1000, 10000 * f - 900))
+def element(code, at):
+    found = [e for e in msp.query('INSERT') if e.has_xdata('TZB_DATA') and
+             e.get_xdata('TZB_DATA')[0][1].startswith(code) and near((e.dxf.insert.x, e.dxf.insert.y), at)]
+    assert len(found) == 1, (code, at)
+    return found[0]
+def line(a, b, **look):
+    return msp.add_line(a, b, dxfattribs={'layer': P, **look})
+def lw(points, **look):
+    return msp.add_lwpolyline(points, dxfattribs={'layer': P, **look})
+def heavy(points, **look):
+    return msp.add_polyline2d(points, dxfattribs={'layer': P, **look})
+def gone(*entities):
+    for e in entities:
+        msp.delete_entity(e)
+y = 10000
+)";
+
+// Every object of the drawing under its handle with what it holds (as kContent reads it, and the heavy
+// polylines' vertices); with "strip" the plan's pipes (lines and polylines, which the command writes anew
+// with their DN) by what they hold but their handle and TZB_DATA. The layers' states.
+constexpr const char* kHeld = R"(
+import ezdxf, sys
+doc = ezdxf.readfile(sys.argv[1])
+strip = sys.argv[2] == 'strip'
+def val(v):
+    if isinstance(v, float):
+        return f'{round(v, 4) + 0.0:.4f}'
+    if isinstance(v, (tuple, list)) or hasattr(v, 'x'):
+        return '(' + ','.join(val(x) for x in v) + ')'
+    return str(v)
+PIPES = ('LINE', 'LWPOLYLINE', 'POLYLINE')
+def content(e, depth=0):
+    attrs = e.dxf.all_existing_dxf_attribs()
+    defaults = {'color': 256, 'linetype': 'BYLAYER'}
+    out = [e.dxftype()] + [f'{k}={val(v)}' for k, v in sorted(attrs.items())
+                           if k not in ('handle', 'owner', 'name') and not (k in defaults and defaults[k] == v)]
+    if e.dxftype() == 'LWPOLYLINE':
+        out.append('pts=' + val([tuple(p) for p in e.get_points('xyseb')]))
+    if e.dxftype() == 'POLYLINE':
+        out.append('vertices=' + '|'.join(content(v) for v in e.vertices))
+    if e.xdata:
+        for app in sorted(e.xdata.data.keys()):
+            if not (strip and app == 'TZB_DATA' and e.dxftype() in PIPES):
+                out.append(app + '=' + val([v for c, v in e.get_xdata(app)]))
+    if e.dxftype() == 'INSERT':
+        out.append('attribs=' + '|'.join(sorted(content(a, depth) for a in e.attribs)))
+        if depth < 3 and e.dxf.name in doc.blocks:
+            out.append('block=' + '|'.join(sorted(content(b, depth + 1) for b in doc.blocks[e.dxf.name])))
+    return ' '.join(out)
+def inPlan(e):
+    if e.dxftype() == 'LINE':
+        return max(e.dxf.start.x, e.dxf.end.x) < 20000
+    if e.dxftype() == 'LWPOLYLINE':
+        return max(p.x for p in e.vertices_in_wcs()) < 20000
+    return max(e.ocs().to_wcs(v.dxf.location).x for v in e.vertices) < 20000
+shapes = []
+for e in doc.modelspace():
+    if strip and e.dxftype() in PIPES:
+        if inPlan(e):
+            shapes.append(content(e))
+    else:
+        print('held', e.dxf.handle, content(e))
+for s in sorted(shapes):
+    print('shape', s)
+for l in doc.layers:
+    print('layer', l.dxf.name, l.dxf.color, l.dxf.flags)
+)";
+
+// The DN the plan's pipes carry where the generator's pipes run: at the middle and quarter points of each
+// of its pipes' straight pieces, every line or polyline (any kind, in the world) through the point, its DN
+// ("-" without), each DN once. And every plan pipe left without one.
+constexpr const char* kPlanDns = R"(
+import ezdxf, sys, math
+doc = ezdxf.readfile(sys.argv[1])
+def world(e):
+    t = e.dxftype()
+    if t == 'LINE':
+        return [e.dxf.start, e.dxf.end]
+    if t == 'LWPOLYLINE':
+        pts = list(e.vertices_in_wcs())
+    elif e.is_3d_polyline:
+        pts = [v.dxf.location for v in e.vertices]
+    else:
+        ocs, z = e.ocs(), e.dxf.elevation.z
+        pts = [ocs.to_wcs((v.dxf.location.x, v.dxf.location.y, z)) for v in e.vertices]
+    return pts + pts[:1] if (e.closed if t == 'LWPOLYLINE' else e.is_closed) else pts
+def dn(e):
+    if not e.has_xdata('TZB_DATA'):
+        return '-'
+    v = [t[1] for t in e.get_xdata('TZB_DATA')]
+    return dict(zip(v[1::2], v[2::2])).get('DN', '-')
+def on(p, a, b):
+    ax, ay, bx, by = a[0], a[1], b[0], b[1]
+    l2 = (bx - ax) ** 2 + (by - ay) ** 2
+    t = 0 if l2 == 0 else max(0, min(1, ((p[0] - ax) * (bx - ax) + (p[1] - ay) * (by - ay)) / l2))
+    return math.hypot(ax + t * (bx - ax) - p[0], ay + t * (by - ay) - p[1]) < 0.5
+plan = [(e, world(e)) for e in doc.modelspace().query('LINE LWPOLYLINE POLYLINE')]
+plan = [(e, w) for e, w in plan if max(p[0] for p in w) < 20000]
+for f in range(3):
+    y = 10000 * f
+    for a, b in [((0, y), (1500, y)), ((500, y), (500, y + 800)), ((1000, y), (1000, y - 500)),
+                 ((1000, y - 500), (1000, y - 900))]:
+        for k in (0.25, 0.5, 0.75):
+            p = (a[0] + k * (b[0] - a[0]), a[1] + k * (b[1] - a[1]))
+            dns = sorted({dn(e) for e, w in plan if any(on(p, u, v) for u, v in zip(w, w[1:]))})
+            print('dn-at', f'{p[0]:.0f},{p[1]:.0f}', ','.join(dns) or 'none')
+for e, w in plan:
+    if dn(e) == '-' and e.dxf.layer != 'VXREZPODLAZI':
+        print('bare', e.dxf.handle, e.dxftype(), e.dxf.layer)
+)";
+
+// A pipe network of riser_stack.dxf drawn by hand another way: Python over kRedraw.
+struct Redrawn {
+    const char* name;
+    std::string edit;
+    bool mayRefuse = false; // a refusal is true to the drawing (two pipes between the same points)
+};
+
+// The facts a section gives, to compare a redrawn plan's with the generator's.
+std::vector<std::string> sectionFacts(const std::string& read, const std::string& dns) {
+    std::vector<std::string> out;
+    for (const char* kind : {"floor", "stack", "flow", "capacity"})
+        for (const std::string& f : e2e::printedFacts(read, kind))
+            out.push_back(std::string(kind) + " " + f);
+    for (const char* kind : {"section-label", "plan-label", "section-fixture"}) {
+        std::vector<std::string> sorted = e2e::printedFacts(read, kind);
+        // A plan label by the stand mark to the millimetre: it goes by the collector's end, which may be off.
+        if (std::string(kind) == "plan-label")
+            for (std::string& l : sorted) {
+                const double x = std::atof(l.c_str()), y = std::atof(l.c_str() + l.find(',') + 1);
+                l = std::to_string(std::lround(x)) + "," + std::to_string(std::lround(y)) +
+                    l.substr(l.find(' '));
+            }
+        std::sort(sorted.begin(), sorted.end());
+        for (const std::string& f : sorted)
+            out.push_back(std::string(kind) + " " + f);
+    }
+    for (const char* kind : {"dn-at", "bare"})
+        for (const std::string& f : e2e::printedFacts(dns, kind))
+            out.push_back(std::string(kind) + " " + f);
+    return out;
+}
+
+// The "held" lines of `before` missing from `after`: objects gone or changed.
+std::vector<std::string> notHeld(const std::string& before, const std::string& after) {
+    const std::vector<std::string> now = e2e::printedFacts(after, "held");
+    const std::set<std::string> kept(now.begin(), now.end());
+    std::vector<std::string> lost;
+    for (const std::string& h : e2e::printedFacts(before, "held"))
+        if (!kept.count(h))
+            lost.push_back(h);
+    return lost;
+}
+
+// Each row against the generator's plan (read and saved by ezdxf as the rows are): the same section facts
+// and plan DNs, no message, every object of the user's under its handle as it was but for the pipes' DN
+// data, the layers as they were; or, where the row allows a refusal, the plan as it was and the message
+// printed.
+void checkRedrawn(const std::vector<Redrawn>& rows, std::size_t sample = SIZE_MAX) {
+    auto runOne = [](const std::string& edit, std::string& facts, std::string& said, std::string& before,
+                     std::string& after, std::string& plain) {
+        SectionSession s;
+        ASSERT_NO_FATAL_FAILURE(s.install(e2e::riserSectionUser("point 40000,0\n"), "riser_stack.dxf"));
+        e2e::runPython(
+            {"-c",
+             std::string(kRedraw) + edit + "\n" + e2e::content::kTableHandles + "doc.saveas(sys.argv[1])\n",
+             s.drawing_.string()});
+        before = e2e::runPython({"-c", kHeld, s.drawing_.string(), "strip"});
+        const std::string beforeWhole = e2e::runPython({"-c", kHeld, s.drawing_.string(), "whole"});
+        fs::remove(plat::messageBoxLogPath());
+        s.run();
+        EXPECT_EQ(e2e::journal(s.in_, "error"), std::vector<std::string>{}) << s.story();
+        const std::string read = s.read(), dns = e2e::runPython({"-c", kPlanDns, s.drawing_.string()});
+        facts.clear();
+        for (const std::string& f : sectionFacts(read, dns))
+            facts += f + "\n";
+        said.clear();
+        for (const auto& box : plat::readMessageBoxRecords())
+            said += box.text + "\n";
+        after = e2e::runPython({"-c", kHeld, s.drawing_.string(), "strip"});
+        plain = e2e::printedFacts(read, "stack").empty() ? std::string() : std::string("drawn");
+        if (plain.empty()) {
+            // Nothing drawn: the plan must be the one before, DN data and all.
+            const std::string whole = e2e::runPython({"-c", kHeld, s.drawing_.string(), "whole"});
+            EXPECT_EQ(notHeld(beforeWhole, whole), std::vector<std::string>{}) << "refused, yet changed";
+            EXPECT_EQ(e2e::printedFacts(whole, "held").size(), e2e::printedFacts(beforeWhole, "held").size());
+        }
+    };
+    std::string expected, expectedSaid, before, after, drawn;
+    ASSERT_NO_FATAL_FAILURE(runOne("", expected, expectedSaid, before, after, drawn));
+    ASSERT_EQ(drawn, "drawn") << expected;
+    ASSERT_EQ(expectedSaid, "");
+    ASSERT_EQ(notHeld(before, after), std::vector<std::string>{});
+    ASSERT_EQ(e2e::printedFacts(after, "shape"), e2e::printedFacts(before, "shape"));
+    std::vector<std::string> names;
+    for (const Redrawn& r : rows)
+        names.push_back(r.name);
+    for (std::size_t i : vxtest::sampledRows(names, sample)) {
+        const Redrawn& r = rows[i];
+        SCOPED_TRACE(r.name);
+        std::string facts, said;
+        ASSERT_NO_FATAL_FAILURE(runOne(r.edit, facts, said, before, after, drawn));
+        std::printf("[ %s ] %s%s%s", r.name, drawn.empty() ? "nothing drawn" : "drawn",
+                    said.empty() ? "\n" : ", said:\n", said.c_str());
+        if (drawn.empty() && !said.empty() && r.mayRefuse)
+            continue;
+        EXPECT_EQ(facts, expected);
+        EXPECT_EQ(said, "");
+        EXPECT_EQ(notHeld(before, after), std::vector<std::string>{});
+        EXPECT_EQ(e2e::printedFacts(after, "shape"), e2e::printedFacts(before, "shape"));
+        // The layers as they were; the command's own come beside them.
+        const std::vector<std::string> layersNow = e2e::printedFacts(after, "layer");
+        for (const std::string& l : e2e::printedFacts(before, "layer"))
+            EXPECT_NE(std::find(layersNow.begin(), layersNow.end(), l), layersNow.end()) << l;
+    }
+}
+
+// A plan whose pipes and elements are drawn another way than the generator draws them, the network the same:
+// the same section, the same DNs where the generator's pipes run, nothing of the user's lost. Two pipes
+// between the same two points may be refused as a loop.
+TEST(DrenixSectionE2e, RedrawnPlansGiveTheSameSection) {
+    checkRedrawn(
+        {
+            {"CollectorInThreeCollinearLines", "gone(collector(1))\nline((0, y), (600, y))\nline((600, y), "
+                                               "(900, y))\nline((900, y), (1500, y))\n"},
+            {"EveryPipeDrawnBackwards",
+             "for f in range(3):\n"
+             "    for e in (collector(f), basin(f)):\n"
+             "        e.dxf.start, e.dxf.end = e.dxf.end, e.dxf.start\n"
+             "    s = shower(f)\n"
+             "    s.set_points(list(reversed(s.get_points('xy'))), format='xy')\n"},
+            {"CollectorAsAPolyline", "gone(collector(1))\nlw([(0, y), (1500, y)])\n"},
+            {"CollectorAsAPolylineWithVerticesAtItsJoints",
+             "gone(collector(1))\nlw([(0, y), (500, y), (1000, y), (1500, y)])\n"},
+            // One polyline from the washbasin to the stand mark and back out along the collector to the WC.
+            {"OnePolylineBackThroughTheStandMark",
+             "gone(collector(1), basin(1))\nlw([(500, y + 800), (500, y), (0, y), (1500, y)])\n", true},
+            {"CollectorLineSeenFromBelow", "collector(1).dxf.extrusion = (0, 0, -1)\n"},
+            {"CollectorPolylineSeenFromBelow",
+             "gone(collector(1))\nlw([(0, y), (-1500, y)], extrusion=(0, 0, -1))\n"},
+            {"ShowerPolylineSeenFromBelow",
+             "gone(shower(1))\nlw([(-1000, y), (-1000, y - 500), (-1000, y - 900)], extrusion=(0, 0, -1))\n"},
+            {"CollectorLineInAFrontViewUcs", "collector(1).dxf.extrusion = (0, 1, 0)\n"},
+            {"PipeLayerSwitchedOff", "doc.layers.get(P).off()\n"},
+            {"BranchOnAnotherLayer", "doc.layers.add('KANAL_2NP')\nbasin(1).dxf.layer = 'KANAL_2NP'\n"},
+            {"BranchOnAnotherLayerSwitchedOff",
+             "doc.layers.add('KANAL_2NP').off()\nbasin(1).dxf.layer = 'KANAL_2NP'\n"},
+            {"BranchOnAFrozenLayer",
+             "doc.layers.add('KANAL_2NP').freeze()\nbasin(1).dxf.layer = 'KANAL_2NP'\n", true},
+            {"WcMirrored", "element('Z-WC', (1500, y)).dxf.xscale = -1\n"},
+            {"WcRotatedAndScaled",
+             "w = element('Z-WC', (1500, y))\nw.dxf.rotation = 90\nw.dxf.xscale = w.dxf.yscale = 2\n"},
+            {"StandMarkRotatedAndMirrored",
+             "m = element('Z-STO', (0, y))\nm.dxf.rotation = 180\nm.dxf.yscale = -1\n"},
+            {"CollectorATenthShortOfTheWc", "collector(1).dxf.end = (1499.9, y)\n"},
+            {"CollectorATenthFromTheStandMark", "collector(1).dxf.start = (0.1, y)\n"},
+            {"BranchDrawnTwice", "msp.add_entity(basin(1).copy())\n", true},
+            {"CollectorDrawnTwiceBackwards",
+             "c = collector(1).copy()\nc.dxf.start, c.dxf.end = c.dxf.end, c.dxf.start\nmsp.add_entity(c)\n",
+             true},
+            {"PipesWithALookOfTheirOwn",
+             "gone(collector(1))\nlw([(0, y), (1500, y)], const_width=40, color=1, lineweight=50)\n"
+             "b = basin(1)\nb.dxf.color = 3\nb.dxf.lineweight = 35\nb.dxf.thickness = 20\n"
+             "s = shower(1)\ns.set_points([(1000, y, 30, 10), (1000, y - 500, 10, 10), (1000, y - 900, 0, "
+             "0)], "
+             "format='xyse')\ns.dxf.true_color = 0x123456\n"},
+            {"CollectorPolylineWithARepeatedVertex",
+             "gone(collector(1))\nlw([(0, y), (750, y), (750, y), (1500, y)])\n"},
+        },
+        6);
+}
+
+// Redrawn plans the section does not read as the generator's drawing of them.
+TEST(DrenixSectionE2e, DISABLED_RedrawnPlansLost) {
+    checkRedrawn({
+        // two LINEs overlapping from 600 to 900: 2.NP WC and shower left out (said unconnected), the second
+        // piece without DN.
+        {"CollectorInOverlappingPieces",
+         "gone(collector(1))\nline((0, y), (900, y))\nline((600, y), (1500, y))\n", true},
+        // heavy 2D POLYLINE: 2.NP WC, washbasin and shower left out (said unconnected), no DN on it.
+        {"CollectorAsAHeavyPolyline", "gone(collector(1))\nheavy([(0, y), (500, y), (1500, y)])\n"},
+        // heavy 2D POLYLINE: 2.NP shower left out (said unconnected), no DN on it.
+        {"ShowerBranchAsAHeavyPolyline",
+         "gone(shower(1))\nheavy([(1000, y), (1000, y - 500), (1000, y - 900)])\n"},
+        // 3D POLYLINE at z 0: 2.NP WC, washbasin and shower left out (said unconnected).
+        {"CollectorAsA3dPolyline",
+         "gone(collector(1))\nmsp.add_polyline3d([(0, y, 0), (1500, y, 0)], dxfattribs={'layer': P})\n"},
+        // The washbasin's branch runs on along the collector to the WC in one polyline.
+        // 2.NP WC, washbasin and shower left out (said unconnected).
+        {"BranchAndCollectorInOnePolyline",
+         "gone(collector(1), basin(1))\nline((0, y), (500, y))\nlw([(500, y + 800), (500, y), (1500, y)])\n"},
+        // 2.NP WC and shower left out (said unconnected).
+        {"ShowerBranchRunsOnToTheWc", "gone(collector(1), shower(1))\nline((0, y), (1000, y))\n"
+                                      "lw([(1000, y - 900), (1000, y - 500), (1000, y), (1500, y)])\n"},
+        // One polyline from the washbasin down the collector and on to the shower: through two joints.
+        // 2.NP WC, washbasin and shower left out (said unconnected).
+        {"OnePolylineThroughTwoJoints",
+         "gone(collector(1), basin(1), shower(1))\nline((0, y), (500, y))\nline((1000, y), (1500, y))\n"
+         "lw([(500, y + 800), (500, y), (1000, y), (1000, y - 900)])\n"},
+        // heavy POLYLINE, extrusion (0,0,-1): 2.NP shower left out (said unconnected).
+        {"ShowerHeavyPolylineSeenFromBelow",
+         "gone(shower(1))\nheavy([(-1000, y), (-1000, y - 500), (-1000, y - 900)], extrusion=(0, 0, -1))\n"},
+        // Drawn under a front view's UCS where the collector was in the world.
+        // LWPOLYLINE, extrusion (0,1,0), same world points: 2.NP WC, washbasin and shower left out (said
+        // unconnected).
+        {"CollectorPolylineInAFrontViewUcs",
+         "gone(collector(1))\nlw([(0, 0), (-1500, 0)], elevation=y, extrusion=(0, 1, 0))\n"},
+        // no stack drawn (floors, labels are), all nine fixtures said unconnected, no pipe DN, stand marks
+        // and fixtures under new handles.
+        {"PipeLayerLocked", "doc.layers.get(P).lock()\n"},
+        // INSERT with extrusion (0,0,-1), same world point: 2.NP washbasin left out (said unconnected).
+        {"WashbasinSeenFromBelow", "u = element('Z-UMY', (500, y + 800))\nu.dxf.insert = (-500, y + "
+                                   "800)\nu.dxf.extrusion = (0, 0, -1)\n"},
+        // ends 0.1 mm short of the collector: 2.NP washbasin left out (said unconnected).
+        {"BranchATenthShortOfTheCollector", "basin(1).dxf.start = (500, y + 0.1)\n"},
+    });
+}
 
 } // namespace
