@@ -8,6 +8,7 @@
 #include "modules/drenix/water/water_testing.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -127,6 +128,94 @@ TEST_F(Scheme, ReadingSplitsAndDropsDuplicates) {
         EXPECT_EQ(lines, c.lines);
         EXPECT_EQ(polylines, c.polylines);
         EXPECT_EQ(inserts, c.inserts);
+    }
+}
+
+// A pipe polyline drawn in a plane of its own (under a view's UCS) lies
+// where the arbitrary-axis rule puts it in the world; where that is a plan
+// it is read there, and it goes back to the drawing as it was drawn.
+TEST_F(Scheme, PolylineInAPlaneOfItsOwnIsReadWhereItLies) {
+    using V = std::array<double, 3>;
+    auto cross = [](const V& a, const V& b) {
+        return V{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    };
+    auto dot = [](const V& a, const V& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+    auto unit = [&](const V& a) {
+        const double l = std::sqrt(dot(a, a));
+        return V{a[0] / l, a[1] / l, a[2] / l};
+    };
+    struct Case {
+        const char* name;
+        V normal;
+        V from, to;  // world points of the pipe; the polyline's own coordinates follow from them
+        bool inPlan; // read at its world points, else at its own coordinates
+    };
+    const Case cases[] = {
+        {"seen from below, raised", {0, 0, -1}, {1000, 500, 300}, {3000, 500, 300}, true},
+        {"under a front view's UCS", {0, 1, 0}, {1000, 10000, 0}, {3000, 10000, 0}, true},
+        {"under a side view's UCS", {1, 0, 0}, {2000, 0, 0}, {2000, 1500, 0}, true},
+        {"a normal twice unit, back to front", {0, -2, 0}, {1000, 700, 250}, {3000, 700, 250}, true},
+        {"tilted", {1, 1, 1}, {2000, 0, 400}, {1000, 1000, 400}, true},
+        {"tilted inside the 1/64 square", {0.01, 0.01, 1}, {2000, 0, 0}, {1000, 1000, 0}, true},
+        // Off a plan (a riser drawn in a front view): read in its own coordinates, as before.
+        {"rising under a front view's UCS", {0, 1, 0}, {1000, 10000, 0}, {1000, 10000, 1500}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const V n = unit(c.normal);
+        const V ax = unit(
+            cross(std::fabs(n[0]) < 1.0 / 64 && std::fabs(n[1]) < 1.0 / 64 ? V{0, 1, 0} : V{0, 0, 1}, n));
+        const V ay = cross(n, ax);
+        const double elevation = dot(c.from, n);
+        ASSERT_NEAR(dot(c.to, n), elevation, 1e-9);
+        const V a{dot(c.from, ax), dot(c.from, ay), 0}, b{dot(c.to, ax), dot(c.to, ay), 0};
+        const V& start = c.inPlan ? c.from : a;
+        const V& end = c.inPlan ? c.to : b;
+        Drawing drawing;
+        drawing.supply({c.from[0], c.from[1]});
+        drawing.tap({c.to[0], c.to[1]}, "1.NP");
+        resbuf_16* pipe = drawing.add(buildList(0, "LWPOLYLINE", 8, "ZTI_VODOVOD", 90, 2, 70, 0, 38,
+                                                elevation, 10, a.data(), 10, b.data(), 210, c.normal.data(),
+                                                1001, "TZB_DATA", 1000, Drawing::pipeCode('S').c_str(), -9));
+        fake_host::input.assign(drawing.lists.begin(), drawing.lists.end());
+        ConduitScheme s;
+        ASSERT_TRUE(s.init(&db));
+        ASSERT_TRUE(s.readSelection());
+        ASSERT_TRUE(s.connect());
+        ASSERT_EQ(s.pipes.size(), 1u);
+        EXPECT_NEAR(s.pipes[0]->startPoint().x, start[0], 1e-6);
+        EXPECT_NEAR(s.pipes[0]->startPoint().y, start[1], 1e-6);
+        EXPECT_NEAR(s.pipes[0]->endPoint().x, end[0], 1e-6);
+        EXPECT_NEAR(s.pipes[0]->endPoint().y, end[1], 1e-6);
+        ASSERT_TRUE(s.attachPipesToItems());
+        for (ConduitItem* item : s.items) {
+            if (c.inPlan) {
+                EXPECT_EQ(item->connectedPipes().size(), 1u) << item->elementId();
+            }
+        }
+        fake_host::clearMade();
+        ASSERT_TRUE(s.writeBack());
+        const auto drawn =
+            std::find_if(fake_host::made.begin(), fake_host::made.end(), [](const resbuf_16* l) {
+                return std::string(findGroup(l, 0)->value.text) == "LWPOLYLINE";
+            });
+        ASSERT_NE(drawn, fake_host::made.end());
+        auto geometry = [](const resbuf_16* l) {
+            std::vector<std::string> out;
+            for (const resbuf_16* g = l; g; g = g->next) {
+                char t[96];
+                if (g->code == 10 || g->code == 210)
+                    std::snprintf(t, sizeof t, "%d %.17g,%.17g,%.17g", g->code, g->value.point[0],
+                                  g->value.point[1], g->value.point[2]);
+                else if (g->code == 38)
+                    std::snprintf(t, sizeof t, "38 %.17g", g->value.real);
+                else
+                    continue;
+                out.emplace_back(t);
+            }
+            return out;
+        };
+        EXPECT_EQ(geometry(*drawn), geometry(pipe));
     }
 }
 

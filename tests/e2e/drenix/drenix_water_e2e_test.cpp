@@ -1842,14 +1842,6 @@ TEST(DrenixWaterE2e, DISABLED_HandDrawnNetworksLost) {
          "",
          {},
          false},
-        // The 2.NP pipe drawn under a front view's UCS (in the world where the line was) refused: the 2.NP
-        // tap "not connected to a pipe", the pipe "joins no branch".
-        {"PipeDrawnInAFrontViewUcs",
-         twoNpPipeAs("q = msp.add_lwpolyline([(-1000, 0), (-3000, 0)], dxfattribs={'layer': 'ZTI_VODOVOD', "
-                     "'elevation': 10000, 'extrusion': (0, 1, 0)})\n"),
-         "\n",
-         {{"S 1000.0,10000.0-3000.0,10000.0", "S -1000.0,0.0--3000.0,0.0"}},
-         false},
     });
 }
 
@@ -2047,6 +2039,15 @@ TEST(DrenixWaterE2e, OddJoinsAndPlanesBreakerRows) {
              {},
              true,
              {"S 2000.0,10000.0"}},
+            // The 2.NP pipe drawn under a front view's UCS, in the world where the line was; it goes back as
+            // drawn, in its own plane.
+            {"PipeDrawnInAFrontViewUcs",
+             twoNpPipeAs(
+                 "q = msp.add_lwpolyline([(-1000, 0), (-3000, 0)], dxfattribs={'layer': 'ZTI_VODOVOD', "
+                 "'elevation': 10000, 'extrusion': (0, 1, 0)})\n"),
+             "\n",
+             {{"S 1000.0,10000.0-3000.0,10000.0", "S -1000.0,0.0--3000.0,0.0"}},
+             false},
             // The 2.NP pipe a red polyline 40 wide of lineweight 0.5 mm, the 1.NP one a green LINE.
             {"PipesWithWidthAndColour",
              twoNpPipeAs("q = msp.add_lwpolyline([(1000, 10000), (3000, 10000)], dxfattribs={'layer': "
@@ -2058,7 +2059,7 @@ TEST(DrenixWaterE2e, OddJoinsAndPlanesBreakerRows) {
              {},
              false},
         },
-        4);
+        5);
     checkKept(
         {
             // The user's LINE along the 2.NP pipe with its extrusion along -Z (its points are world points).
