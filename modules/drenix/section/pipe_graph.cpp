@@ -2,6 +2,7 @@
 
 #include "Library16/entities/readers.h"
 #include "modules/drenix/shared/drenix_text.h"
+#include "modules/drenix/shared/entity_normaliser.h"
 
 #include <algorithm>
 #include <cmath>
@@ -110,7 +111,11 @@ const GcGeLineSeg2d* PipeGraph::addDrawnPipe(const resbuf_16* entity) {
     if (strcasecmp(type, "LWPOLYLINE") == 0) {
         GcGeCompositeCurve2d c;
         EntProps2D props;
-        if (!readPolyline2D(c, entity, &props))
+        // Drawn under a view's UCS: read where the plan shows it.
+        resbuf_16* plan = drenix::polylineInPlan(entity, doc_.exactTolerance.equalPoint());
+        const bool readable = readPolyline2D(c, plan ? plan : entity, &props);
+        freeResbufList(plan);
+        if (!readable)
             return nullptr;
         GcGeVoidPointerArray pieces;
         c.getCurveList(pieces);

@@ -8,6 +8,7 @@
 #include "varnadb/tzb_database.h"
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace drenix {
@@ -154,6 +155,56 @@ bool insertPlumbingTestElement() {
         return false;
     }
     return true;
+}
+
+resbuf_16* polylineInPlan(const resbuf_16* list, double tol) {
+    const resbuf_16* normal = findGroup(list, 210);
+    if (!normal || (normal->value.point[0] == 0 && normal->value.point[1] == 0 && normal->value.point[2] > 0))
+        return nullptr;
+    GcGeVector3d x, y, z;
+    if (!ocsBasis({normal->value.point[0], normal->value.point[1], normal->value.point[2]}, x, y, z))
+        return nullptr;
+    const resbuf_16* raised = findGroup(list, 38);
+    const GcGeVector3d lift = z * (raised ? raised->value.real : 0);
+    auto world = [&](double u, double v) { return x * u + y * v + lift; };
+    struct Vertex {
+        double u, v, bulge;
+    };
+    std::vector<Vertex> vertices;
+    for (const resbuf_16* g = list; g; g = g->next)
+        if (g->code == 10)
+            vertices.push_back({g->value.point[0], g->value.point[1], 0});
+        else if (g->code == 42 && !vertices.empty())
+            vertices.back().bulge = g->value.real;
+    std::optional<double> height;
+    auto level = [&](const GcGeVector3d& p) {
+        if (!height)
+            height = p.z;
+        return std::fabs(p.z - *height) <= tol;
+    };
+    // An arc's middle lies to the right of its chord for a positive bulge;
+    // a closed polyline's last arc runs back to the first vertex.
+    const resbuf_16* flags = findGroup(list, 70);
+    const bool closed = flags && (flags->value.i32 & 1);
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        const Vertex& a = vertices[i];
+        const Vertex& b = vertices[(i + 1) % vertices.size()];
+        const double h = a.bulge / 2;
+        const bool arc = a.bulge != 0 && (closed || i + 1 < vertices.size());
+        if (!level(world(a.u, a.v)) ||
+            (arc && !level(world((a.u + b.u) / 2 + h * (b.v - a.v), (a.v + b.v) / 2 - h * (b.u - a.u)))))
+            return nullptr;
+    }
+    resbuf_16* copy = removeGroups(copyResbufList(list), 210);
+    for (resbuf_16* g = copy; g; g = g->next) {
+        if (g->code == 10) {
+            const GcGeVector3d p = world(g->value.point[0], g->value.point[1]);
+            g->value.point[0] = p.x, g->value.point[1] = p.y, g->value.point[2] = 0;
+        } else if (g->code == 42 && z.z < 0) {
+            g->value.real = -g->value.real;
+        }
+    }
+    return copy;
 }
 
 } // namespace drenix

@@ -19,6 +19,13 @@ bool ocsBasis(const GcGeVector3d& normal, GcGeVector3d& x, GcGeVector3d& y, GcGe
 // A heap copy of the entity (from its group 0 on) in world coordinates; null
 // when it has no group 0 or its extrusion is not along the Z axis.
 resbuf_16* normaliseToWcs(const resbuf_16* entity);
+// A polyline drawn in a plane of its own (under a view's UCS) as the plan
+// shows it: a copy with its vertices taken to the world by the plane's axes
+// and no extrusion left, its bulges turned where the plane is seen from
+// below. Null when its own coordinates are world ones already, or when its
+// world points, its arcs' middles among them, do not lie in one horizontal
+// plane (within `tol`): such a polyline is read as it is.
+resbuf_16* polylineInPlan(const resbuf_16* list, double tol);
 // Removes and frees every node of the code; the new head (null when all went).
 resbuf_16* removeGroups(resbuf_16* list, int code);
 

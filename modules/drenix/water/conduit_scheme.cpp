@@ -89,62 +89,6 @@ bool isOnPipe(const ConduitPipe* p, const GcGePoint2d& at, const GcGeTol& tol) {
     return p->isArc() ? arcOf(p).isOn(at, tol) : p->curve()->isOn(at, tol);
 }
 
-// A pipe polyline drawn in a plane of its own (under a view's UCS) as the
-// plan shows it: a copy with its vertices taken to the world by the plane's
-// axes and no extrusion left, its bulges turned where the plane is seen
-// from below. Null when its own coordinates are world ones already, or when
-// its world points, its arcs' middles among them, do not lie in one
-// horizontal plane (within `tol`): such a polyline is read as it is.
-resbuf_16* waterPipeInPlan(const resbuf_16* list, double tol) {
-    const resbuf_16* normal = findGroup(list, 210);
-    if (!normal || (normal->value.point[0] == 0 && normal->value.point[1] == 0 && normal->value.point[2] > 0))
-        return nullptr;
-    GcGeVector3d x, y, z;
-    if (!ocsBasis({normal->value.point[0], normal->value.point[1], normal->value.point[2]}, x, y, z))
-        return nullptr;
-    const resbuf_16* raised = findGroup(list, 38);
-    const GcGeVector3d lift = z * (raised ? raised->value.real : 0);
-    auto world = [&](double u, double v) { return x * u + y * v + lift; };
-    struct Vertex {
-        double u, v, bulge;
-    };
-    std::vector<Vertex> vertices;
-    for (const resbuf_16* g = list; g; g = g->next)
-        if (g->code == 10)
-            vertices.push_back({g->value.point[0], g->value.point[1], 0});
-        else if (g->code == 42 && !vertices.empty())
-            vertices.back().bulge = g->value.real;
-    std::optional<double> height;
-    auto level = [&](const GcGeVector3d& p) {
-        if (!height)
-            height = p.z;
-        return std::fabs(p.z - *height) <= tol;
-    };
-    // An arc's middle lies to the right of its chord for a positive bulge;
-    // a closed polyline's last arc runs back to the first vertex.
-    const resbuf_16* flags = findGroup(list, 70);
-    const bool closed = flags && (flags->value.i32 & 1);
-    for (size_t i = 0; i < vertices.size(); ++i) {
-        const Vertex& a = vertices[i];
-        const Vertex& b = vertices[(i + 1) % vertices.size()];
-        const double h = a.bulge / 2;
-        const bool arc = a.bulge != 0 && (closed || i + 1 < vertices.size());
-        if (!level(world(a.u, a.v)) ||
-            (arc && !level(world((a.u + b.u) / 2 + h * (b.v - a.v), (a.v + b.v) / 2 - h * (b.u - a.u)))))
-            return nullptr;
-    }
-    resbuf_16* copy = removeGroups(copyResbufList(list), 210);
-    for (resbuf_16* g = copy; g; g = g->next) {
-        if (g->code == 10) {
-            const GcGeVector3d p = world(g->value.point[0], g->value.point[1]);
-            g->value.point[0] = p.x, g->value.point[1] = p.y, g->value.point[2] = 0;
-        } else if (g->code == 42 && z.z < 0) {
-            g->value.real = -g->value.real;
-        }
-    }
-    return copy;
-}
-
 } // namespace
 
 ConduitScheme::ConduitScheme() : tracked_("ConduitScheme", this) {
@@ -344,7 +288,7 @@ ConduitPipe* ConduitScheme::addPipe(const resbuf_16* list, const std::string& co
     read.clear();
     if (isType(entityType(list), "LWPOLYLINE")) {
         GcGeCompositeCurve2d curve;
-        resbuf_16* plan = waterPipeInPlan(list, exactTol.equalPoint());
+        resbuf_16* plan = polylineInPlan(list, exactTol.equalPoint());
         const bool readable = readPolyline2D(curve, plan ? plan : list, nullptr);
         freeResbufList(plan);
         if (!readable)

@@ -909,6 +909,9 @@ TEST(DrenixSectionE2e, RedrawnPlansGiveTheSameSection) {
             {"ShowerPolylineSeenFromBelow",
              "gone(shower(1))\nlw([(-1000, y), (-1000, y - 500), (-1000, y - 900)], extrusion=(0, 0, -1))\n"},
             {"CollectorLineInAFrontViewUcs", "collector(1).dxf.extrusion = (0, 1, 0)\n"},
+            // Drawn under a front view's UCS where the collector was in the world.
+            {"CollectorPolylineInAFrontViewUcs",
+             "gone(collector(1))\nlw([(0, 0), (-1500, 0)], elevation=y, extrusion=(0, 1, 0))\n"},
             {"PipeLayerSwitchedOff", "doc.layers.get(P).off()\n"},
             {"BranchOnAnotherLayer", "doc.layers.add('KANAL_2NP')\nbasin(1).dxf.layer = 'KANAL_2NP'\n"},
             {"BranchOnAnotherLayerSwitchedOff",
@@ -968,11 +971,6 @@ TEST(DrenixSectionE2e, DISABLED_RedrawnPlansLost) {
         // heavy POLYLINE, extrusion (0,0,-1): 2.NP shower left out (said unconnected).
         {"ShowerHeavyPolylineSeenFromBelow",
          "gone(shower(1))\nheavy([(-1000, y), (-1000, y - 500), (-1000, y - 900)], extrusion=(0, 0, -1))\n"},
-        // Drawn under a front view's UCS where the collector was in the world.
-        // LWPOLYLINE, extrusion (0,1,0), same world points: 2.NP WC, washbasin and shower left out (said
-        // unconnected).
-        {"CollectorPolylineInAFrontViewUcs",
-         "gone(collector(1))\nlw([(0, 0), (-1500, 0)], elevation=y, extrusion=(0, 1, 0))\n"},
         // no stack drawn (floors, labels are), all nine fixtures said unconnected, no pipe DN, stand marks
         // and fixtures under new handles.
         {"PipeLayerLocked", "doc.layers.get(P).lock()\n"},
