@@ -686,16 +686,8 @@ y = 10000
 // Every object of the drawing under its handle with what it holds (as kContent reads it, and the heavy
 // polylines' vertices); with "strip" the plan's pipes (lines and polylines, which the command writes anew
 // with their DN) by what they hold but their handle and TZB_DATA. The layers' states.
-constexpr const char* kHeld = R"(
-import ezdxf, sys
-doc = ezdxf.readfile(sys.argv[1])
+const std::string kHeld = std::string(e2e::content::kReadDrawing) + R"(
 strip = sys.argv[2] == 'strip'
-def val(v):
-    if isinstance(v, float):
-        return f'{round(v, 4) + 0.0:.4f}'
-    if isinstance(v, (tuple, list)) or hasattr(v, 'x'):
-        return '(' + ','.join(val(x) for x in v) + ')'
-    return str(v)
 PIPES = ('LINE', 'LWPOLYLINE', 'POLYLINE')
 def content(e, depth=0):
     attrs = e.dxf.all_existing_dxf_attribs()
