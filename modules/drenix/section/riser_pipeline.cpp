@@ -457,7 +457,10 @@ RiserOutcome runSection(const std::vector<const resbuf_16*>& picked, const Riser
     LoopWalk walk;
     if (!graph.assemble(walk))
         return abandon(RiserOutcome::pipeLoop, moduleText(textPipeLoop));
-    if (!graph.hasTree()) {
+    // Without a drawn pipe (none picked, or all on a locked layer the pick
+    // leaves out) the stand marks give no stack and no fixture is connected.
+    const bool anyPipe = std::any_of(kept.begin(), kept.end(), [](const Kept& k) { return k.curve; });
+    if (!graph.hasTree() || !anyPipe) {
         // A database without items gives no stand and no fixture, whatever was picked.
         const std::string noItems = databaseWithoutItemsText(DatabaseUser::riserSection);
         return abandon(RiserOutcome::noTree, noItems.empty() ? moduleText(textNoTree) : noItems);
@@ -551,18 +554,22 @@ RiserOutcome runSection(const std::vector<const resbuf_16*>& picked, const Riser
             replaced.push_back(kept[i].entity);
         }
     // The erase comes after every prompt: a CAD closed at one saves the drawing whole.
-    if (!input.handOver(replaced))
+    // With nothing to write anew nothing is handed over: the user's objects
+    // stay as they are, under their handles, and only the section is written.
+    const bool handing = !replaced.empty();
+    if (handing && !input.handOver(replaced))
         return RiserOutcome::notHandedOver;
-    taken = true;
+    taken = handing;
     if (!beginOutput())
         return abandon(RiserOutcome::noOutput, moduleText(textDrawingFailed));
     OutputTally tally;
     CountedOutput counted(tally);
     auto make = service<export2d::slotAltEntMakeBin>();
     LeftPicked left;
-    for (size_t i = 0; i < kept.size(); ++i)
-        if (!left(kept[i].entity))
-            make(sized[i] ? sized[i].get() : kept[i].entity);
+    if (handing)
+        for (size_t i = 0; i < kept.size(); ++i)
+            if (!left(kept[i].entity))
+                make(sized[i] ? sized[i].get() : kept[i].entity);
     const int keptMade = tally.made;
     // Anything refused, or a section of nothing: the session is cancelled and
     // the host gives the picked objects back.
@@ -573,6 +580,8 @@ RiserOutcome runSection(const std::vector<const resbuf_16*>& picked, const Riser
     // A section the host could not write is not drawn: the picked objects are
     // asked back, and the message names the file rather than a drawing it did not check.
     if (finishOutput() < 0) {
+        if (!taken)
+            return abandon(RiserOutcome::drawingFailed, moduleText(textNotWritten));
         abandon(RiserOutcome::drawingFailed, {});
         tellOutputUnwritten(back);
         return RiserOutcome::drawingFailed;

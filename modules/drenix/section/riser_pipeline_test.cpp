@@ -398,6 +398,17 @@ INSTANTIATE_TEST_SUITE_P(
                                    in.draw = [](PCutDocument&, const auto&, void**) { return true; };
                                },
                                RiserOutcome::drawingFailed, "nepoda\xC5\x99ilo nakreslit"},
+                      // Every pipe out of the pick, as a locked pipe layer leaves them: the stand
+                      // marks give no stack, so no section of floors alone with every fixture unconnected.
+                      GiveBack{"EveryPipeLeftOut", "riser_stack.dxf",
+                               [](RiserPipeline& t, RiserSectionInput&) {
+                                   std::erase_if(t.picked, [](const resbuf_16* e) {
+                                       return textOf(e, 0) == "LINE" || textOf(e, 0) == "LWPOLYLINE";
+                                   });
+                               },
+                               RiserOutcome::noTree,
+                               "nelze sestavit \xC5\xBE\xC3\xA1"
+                               "dnou stoupa\xC4\x8Dku"},
                       GiveBack{"NoOutputSession", "riser_stack.dxf",
                                [](RiserPipeline&, RiserSectionInput&) {
                                    fake_host::table.slots[export2d::slotDxfHeaderBin] = nullptr;
@@ -540,6 +551,73 @@ TEST_F(RiserPipeline, CommandErasesOnlyAfterItsLastPrompt) {
         ASSERT_GT(fake_host::made.size(), picked.size());
         for (size_t i = 0; i < picked.size(); ++i)
             EXPECT_EQ(textOf(fake_host::made[i], 0), textOf(picked[i], 0));
+    }
+}
+
+// The command takes out of the drawing only what its output writes anew. A
+// pick with no pipe to size and no old label (the plan's stand marks and
+// fixtures with a wall line, the pipe layer locked) leaves every picked
+// object in the drawing under its handle and writes the section alone; where
+// that write fails, the user hears that nothing was inserted, with no undo
+// sent and no claim that one gave anything back.
+TEST_F(RiserPipeline, CommandTakesOutOnlyWhatItWritesAnew) {
+    CUseDrenixRes resources;
+    ASSERT_NO_FATAL_FAILURE(read("riser_stack.dxf"));
+    const std::vector<const resbuf_16*> plan = picked;
+    std::vector<const resbuf_16*> elements;
+    for (const resbuf_16* e : plan)
+        if (textOf(e, 0) == "INSERT")
+            elements.push_back(e);
+    ASSERT_EQ(elements.size(), 12u);
+    double a[3] = {-5000, -5000, 0}, b[3] = {-1000, -5000, 0};
+    extra.push_back(buildList(0, "LINE", 8, "STENY", 10, a, 11, b, LIST_END));
+    elements.push_back(extra.back());
+    const std::string notInserted = "objekty nebyly vlo\xC5\xBE"
+                                    "eny",
+                      undone = "krokem Zp\xC4\x9Bt";
+    struct Case {
+        const char* name;
+        std::vector<const resbuf_16*> pick;
+        bool written;           // the output file goes in
+        bool erased;            // picked objects taken out for the output
+        size_t writtenAsPicked; // picked objects written again as they were
+    } cases[] = {
+        {"PlanPipesSized", plan, true, true, 12},
+        {"NothingToWriteAnew", elements, true, false, 0},
+        {"NothingToWriteAnewUnwritten", elements, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake_host::clearMade();
+        fake_host::input = c.pick;
+        fake_host::cursor = 0;
+        fake_host::picks = {{{40000, 0, 0}}};
+        fake_host::recordSteps();
+        if (!c.written)
+            fake_host::eofResult = -1;
+        messages();
+        EXPECT_EQ(runRiserSection(), c.written ? 0 : -2);
+        const std::vector<std::string>& steps = fake_host::steps;
+        EXPECT_EQ(std::count(steps.begin(), steps.end(), "select 0 4"), c.erased ? 1 : 0)
+            << ::testing::PrintToString(steps);
+        ASSERT_GE(steps.size(), 2u);
+        EXPECT_EQ(std::vector<std::string>(steps.end() - 2, steps.end()),
+                  (std::vector<std::string>{"header", "eof 1"}));
+        if (!c.erased)
+            for (const std::string& s : steps)
+                EXPECT_NE(s.rfind("send", 0), 0u) << s; // neither a crossing to erase by nor a U
+        size_t asPicked = 0;
+        for (const resbuf_16* e : c.pick)
+            asPicked += std::any_of(fake_host::made.begin(), fake_host::made.end(),
+                                    [&](const resbuf_16* m) { return describe(m) == describe(e); });
+        EXPECT_EQ(asPicked, c.writtenAsPicked);
+        EXPECT_GT(fake_host::made.size(), asPicked) << "the section";
+        if (c.written)
+            continue;
+        const std::vector<std::string> said = messages();
+        ASSERT_FALSE(said.empty());
+        EXPECT_NE(said.back().find(notInserted), std::string::npos) << said.back();
+        EXPECT_EQ(said.back().find(undone), std::string::npos) << said.back();
     }
 }
 

@@ -927,6 +927,8 @@ TEST(DrenixSectionE2e, RedrawnPlansGiveTheSameSection) {
              "s = shower(1)\ns.set_points([(1000, y, 30, 10), (1000, y - 500, 10, 10), (1000, y - 900, 0, "
              "0)], "
              "format='xyse')\ns.dxf.true_color = 0x123456\n"},
+            // Every pipe left out of the pick: refused as giving no stack, the plan as it was.
+            {"PipeLayerLocked", "doc.layers.get(P).lock()\n", true},
             {"CollectorPolylineWithARepeatedVertex",
              "gone(collector(1))\nlw([(0, y), (750, y), (750, y), (1500, y)])\n"},
         },
@@ -963,9 +965,6 @@ TEST(DrenixSectionE2e, DISABLED_RedrawnPlansLost) {
         // heavy POLYLINE, extrusion (0,0,-1): 2.NP shower left out (said unconnected).
         {"ShowerHeavyPolylineSeenFromBelow",
          "gone(shower(1))\nheavy([(-1000, y), (-1000, y - 500), (-1000, y - 900)], extrusion=(0, 0, -1))\n"},
-        // no stack drawn (floors, labels are), all nine fixtures said unconnected, no pipe DN, stand marks
-        // and fixtures under new handles.
-        {"PipeLayerLocked", "doc.layers.get(P).lock()\n"},
         // INSERT with extrusion (0,0,-1), same world point: 2.NP washbasin left out (said unconnected).
         {"WashbasinSeenFromBelow", "u = element('Z-UMY', (500, y + 800))\nu.dxf.insert = (-500, y + "
                                    "800)\nu.dxf.extrusion = (0, 0, -1)\n"},
