@@ -52,8 +52,8 @@ struct RiserSectionInput {
     // it draws anew) out of the drawing, right before the output opens and
     // after the last prompt; false: they stay (or are given back) and
     // nothing is drawn. A run abandoned before it gives nothing back. The
-    // kept objects it left in the drawing (leftPicked) are not written.
-    // Required.
+    // kept objects it left in the drawing (leftPicked) are not written. Not
+    // called when nothing is written anew: the picked objects stay. Required.
     std::function<bool(const std::vector<const resbuf_16*>& replaced)> handOver;
 };
 
