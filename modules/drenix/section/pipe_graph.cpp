@@ -80,17 +80,23 @@ void trimOverlaps(std::vector<std::unique_ptr<DrawnPipe>>& drawn, const GcGeTol&
     });
 }
 
-// A polyline's vertex where another drawn pipe meets it is a joint as if the
-// polyline were separate lines: its segments there stop continuing each
-// other as one drawn run.
+// A polyline's vertex where it turns and another drawn pipe meets it is a
+// joint as if the polyline were separate lines: its segments there stop
+// continuing each other as one drawn run.
 void cutPolylinesAtJoints(std::vector<std::unique_ptr<DrawnPipe>>& drawn, const GcGeTol& tol) {
     // Per polyline, the indices of its segments after which it is cut.
     std::map<const std::vector<const GcGeLineSeg2d*>*, std::set<size_t>> cuts;
+    // A polyline going straight on through the vertex runs through the joint as one line would.
+    auto straightOn = [](const GcGeLineSeg2d& a, const GcGeLineSeg2d& b) {
+        const GcGeVector2d u = a.endPoint() - a.startPoint(), v = b.endPoint() - b.startPoint();
+        return !u.isZeroLength() && !v.isZeroLength() && u.dotProduct(v) > 0 &&
+               std::fabs(u.normal().crossProduct(v.normal())) < 1e-6;
+    };
     auto meetAt = [&](const DrawnPipe& poly, const DrawnPipe& other) {
         const auto& sib = *poly.siblings;
         for (size_t k = 0; k + 1 < sib.size(); ++k)
             if (sib[k]->endPoint().isEqualTo(sib[k + 1]->startPoint(), tol) &&
-                other.curve->isOn(sib[k]->endPoint(), tol))
+                !straightOn(*sib[k], *sib[k + 1]) && other.curve->isOn(sib[k]->endPoint(), tol))
                 cuts[&sib].insert(k);
     };
     forNearDrawnPairs(drawn, tol.equalPoint(), [&](DrawnPipe& x, DrawnPipe& y) {
