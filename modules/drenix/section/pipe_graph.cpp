@@ -37,6 +37,91 @@ Box boxOf(const PCutPipe& p, bool ends) {
     return b;
 }
 
+// The pairs of drawn segments from different lines or polylines whose boxes
+// come within `reach` of each other, by a sweep along x.
+template <class Visit>
+void forNearDrawnPairs(const std::vector<std::unique_ptr<DrawnPipe>>& drawn, double reach, Visit visit) {
+    std::vector<std::pair<Box, size_t>> boxes;
+    for (size_t k = 0; k < drawn.size(); ++k) {
+        Box b;
+        b.take(drawn[k]->curve->startPoint()), b.take(drawn[k]->curve->endPoint());
+        boxes.emplace_back(b.grown(reach), k);
+    }
+    if (std::any_of(boxes.begin(), boxes.end(), [](const auto& b) { return b.first.wild; }))
+        return;
+    std::sort(boxes.begin(), boxes.end(),
+              [](const auto& a, const auto& b) { return a.first.x0 < b.first.x0; });
+    for (size_t i = 0; i < boxes.size(); ++i)
+        for (size_t j = i + 1; j < boxes.size() && boxes[j].first.x0 <= boxes[i].first.x1; ++j)
+            if (!boxes[i].first.apart(boxes[j].first) &&
+                drawn[boxes[i].second]->siblings != drawn[boxes[j].second]->siblings)
+                visit(*drawn[std::min(boxes[i].second, boxes[j].second)],
+                      *drawn[std::max(boxes[i].second, boxes[j].second)]);
+}
+
+// A later segment lying partly over an earlier collinear one keeps only the
+// part beyond it: the overlap is one run, not a second pipe beside it.
+void trimOverlaps(std::vector<std::unique_ptr<DrawnPipe>>& drawn, const GcGeTol& tol) {
+    const double least = 100 * tol.equalPoint();
+    forNearDrawnPairs(drawn, tol.equalPoint(), [&](DrawnPipe& first, DrawnPipe& later) {
+        GcGeLineSeg2d& a = *first.curve;
+        GcGeLineSeg2d& b = *later.curve;
+        for (bool fromStart : {true, false}) {
+            const GcGePoint2d inside = fromStart ? b.startPoint() : b.endPoint();
+            const GcGePoint2d outside = fromStart ? b.endPoint() : b.startPoint();
+            if (!a.isOn(inside, tol) || a.isOn(outside, tol))
+                continue;
+            for (const GcGePoint2d& aEnd : {a.startPoint(), a.endPoint()})
+                if (b.isOn(aEnd, tol) && aEnd.distanceTo(inside) > least &&
+                    aEnd.distanceTo(outside) > least) {
+                    fromStart ? b.set(aEnd, outside) : b.set(outside, aEnd);
+                    return;
+                }
+        }
+    });
+}
+
+// A polyline's vertex where it turns and another drawn pipe meets it is a
+// joint as if the polyline were separate lines: its segments there stop
+// continuing each other as one drawn run.
+void cutPolylinesAtJoints(std::vector<std::unique_ptr<DrawnPipe>>& drawn, const GcGeTol& tol) {
+    // Per polyline, the indices of its segments after which it is cut.
+    std::map<const std::vector<const GcGeLineSeg2d*>*, std::set<size_t>> cuts;
+    // A polyline going straight on through the vertex runs through the joint as one line would.
+    auto straightOn = [](const GcGeLineSeg2d& a, const GcGeLineSeg2d& b) {
+        const GcGeVector2d u = a.endPoint() - a.startPoint(), v = b.endPoint() - b.startPoint();
+        return !u.isZeroLength() && !v.isZeroLength() && u.dotProduct(v) > 0 &&
+               std::fabs(u.normal().crossProduct(v.normal())) < 1e-6;
+    };
+    auto meetAt = [&](const DrawnPipe& poly, const DrawnPipe& other) {
+        const auto& sib = *poly.siblings;
+        for (size_t k = 0; k + 1 < sib.size(); ++k)
+            if (sib[k]->endPoint().isEqualTo(sib[k + 1]->startPoint(), tol) &&
+                !straightOn(*sib[k], *sib[k + 1]) && other.curve->isOn(sib[k]->endPoint(), tol))
+                cuts[&sib].insert(k);
+    };
+    forNearDrawnPairs(drawn, tol.equalPoint(), [&](DrawnPipe& x, DrawnPipe& y) {
+        if (x.siblings->size() > 1)
+            meetAt(x, y);
+        if (y.siblings->size() > 1)
+            meetAt(y, x);
+    });
+    for (const auto& [sib, after] : cuts) {
+        std::vector<std::shared_ptr<std::vector<const GcGeLineSeg2d*>>> parts(1);
+        parts.back() = std::make_shared<std::vector<const GcGeLineSeg2d*>>();
+        for (size_t k = 0; k < sib->size(); ++k) {
+            parts.back()->push_back((*sib)[k]);
+            if (after.count(k))
+                parts.push_back(std::make_shared<std::vector<const GcGeLineSeg2d*>>());
+        }
+        for (const auto& part : parts)
+            for (const GcGeLineSeg2d* c : *part)
+                for (auto& d : drawn)
+                    if (d->curve.get() == c)
+                        d->siblings = part;
+    }
+}
+
 } // namespace
 
 PipeList PipeGraph::ptrs() const {
@@ -254,6 +339,8 @@ bool PipeGraph::buildPipes() {
             graph.extentsKept_ = false;
         }
     } forget{*this};
+    trimOverlaps(drawnPipes, doc_.linkTolerance);
+    cutPolylinesAtJoints(drawnPipes, doc_.linkTolerance);
     bool took = true;
     while (!drawnPipes.empty() && took) {
         took = false;

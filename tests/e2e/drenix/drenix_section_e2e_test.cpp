@@ -881,6 +881,9 @@ void checkRedrawn(const std::vector<Redrawn>& rows, std::size_t sample = SIZE_MA
 TEST(DrenixSectionE2e, RedrawnPlansGiveTheSameSection) {
     checkRedrawn(
         {
+            // Two lines overlapping from 600 to 900 are one run.
+            {"CollectorInOverlappingPieces",
+             "gone(collector(1))\nline((0, y), (900, y))\nline((600, y), (1500, y))\n"},
             {"CollectorInThreeCollinearLines", "gone(collector(1))\nline((0, y), (600, y))\nline((600, y), "
                                                "(900, y))\nline((900, y), (1500, y))\n"},
             {"EveryPipeDrawnBackwards",
@@ -938,10 +941,6 @@ TEST(DrenixSectionE2e, RedrawnPlansGiveTheSameSection) {
 // Redrawn plans the section does not read as the generator's drawing of them.
 TEST(DrenixSectionE2e, DISABLED_RedrawnPlansLost) {
     checkRedrawn({
-        // two LINEs overlapping from 600 to 900: 2.NP WC and shower left out (said unconnected), the second
-        // piece without DN.
-        {"CollectorInOverlappingPieces",
-         "gone(collector(1))\nline((0, y), (900, y))\nline((600, y), (1500, y))\n", true},
         // heavy 2D POLYLINE: 2.NP WC, washbasin and shower left out (said unconnected), no DN on it.
         {"CollectorAsAHeavyPolyline", "gone(collector(1))\nheavy([(0, y), (500, y), (1500, y)])\n"},
         // heavy 2D POLYLINE: 2.NP shower left out (said unconnected), no DN on it.
@@ -950,15 +949,15 @@ TEST(DrenixSectionE2e, DISABLED_RedrawnPlansLost) {
         // 3D POLYLINE at z 0: 2.NP WC, washbasin and shower left out (said unconnected).
         {"CollectorAsA3dPolyline",
          "gone(collector(1))\nmsp.add_polyline3d([(0, y, 0), (1500, y, 0)], dxfattribs={'layer': P})\n"},
-        // The washbasin's branch runs on along the collector to the WC in one polyline.
-        // 2.NP WC, washbasin and shower left out (said unconnected).
+        // The washbasin's branch runs on along the collector to the WC in one polyline. The section is the
+        // generator's; the one polyline carries one DN, the branch's 50 where the collector has 110.
         {"BranchAndCollectorInOnePolyline",
          "gone(collector(1), basin(1))\nline((0, y), (500, y))\nlw([(500, y + 800), (500, y), (1500, y)])\n"},
-        // 2.NP WC and shower left out (said unconnected).
+        // The section is the generator's; the one polyline carries one DN, 110 where the shower has 50.
         {"ShowerBranchRunsOnToTheWc", "gone(collector(1), shower(1))\nline((0, y), (1000, y))\n"
                                       "lw([(1000, y - 900), (1000, y - 500), (1000, y), (1500, y)])\n"},
         // One polyline from the washbasin down the collector and on to the shower: through two joints.
-        // 2.NP WC, washbasin and shower left out (said unconnected).
+        // The section is the generator's; the one polyline carries one DN, 50 where the collector has 110.
         {"OnePolylineThroughTwoJoints",
          "gone(collector(1), basin(1), shower(1))\nline((0, y), (500, y))\nline((1000, y), (1500, y))\n"
          "lw([(500, y + 800), (500, y), (1000, y), (1000, y - 900)])\n"},
