@@ -4,6 +4,7 @@
 // floor's pipes.
 #include "modules/drenix/section/pipe_graph.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
@@ -409,6 +410,219 @@ TEST_F(Graph, LoneElementsAndUnusedLines) {
     EXPECT_EQ(graph.pipes[2]->alongLinks, PipeList{graph.pipes[1].get()});
     for (const auto& e : doc.elements)
         EXPECT_TRUE(e->flags & PCutElement::flagTouched);
+}
+
+} // namespace
+} // namespace drenix
+
+namespace drenix {
+namespace {
+
+// A pipe's shape with the vertices where it runs straight on left out: a run
+// drawn in overlapping pieces keeps the pieces' ends as vertices.
+std::string plainShape(const PCutPipe& p) {
+    if (p.curves.empty())
+        return shape(p);
+    Points pts{p.curves.front()->startPoint()};
+    for (const auto& c : p.curves)
+        pts.push_back(c->endPoint());
+    Points kept{pts.front()};
+    for (size_t i = 1; i + 1 < pts.size(); ++i) {
+        const GcGeVector2d u = pts[i] - kept.back(), v = pts[i + 1] - pts[i];
+        if (!(std::fabs(u.x * v.y - u.y * v.x) < 1e-9 * u.length() * v.length() && u.dotProduct(v) > 0))
+            kept.push_back(pts[i]);
+    }
+    kept.push_back(pts.back());
+    std::ostringstream out;
+    for (size_t i = 0; i < kept.size(); ++i)
+        out << (i ? ">" : "") << kept[i].x << ',' << kept[i].y;
+    return out.str();
+}
+
+std::set<std::string> describePlain(const PipeGraph& g) {
+    std::set<std::string> out;
+    for (const auto& p : g.pipes) {
+        std::string d = plainShape(*p);
+        for (auto [tag, list] :
+             {std::pair{" s:", &p->startLinks}, {" e:", &p->endLinks}, {" a:", &p->alongLinks}}) {
+            std::set<std::string> names;
+            for (const PCutPipe* l : *list)
+                names.insert(plainShape(*l));
+            d += tag;
+            for (const auto& n : names)
+                d += "[" + n + "]";
+        }
+        out.insert(d);
+    }
+    return out;
+}
+
+// One network drawn twice: as separate lines meeting end to end, and as
+// polylines and overlapping pieces. Both assemble into the same graph.
+struct Redrawn {
+    const char* name;
+    std::vector<std::pair<char, GcGePoint2d>> elements;
+    std::vector<Points> lines;   // the network as lines, each two points
+    std::vector<Points> redrawn; // two points: a line; more: a polyline
+};
+
+class RedrawnGraph : public Graph {
+  protected:
+    struct Result {
+        std::set<std::string> described;
+        bool ring, loopFree;
+    };
+    Result assemble(const std::vector<std::pair<char, GcGePoint2d>>& elements,
+                    const std::vector<Points>& drawn) {
+        doc.elements.clear();
+        graph.pipes.clear(), graph.drawnPipes.clear();
+        for (auto [kind, at] : elements)
+            kind == 'M' ? static_cast<void>(mark(at)) : static_cast<void>(fixture(at));
+        for (const Points& d : drawn)
+            graph.addDrawnPolyline(d);
+        graph.buildPipes();
+        Result r;
+        r.ring = graph.hasRing();
+        const bool merged = graph.mergeContinuingPipes();
+        r.described = describePlain(graph);
+        int bad = -1;
+        EXPECT_TRUE(graph.checkPipeLinks(bad)) << bad;
+        LoopWalk walk;
+        r.loopFree = merged && graph.checkForLoops(walk);
+        return r;
+    }
+    void check(const std::vector<Redrawn>& cases) {
+        for (const Redrawn& c : cases) {
+            SCOPED_TRACE(c.name);
+            const Result asLines = assemble(c.elements, c.lines);
+            const Result redrawn = assemble(c.elements, c.redrawn);
+            EXPECT_EQ(redrawn.ring, asLines.ring);
+            // A ring as built is refused before any merge: only the ring is compared then.
+            if (!asLines.ring)
+                EXPECT_EQ(redrawn.described, asLines.described);
+            EXPECT_EQ(redrawn.loopFree, asLines.loopFree);
+        }
+    }
+};
+
+const std::vector<std::pair<char, GcGePoint2d>> cross = {
+    {'M', {0, 0}}, {'F', {500, 800}}, {'F', {1000, 0}}, {'F', {500, -600}}};
+
+TEST_F(RedrawnGraph, PolylinesAndOverlapsAssembleAsLines) {
+    check({
+        {"a polyline turning where two other pipes meet it",
+         cross,
+         {{{0, 0}, {500, 0}}, {{500, 0}, {500, 800}}, {{500, 0}, {1000, 0}}, {{500, 0}, {500, -600}}},
+         {{{0, 0}, {500, 0}, {500, 800}}, {{500, 0}, {1000, 0}}, {{500, 0}, {500, -600}}}},
+        {"two polylines turning at one vertex",
+         cross,
+         {{{0, 0}, {500, 0}}, {{500, 0}, {500, 800}}, {{1000, 0}, {500, 0}}, {{500, 0}, {500, -600}}},
+         {{{0, 0}, {500, 0}, {500, 800}}, {{1000, 0}, {500, 0}, {500, -600}}}},
+        // Going straight on, the polyline is one run as one line would be.
+        {"a polyline through a vertex where two branches leave on either side",
+         cross,
+         {{{0, 0}, {1000, 0}}, {{500, 0}, {500, 800}}, {{500, 0}, {500, -600}}},
+         {{{0, 0}, {500, 0}, {1000, 0}}, {{500, 0}, {500, 800}}, {{500, 0}, {500, -600}}}},
+        {"a later polyline segment overlapping a line",
+         {{'M', {0, 0}}, {'F', {1000, 500}}},
+         {{{0, 0}, {1000, 0}}, {{1000, 0}, {1000, 500}}},
+         {{{0, 0}, {600, 0}}, {{400, 0}, {1000, 0}, {1000, 500}}}},
+        {"a later line overlapping a polyline segment",
+         {{'M', {0, 0}}, {'F', {1000, 500}}},
+         {{{1000, 500}, {1000, 0}}, {{1000, 0}, {0, 0}}},
+         {{{1000, 500}, {1000, 0}, {400, 0}}, {{600, 0}, {0, 0}}}},
+        {"three pieces each overlapping the next",
+         {{'M', {0, 0}}, {'F', {1500, 0}}},
+         {{{0, 0}, {1500, 0}}},
+         {{{0, 0}, {600, 0}}, {{400, 0}, {1100, 0}}, {{900, 0}, {1500, 0}}}},
+        {"a branch meeting a polyline's vertex 0.07 off it",
+         {{'M', {0, 0}}, {'F', {500, 800}}, {'F', {500.05, -600}}},
+         {{{0, 0}, {500, 0}}, {{500, 0}, {500, 800}}, {{500.05, 0.05}, {500.05, -600}}},
+         {{{0, 0}, {500, 0}, {500, 800}}, {{500.05, 0.05}, {500.05, -600}}}},
+        {"a branch meeting a polyline's vertex 0.15 off it",
+         {{'M', {0, 0}}, {'F', {500, 800}}, {'F', {500.1, -600}}},
+         {{{0, 0}, {500, 0}}, {{500, 0}, {500, 800}}, {{500.1, 0.1}, {500.1, -600}}},
+         {{{0, 0}, {500, 0}, {500, 800}}, {{500.1, 0.1}, {500.1, -600}}}},
+        {"a polyline doubling back over itself",
+         {{'M', {0, 0}}, {'F', {1000, 0}}},
+         {{{0, 0}, {1000, 0}}, {{1000, 0}, {600, 0}}},
+         {{{0, 0}, {1000, 0}, {600, 0}}}},
+        {"a polyline ending on its own first segment",
+         {{'M', {0, 0}}},
+         {{{0, 0}, {1000, 0}}, {{1000, 0}, {1000, 500}}, {{1000, 500}, {500, 500}}, {{500, 500}, {500, 0}}},
+         {{{0, 0}, {1000, 0}, {1000, 500}, {500, 500}, {500, 0}}}},
+        {"a polyline ending at its own vertex",
+         {{'M', {0, 0}}},
+         {{{0, 0}, {500, 0}},
+          {{500, 0}, {500, 500}},
+          {{500, 500}, {1000, 500}},
+          {{1000, 500}, {1000, 0}},
+          {{1000, 0}, {500, 0}}},
+         {{{0, 0}, {500, 0}, {500, 500}, {1000, 500}, {1000, 0}, {500, 0}}}},
+    });
+}
+
+TEST_F(RedrawnGraph, DISABLED_DuplicatedPolylineSegments) {
+    check({
+        // Seen: "0,0>1000,0" and "600,300>600,0>200,0", neither linked to the other.
+        {"a polyline segment lying within a line",
+         {{'M', {0, 0}}, {'F', {1000, 0}}, {'F', {600, 300}}},
+         {{{0, 0}, {600, 0}}, {{600, 0}, {1000, 0}}, {{600, 300}, {600, 0}}},
+         {{{0, 0}, {1000, 0}}, {{600, 300}, {600, 0}, {200, 0}}}},
+        // Seen: the same with separate lines, "600,300>600,0>200,0" merged and unlinked.
+        {"a line lying within a line, from a branch's end",
+         {{'M', {0, 0}}, {'F', {1000, 0}}, {'F', {600, 300}}},
+         {{{0, 0}, {600, 0}}, {{600, 0}, {1000, 0}}, {{600, 300}, {600, 0}}},
+         {{{0, 0}, {1000, 0}}, {{600, 300}, {600, 0}}, {{600, 0}, {200, 0}}}},
+        // Seen: two coincident pipes "0,0>1000,0" linked at their start, and a ring as built.
+        {"a polyline segment repeating a line",
+         {{'M', {0, 0}}, {'F', {1000, 500}}},
+         {{{0, 0}, {1000, 0}}, {{1000, 0}, {1000, 500}}},
+         {{{0, 0}, {1000, 0}}, {{0, 0}, {1000, 0}, {1000, 500}}}},
+    });
+}
+
+// A collector drawn in two collinear pieces overlapping by `overlap`, a branch at the joint.
+std::vector<Redrawn> overlapping(const std::vector<double>& overlaps) {
+    static std::vector<std::string> names;
+    names.clear();
+    names.reserve(overlaps.size());
+    std::vector<Redrawn> cases;
+    for (double overlap : overlaps) {
+        names.push_back("an overlap of " + std::to_string(overlap));
+        cases.push_back({names.back().c_str(),
+                         {{'M', {0, 0}}, {'F', {1000, 0}}, {'F', {500, 800}}},
+                         {{{0, 0}, {1000, 0}}, {{500, 0}, {500, 800}}},
+                         {{{0, 0}, {500 + overlap, 0}}, {{500, 0}, {1000, 0}}, {{500, 0}, {500, 800}}}});
+    }
+    return cases;
+}
+
+TEST_F(RedrawnGraph, OverlapsLongerThanTenAreOneRun) {
+    check(overlapping({50, 10.5}));
+}
+
+// Seen: the first piece's pipe runs on past the joint and back, "0,0>510,0>500,0>500,800"
+// (likewise 509.5 and 505), instead of one collector with the branch along it.
+TEST_F(RedrawnGraph, DISABLED_OverlapsOfTenOrLessAreOneRun) {
+    check(overlapping({10, 9.5, 5}));
+}
+
+TEST_F(RedrawnGraph, ALongZigzagPolylineWithABranchAtEveryTurn) {
+    Redrawn c{"zigzag", {{'M', {0, 0}}}, {}, {}};
+    const int turns = 400;
+    Points zigzag{{0, 0}};
+    for (int i = 1; i <= turns; ++i) {
+        const GcGePoint2d at(i * 100.0, (i % 2) * 100.0);
+        const GcGePoint2d tip(at.x, i % 2 ? 180.0 : -80.0);
+        c.lines.push_back({zigzag.back(), at});
+        zigzag.push_back(at);
+        c.lines.push_back({at, tip});
+        c.redrawn.push_back({at, tip});
+        c.elements.push_back({'F', tip});
+    }
+    c.redrawn.push_back(zigzag);
+    check({c});
 }
 
 } // namespace

@@ -7,6 +7,9 @@
 #include "modules/drenix/preview/preview_view.h"
 #include "modules/drenix/water/water_testing.h"
 
+#include "Library16/entities/readers.h"
+#include "modules/drenix/shared/entity_normaliser.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -216,6 +219,113 @@ TEST_F(Scheme, PolylineInAPlaneOfItsOwnIsReadWhereItLies) {
             return out;
         };
         EXPECT_EQ(geometry(*drawn), geometry(pipe));
+    }
+}
+
+// Polylines with bulges, closed or of one vertex, under any extrusion: read
+// at their world points where those lie in one level plane, else as drawn.
+TEST(PolylineInPlan, ArcsAndOddExtrusions) {
+    using V = std::array<double, 3>;
+    auto cross = [](const V& a, const V& b) {
+        return V{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    };
+    auto dot = [](const V& a, const V& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+    auto unit = [&](const V& a) {
+        const double l = std::sqrt(dot(a, a));
+        return V{a[0] / l, a[1] / l, a[2] / l};
+    };
+    struct Case {
+        const char* name;
+        V normal;
+        double elevation;
+        std::vector<V> vertices; // u, v, bulge
+        bool closed;
+        bool inPlan; // read at its world points, else at its own coordinates
+    };
+    const std::vector<V> square = {{0, 0, 0.5}, {1000, 0, 0}, {1000, 1000, -0.3}, {0, 1000, 1}};
+    const Case cases[] = {
+        {"closed with bulges, seen from below", {0, 0, -1}, 300, square, true, true},
+        {"closed with bulges, seen from below, far below", {0, 0, -5}, 1e9, square, true, true},
+        {"open with a bulge on its last vertex, seen from below", {0, 0, -1}, 0, square, false, true},
+        {"closed with bulges under a front view's UCS", {0, 1, 0}, 500, square, true, false},
+        {"closed with a bulge on one level under a front view's UCS",
+         {0, 1, 0},
+         500,
+         {{0, 7, 0.4}, {1000, 7, 0}, {3000, 7, 0}},
+         true,
+         false},
+        {"closed and straight on one level under a front view's UCS",
+         {0, 1, 0},
+         500,
+         {{0, 7, 0}, {1000, 7, 0}, {3000, 7, 0}},
+         true,
+         true},
+        {"on one level, tilted and far off",
+         {1, 1, 1},
+         1e7,
+         {{0, 7, 0}, {1000, 7, 0}, {3000, 7, 0}},
+         false,
+         true},
+        {"up the Z axis five times, raised", {0, 0, 5}, 300, square, true, true},
+        {"an extrusion of no length", {0, 0, 0}, 300, square, true, false},
+        {"one vertex, seen from below", {0, 0, -1}, 300, {{100, 200, 0}}, false, true},
+        {"one vertex with a bulge, closed, seen from below", {0, 0, -1}, 300, {{100, 200, 0.5}}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const V n = unit(c.normal);
+        const V ax = unit(
+            cross(std::fabs(n[0]) < 1.0 / 64 && std::fabs(n[1]) < 1.0 / 64 ? V{0, 1, 0} : V{0, 0, 1}, n));
+        const V ay = cross(n, ax);
+        // A point of the polyline's own plane, where the test reads it.
+        auto seen = [&](double u, double v) {
+            if (!c.inPlan)
+                return GcGePoint2d(u, v);
+            return GcGePoint2d(u * ax[0] + v * ay[0] + c.elevation * n[0],
+                               u * ax[1] + v * ay[1] + c.elevation * n[1]);
+        };
+        resbuf_16* list = buildList(0, "LWPOLYLINE", 8, "0", 90, static_cast<int>(c.vertices.size()), 70,
+                                    c.closed ? 1 : 0, 38, c.elevation, -9);
+        for (const V& v : c.vertices) {
+            const double at[3] = {v[0], v[1], 0};
+            *listTail(&list) = buildList(10, at, 42, v[2], -9);
+        }
+        *listTail(&list) = buildList(210, c.normal.data(), -9);
+        // Each piece's start, middle and end; an arc's middle stands off its
+        // chord's by the bulge times half the chord, to the right for a positive bulge.
+        std::vector<std::array<GcGePoint2d, 3>> expected;
+        const size_t pieces = c.closed ? c.vertices.size() : c.vertices.size() - 1;
+        for (size_t i = 0; i < pieces && c.vertices.size() > 1; ++i) {
+            const V& a = c.vertices[i];
+            const V& b = c.vertices[(i + 1) % c.vertices.size()];
+            const double du = b[0] - a[0], dv = b[1] - a[1];
+            expected.push_back({seen(a[0], a[1]),
+                                seen((a[0] + b[0]) / 2 + a[2] / 2 * dv, (a[1] + b[1]) / 2 - a[2] / 2 * du),
+                                seen(b[0], b[1])});
+        }
+        resbuf_16* plan = polylineInPlan(list, 1e-6);
+        GcGeCompositeCurve2d curve;
+        const bool readable = readPolyline2D(curve, plan ? plan : list, nullptr);
+        GcGeCompositeCurve2d unchanged;
+        EXPECT_EQ(readable, readPolyline2D(unchanged, list, nullptr));
+        std::vector<std::array<GcGePoint2d, 3>> read;
+        for (int i = 0; readable && i < curve.numCurves(); ++i) {
+            const GcGeCurve2d* k = curve.curveAt(i);
+            GcGeInterval t;
+            k->getInterval(t);
+            read.push_back({k->evalPoint(t.lowerBound()), k->evalPoint((t.lowerBound() + t.upperBound()) / 2),
+                            k->evalPoint(t.upperBound())});
+        }
+        if (readable) {
+            ASSERT_EQ(read.size(), expected.size());
+            for (size_t i = 0; i < read.size(); ++i)
+                for (int j = 0; j < 3; ++j) {
+                    EXPECT_NEAR(read[i][j].x, expected[i][j].x, 1e-6) << i << ' ' << j;
+                    EXPECT_NEAR(read[i][j].y, expected[i][j].y, 1e-6) << i << ' ' << j;
+                }
+        }
+        freeResbufList(plan);
+        freeResbufList(list);
     }
 }
 

@@ -348,6 +348,51 @@ TEST_F(BubbleCommand, RefusedPicksAndCancelDrawNothing) {
          0,
          {"Nesprávné zadání."}},
         {"nothing picked for the cut bubble", 6, {}, "", 0, {"Nesprávné zadání."}},
+        {"a POINT refused after an accepted one",
+         1,
+         {picked(point("A", 1, 2)), picked(point(std::string(100, 'F').c_str(), 3, 4))},
+         "",
+         0,
+         {"Nesprávné zadání."}},
+        {"a POINT refused before an accepted one",
+         2,
+         {picked(point(std::string(100, 'F').c_str(), 3, 4)), picked(point("A", 1, 2))},
+         "",
+         0,
+         {"Nesprávné zadání."}},
+        {"a LINE refused after an accepted one",
+         4,
+         {picked(line("LINE", "A", 0, 0, 10, 0)),
+          picked(line("LINE", std::string(100, 'F').c_str(), 0, 0, 5, 5))},
+         "",
+         0,
+         {"Nesprávné zadání."}},
+        {"a second line refused, then one that would do",
+         5,
+         {picked(line("LINE", "A", 0, 50, 130, 20)), picked(line("LINE", "B", 0, 0, 100, 0)),
+          picked(line("LINE", "C", 0, 0, 200, 0))},
+         "",
+         0,
+         {"Nesprávné zadání."}},
+        {"a POINT as the second line",
+         5,
+         {picked(line("LINE", "A", 0, 50, 30, 20)), picked(point("B", 30, 0))},
+         "",
+         0,
+         {"Nesprávné zadání."}},
+        {"a POINT first for the cut bubble",
+         5,
+         {picked(point("P", 1, 2)), picked(line("LINE", "A", 0, 50, 30, 20)),
+          picked(line("LINE", "B", 0, 0, 100, 0))},
+         "",
+         0,
+         {"Nesprávné zadání."}},
+        {"a POINT first for the other cut bubble",
+         6,
+         {picked(point("P", 1, 2)), picked(line("LINE", "A", 0, 50, 30, 20))},
+         "",
+         0,
+         {"Nesprávné zadání."}},
         {"cancelled", 3, {picked(line("LINE", "A", 0, 0, 10, 0))}, "dialog 130\ncancel\n", 1, {}},
     };
     for (Case& c : cases) {
@@ -359,6 +404,46 @@ TEST_F(BubbleCommand, RefusedPicksAndCancelDrawNothing) {
         EXPECT_EQ(dialogsShown() - before, c.dialogs);
         EXPECT_EQ(cad.errors, c.errors);
         EXPECT_TRUE(cad.made.empty());
+        for (resbuf_16* l : cad.picked)
+            freeResbufList(l);
+        cad.picked.clear();
+    }
+}
+
+// Seen for every row: 1 returned, the dialog shown, no message, entities made.
+TEST_F(BubbleCommand, DISABLED_PicksWithoutTheirPointsDrawNothing) {
+    double start[3] = {0, 50, 0}, foot[3] = {100, 0, 0};
+    struct Case {
+        const char* what;
+        unsigned type;
+        std::vector<resbuf_16*> picks;
+    };
+    Case cases[] = {
+        {"a POINT with no place", 1, {picked(buildList(0, "POINT", 5, "A", 8, "0", LIST_END))}},
+        {"a LINE with no end for the leader bubble",
+         3,
+         {picked(buildList(0, "LINE", 5, "A", 10, start, LIST_END))}},
+        {"a first line with no end",
+         5,
+         {picked(buildList(0, "LINE", 5, "A", 10, start, LIST_END)),
+          picked(line("LINE", "B", -50, 0, 50, 0))}},
+        {"a second line with no end",
+         6,
+         {picked(line("LINE", "A", 0, 50, 30, 20)),
+          picked(buildList(0, "LINE", 5, "B", 10, foot, LIST_END))}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        size_t before = dialogsShown();
+        cad.picked = c.picks;
+        cad.errors.clear();
+        EXPECT_EQ(run(c.type), 0);
+        EXPECT_EQ(dialogsShown() - before, 0u);
+        EXPECT_EQ(cad.errors, std::vector<std::string>{"Nesprávné zadání."});
+        EXPECT_TRUE(cad.made.empty());
+        for (resbuf_16* l : cad.made)
+            freeResbufList(l);
+        cad.made.clear();
         for (resbuf_16* l : cad.picked)
             freeResbufList(l);
         cad.picked.clear();
