@@ -60,9 +60,10 @@ void forNearDrawnPairs(const std::vector<std::unique_ptr<DrawnPipe>>& drawn, dou
 }
 
 // A later segment lying partly over an earlier collinear one keeps only the
-// part beyond it: the overlap is one run, not a second pipe beside it.
+// part beyond it: the overlap is one run, not a second pipe beside it. Ends
+// closer than twice the link tolerance are a joint, not an overlap.
 void trimOverlaps(std::vector<std::unique_ptr<DrawnPipe>>& drawn, const GcGeTol& tol) {
-    const double least = 100 * tol.equalPoint();
+    const double least = 2 * tol.equalPoint();
     forNearDrawnPairs(drawn, tol.equalPoint(), [&](DrawnPipe& first, DrawnPipe& later) {
         GcGeLineSeg2d& a = *first.curve;
         GcGeLineSeg2d& b = *later.curve;

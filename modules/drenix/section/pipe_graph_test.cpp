@@ -602,9 +602,9 @@ TEST_F(RedrawnGraph, OverlapsLongerThanTenAreOneRun) {
     check(overlapping({50, 10.5}));
 }
 
-// Seen: the first piece's pipe runs on past the joint and back, "0,0>510,0>500,0>500,800"
-// (likewise 509.5 and 505), instead of one collector with the branch along it.
-TEST_F(RedrawnGraph, DISABLED_OverlapsOfTenOrLessAreOneRun) {
+// Short overlaps too: the first piece's pipe ran on past the joint and back,
+// "0,0>510,0>500,0>500,800", while only overlaps over 10 mm were trimmed.
+TEST_F(RedrawnGraph, OverlapsOfTenOrLessAreOneRun) {
     check(overlapping({10, 9.5, 5}));
 }
 
