@@ -21,6 +21,27 @@
 namespace drenix {
 namespace {
 
+// Vectors and the arbitrary-axis rule of DXF written out apart from the
+// code's own, for the expectations of the polyline-in-plan tests.
+using PlanVector = std::array<double, 3>;
+PlanVector planCross(const PlanVector& a, const PlanVector& b) {
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+double planDot(const PlanVector& a, const PlanVector& b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+PlanVector planUnit(const PlanVector& a) {
+    const double l = std::sqrt(planDot(a, a));
+    return {a[0] / l, a[1] / l, a[2] / l};
+}
+// The x, y and z axes of a normal's own coordinates.
+std::array<PlanVector, 3> arbitraryAxesWrittenOut(const PlanVector& normal) {
+    const PlanVector n = planUnit(normal);
+    const bool nearZ = std::fabs(n[0]) < 1.0 / 64 && std::fabs(n[1]) < 1.0 / 64;
+    const PlanVector x = planUnit(planCross(nearZ ? PlanVector{0, 1, 0} : PlanVector{0, 0, 1}, n));
+    return {x, planCross(n, x), n};
+}
+
 using namespace water_testing;
 
 std::string text(const GcGePoint2d& p) {
@@ -138,15 +159,7 @@ TEST_F(Scheme, ReadingSplitsAndDropsDuplicates) {
 // where the arbitrary-axis rule puts it in the world; where that is a plan
 // it is read there, and it goes back to the drawing as it was drawn.
 TEST_F(Scheme, PolylineInAPlaneOfItsOwnIsReadWhereItLies) {
-    using V = std::array<double, 3>;
-    auto cross = [](const V& a, const V& b) {
-        return V{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-    };
-    auto dot = [](const V& a, const V& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
-    auto unit = [&](const V& a) {
-        const double l = std::sqrt(dot(a, a));
-        return V{a[0] / l, a[1] / l, a[2] / l};
-    };
+    using V = PlanVector;
     struct Case {
         const char* name;
         V normal;
@@ -165,13 +178,10 @@ TEST_F(Scheme, PolylineInAPlaneOfItsOwnIsReadWhereItLies) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const V n = unit(c.normal);
-        const V ax = unit(
-            cross(std::fabs(n[0]) < 1.0 / 64 && std::fabs(n[1]) < 1.0 / 64 ? V{0, 1, 0} : V{0, 0, 1}, n));
-        const V ay = cross(n, ax);
-        const double elevation = dot(c.from, n);
-        ASSERT_NEAR(dot(c.to, n), elevation, 1e-9);
-        const V a{dot(c.from, ax), dot(c.from, ay), 0}, b{dot(c.to, ax), dot(c.to, ay), 0};
+        const auto [ax, ay, n] = arbitraryAxesWrittenOut(c.normal);
+        const double elevation = planDot(c.from, n);
+        ASSERT_NEAR(planDot(c.to, n), elevation, 1e-9);
+        const V a{planDot(c.from, ax), planDot(c.from, ay), 0}, b{planDot(c.to, ax), planDot(c.to, ay), 0};
         const V& start = c.inPlan ? c.from : a;
         const V& end = c.inPlan ? c.to : b;
         Drawing drawing;
@@ -225,15 +235,7 @@ TEST_F(Scheme, PolylineInAPlaneOfItsOwnIsReadWhereItLies) {
 // Polylines with bulges, closed or of one vertex, under any extrusion: read
 // at their world points where those lie in one level plane, else as drawn.
 TEST(PolylineInPlan, ArcsAndOddExtrusions) {
-    using V = std::array<double, 3>;
-    auto cross = [](const V& a, const V& b) {
-        return V{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-    };
-    auto dot = [](const V& a, const V& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
-    auto unit = [&](const V& a) {
-        const double l = std::sqrt(dot(a, a));
-        return V{a[0] / l, a[1] / l, a[2] / l};
-    };
+    using V = PlanVector;
     struct Case {
         const char* name;
         V normal;
@@ -273,10 +275,7 @@ TEST(PolylineInPlan, ArcsAndOddExtrusions) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const V n = unit(c.normal);
-        const V ax = unit(
-            cross(std::fabs(n[0]) < 1.0 / 64 && std::fabs(n[1]) < 1.0 / 64 ? V{0, 1, 0} : V{0, 0, 1}, n));
-        const V ay = cross(n, ax);
+        const auto [ax, ay, n] = arbitraryAxesWrittenOut(c.normal);
         // A point of the polyline's own plane, where the test reads it.
         auto seen = [&](double u, double v) {
             if (!c.inPlan)
