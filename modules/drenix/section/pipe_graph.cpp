@@ -156,6 +156,13 @@ DrawnPipe* PipeGraph::findDrawnPipe(const std::vector<const GcGeLineSeg2d*>& cur
     return nullptr;
 }
 
+std::vector<const GcGeLineSeg2d*> PipeGraph::segmentsOfDrawn(const GcGeLineSeg2d* first) const {
+    for (const auto& d : drawnPipes)
+        if (first && d->curve.get() == first)
+            return *d->siblings;
+    return {};
+}
+
 const GcGeLineSeg2d* PipeGraph::addDrawnPolyline(const std::vector<GcGePoint2d>& points) {
     std::vector<GcGeLineSeg2d> segs;
     for (size_t i = 1; i < points.size(); ++i)

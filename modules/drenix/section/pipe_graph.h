@@ -56,6 +56,9 @@ class PipeGraph {
     const GcGeLineSeg2d* addDrawnLine(const GcGePoint2d& a, const GcGePoint2d& b);
     const GcGeLineSeg2d* addDrawnPolyline(const std::vector<GcGePoint2d>& points);
     DrawnPipe* findDrawnPipe(const std::vector<const GcGeLineSeg2d*>& curves) const;
+    // Every segment of the drawn line or polyline whose first segment intake
+    // gave (before the pipes are built); empty for null.
+    std::vector<const GcGeLineSeg2d*> segmentsOfDrawn(const GcGeLineSeg2d* first) const;
     int countStackedFixtures() const;
 
     void pipesAtElement(const PCutElement* e, PipeList& out, EndList& kinds) const;

@@ -130,10 +130,10 @@ bool hasDrenixData(const resbuf_16* typeNode) {
     return false;
 }
 
-// A kept picked object and the drawn curve it gave (null for most).
+// A kept picked object and the drawn segments it gave (none for most).
 struct Kept {
     const resbuf_16* entity;
-    const GcGeLineSeg2d* curve;
+    std::vector<const GcGeLineSeg2d*> curves;
 };
 
 // The picked objects into the document and the graph; those to be made
@@ -178,7 +178,7 @@ void takePicked(const std::vector<const resbuf_16*>& picked, PCutDocument& doc, 
                     skipAttributes = true;
             continue;
         }
-        kept.push_back({entity, curve});
+        kept.push_back({entity, graph.segmentsOfDrawn(curve)});
     }
 }
 
@@ -291,19 +291,35 @@ const PCutBranchSegment* stackSegmentFor(const PCutBranch& branch, const GcGeLin
 }
 
 // The plan pipe's TZB_DATA with its computed size: a connection's, else a
-// stack segment's (the size its lower end carries); null for neither.
-resbuf_16* planPipeData(const GcGeLineSeg2d* curve, const PCutDocument& doc, const PipeGraph& graph) {
-    if (!curve)
+// stack segment's (the size its lower end carries); null for neither. A line
+// or polyline drawn on through joints carries the largest size of its pieces:
+// none of them is then too narrow for what it carries.
+resbuf_16* planPipeData(const std::vector<const GcGeLineSeg2d*>& curves, const PCutDocument& doc,
+                        const PipeGraph& graph) {
+    bool found = false;
+    const PCutPipeSize* largest = nullptr;
+    const std::string* material = nullptr;
+    auto take = [&](const PCutPipeSize* size, const std::string& itsMaterial) {
+        if (!found || (size && (!largest || compareDn(size->dn.c_str(), largest->dn.c_str()) > 0)))
+            largest = size, material = &itsMaterial;
+        found = true;
+    };
+    for (const GcGeLineSeg2d* curve : curves) {
+        if (const PCutConnection* c = graph.findConnectionFor(curve)) {
+            take(c->size, doc.settings->connectionMaterial);
+            continue;
+        }
+        for (const auto& n : graph.networks)
+            if (n->tree)
+                if (const PCutBranchSegment* s = stackSegmentFor(*n->tree, curve)) {
+                    take(s->sizeBefore(), doc.settings->standPipeMaterial);
+                    break;
+                }
+    }
+    // A stack segment without a size is not written; a connection is, without its DN.
+    if (!found || (!largest && material == &doc.settings->standPipeMaterial))
         return nullptr;
-    if (const PCutConnection* c = graph.findConnectionFor(curve))
-        return c->buildTzbData(false, doc);
-    for (const auto& n : graph.networks)
-        if (n->tree)
-            if (const PCutBranchSegment* s = stackSegmentFor(*n->tree, curve)) {
-                const PCutPipeSize* size = s->sizeBefore();
-                return size ? buildPipeTzbData(size, doc.settings->standPipeMaterial, false, doc) : nullptr;
-            }
-    return nullptr;
+    return buildPipeTzbData(largest, *material, false, doc);
 }
 
 // The output session's tally: what the host made and what it refused. The
@@ -459,7 +475,8 @@ RiserOutcome runSection(const std::vector<const resbuf_16*>& picked, const Riser
         return abandon(RiserOutcome::pipeLoop, moduleText(textPipeLoop));
     // Without a drawn pipe (none picked, or all on a locked layer the pick
     // leaves out) the stand marks give no stack and no fixture is connected.
-    const bool anyPipe = std::any_of(kept.begin(), kept.end(), [](const Kept& k) { return k.curve; });
+    const bool anyPipe =
+        std::any_of(kept.begin(), kept.end(), [](const Kept& k) { return !k.curves.empty(); });
     if (!graph.hasTree() || !anyPipe) {
         // A database without items gives no stand and no fixture, whatever was picked.
         const std::string noItems = databaseWithoutItemsText(DatabaseUser::riserSection);
@@ -549,7 +566,7 @@ RiserOutcome runSection(const std::vector<const resbuf_16*>& picked, const Riser
     // The plan's pipes carry their computed sizes, material and slope: they are written anew.
     std::vector<sharedResbuf> sized(kept.size());
     for (size_t i = 0; i < kept.size(); ++i)
-        if (resbuf_16* data = planPipeData(kept[i].curve, doc, graph)) {
+        if (resbuf_16* data = planPipeData(kept[i].curves, doc, graph)) {
             sized[i] = shareList(withTzbData(kept[i].entity, data));
             replaced.push_back(kept[i].entity);
         }

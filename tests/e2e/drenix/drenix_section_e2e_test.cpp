@@ -22,6 +22,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -728,7 +729,9 @@ for l in doc.layers:
 
 // The DN the plan's pipes carry where the generator's pipes run: at the middle and quarter points of each
 // of its pipes' straight pieces, every line or polyline (any kind, in the world) through the point, its DN
-// ("-" without), each DN once. And every plan pipe left without one.
+// ("-" without), each DN once. And every plan pipe left without one. Given the generator's "dn-at" lines
+// (argv[2]), also the DN each pipe there is meant to carry: the largest of the generator's DNs at the
+// points it runs through, so that no stretch of a pipe drawn on through joints is too narrow.
 constexpr const char* kPlanDns = R"(
 import ezdxf, sys, math
 doc = ezdxf.readfile(sys.argv[1])
@@ -756,6 +759,7 @@ def on(p, a, b):
     return math.hypot(ax + t * (bx - ax) - p[0], ay + t * (by - ay) - p[1]) < 0.5
 plan = [(e, world(e)) for e in doc.modelspace().query('LINE LWPOLYLINE POLYLINE')]
 plan = [(e, w) for e, w in plan if max(p[0] for p in w) < 20000]
+points = []
 for f in range(3):
     y = 10000 * f
     for a, b in [((0, y), (1500, y)), ((500, y), (500, y + 800)), ((1000, y), (1000, y - 500)),
@@ -764,6 +768,18 @@ for f in range(3):
             p = (a[0] + k * (b[0] - a[0]), a[1] + k * (b[1] - a[1]))
             dns = sorted({dn(e) for e, w in plan if any(on(p, u, v) for u, v in zip(w, w[1:]))})
             print('dn-at', f'{p[0]:.0f},{p[1]:.0f}', ','.join(dns) or 'none')
+            points.append(p)
+if len(sys.argv) > 2:
+    given = {}
+    for line in open(sys.argv[2]):
+        at, dns = line.split()
+        given[tuple(float(c) for c in at.split(','))] = dns
+    def meant(w):
+        return max((given[(round(q[0]), round(q[1]))] for q in points
+                    if any(on(q, u, v) for u, v in zip(w, w[1:]))), key=lambda d: float(d))
+    for p in points:
+        dns = sorted({meant(w) for e, w in plan if any(on(p, u, v) for u, v in zip(w, w[1:]))})
+        print('dn-meant', f'{p[0]:.0f},{p[1]:.0f}', ','.join(dns) or 'none')
 for e, w in plan:
     if dn(e) == '-' and e.dxf.layer != 'VXREZPODLAZI':
         print('bare', e.dxf.handle, e.dxftype(), e.dxf.layer)
@@ -812,13 +828,14 @@ std::vector<std::string> notHeld(const std::string& before, const std::string& a
     return lost;
 }
 
-// Each row against the generator's plan (read and saved by ezdxf as the rows are): the same section facts
-// and plan DNs, no message, every object of the user's under its handle as it was but for the pipes' DN
-// data, the layers as they were; or, where the row allows a refusal, the plan as it was and the message
-// printed.
+// Each row against the generator's plan (read and saved by ezdxf as the rows are): the same section facts,
+// each plan pipe with the largest of the generator's DNs where it runs, no message, every object of the
+// user's under its handle as it was but for the pipes' DN data, the layers as they were; or, where the row
+// allows a refusal, the plan as it was and the message printed.
 void checkRedrawn(const std::vector<Redrawn>& rows, std::size_t sample = SIZE_MAX) {
-    auto runOne = [](const std::string& edit, std::string& facts, std::string& said, std::string& before,
-                     std::string& after, std::string& plain) {
+    // `given`: the generator's "dn-at" lines, to print the DNs the plan's pipes are meant to carry.
+    auto runOne = [](const std::string& edit, const fs::path& given, std::string& facts, std::string& meant,
+                     std::string& said, std::string& before, std::string& after, std::string& plain) {
         SectionSession s;
         ASSERT_NO_FATAL_FAILURE(s.install(e2e::riserSectionUser("point 40000,0\n"), "riser_stack.dxf"));
         e2e::runPython(
@@ -830,10 +847,16 @@ void checkRedrawn(const std::vector<Redrawn>& rows, std::size_t sample = SIZE_MA
         fs::remove(plat::messageBoxLogPath());
         s.run();
         EXPECT_EQ(e2e::journal(s.in_, "error"), std::vector<std::string>{}) << s.story();
-        const std::string read = s.read(), dns = e2e::runPython({"-c", kPlanDns, s.drawing_.string()});
+        std::vector<std::string> dnsArgs{"-c", kPlanDns, s.drawing_.string()};
+        if (!given.empty())
+            dnsArgs.push_back(given.string());
+        const std::string read = s.read(), dns = e2e::runPython(dnsArgs);
         facts.clear();
         for (const std::string& f : sectionFacts(read, dns))
             facts += f + "\n";
+        meant.clear();
+        for (const std::string& f : e2e::printedFacts(dns, "dn-meant"))
+            meant += f + "\n";
         said.clear();
         for (const auto& box : plat::readMessageBoxRecords())
             said += box.text + "\n";
@@ -846,25 +869,39 @@ void checkRedrawn(const std::vector<Redrawn>& rows, std::size_t sample = SIZE_MA
             EXPECT_EQ(e2e::printedFacts(whole, "held").size(), e2e::printedFacts(beforeWhole, "held").size());
         }
     };
-    std::string expected, expectedSaid, before, after, drawn;
-    ASSERT_NO_FATAL_FAILURE(runOne("", expected, expectedSaid, before, after, drawn));
+    std::string expected, unused, expectedSaid, before, after, drawn;
+    ASSERT_NO_FATAL_FAILURE(runOne("", {}, expected, unused, expectedSaid, before, after, drawn));
     ASSERT_EQ(drawn, "drawn") << expected;
     ASSERT_EQ(expectedSaid, "");
     ASSERT_EQ(notHeld(before, after), std::vector<std::string>{});
     ASSERT_EQ(e2e::printedFacts(after, "shape"), e2e::printedFacts(before, "shape"));
+    // The facts apart: the DNs where the generator's pipes run ("dn-at"), and the rest.
+    auto apart = [](const std::string& facts, std::string& dns, std::string& rest) {
+        std::istringstream lines(facts);
+        for (std::string line; std::getline(lines, line);)
+            (line.rfind("dn-at ", 0) == 0 ? dns : rest) +=
+                line.substr(line.rfind("dn-at ", 0) == 0 ? 6 : 0) + "\n";
+    };
+    std::string given, expectedRest;
+    apart(expected, given, expectedRest);
+    const fs::path givenFile = fs::temp_directory_path() / ("riser_dns_" + std::to_string(::getpid()));
+    e2e::writeFile(givenFile, given);
     std::vector<std::string> names;
     for (const Redrawn& r : rows)
         names.push_back(r.name);
     for (std::size_t i : vxtest::sampledRows(names, sample)) {
         const Redrawn& r = rows[i];
         SCOPED_TRACE(r.name);
-        std::string facts, said;
-        ASSERT_NO_FATAL_FAILURE(runOne(r.edit, facts, said, before, after, drawn));
+        std::string facts, meant, said;
+        ASSERT_NO_FATAL_FAILURE(runOne(r.edit, givenFile, facts, meant, said, before, after, drawn));
         std::printf("[ %s ] %s%s%s", r.name, drawn.empty() ? "nothing drawn" : "drawn",
                     said.empty() ? "\n" : ", said:\n", said.c_str());
         if (drawn.empty() && !said.empty() && r.mayRefuse)
             continue;
-        EXPECT_EQ(facts, expected);
+        std::string dns, rest;
+        apart(facts, dns, rest);
+        EXPECT_EQ(rest, expectedRest);
+        EXPECT_EQ(dns, meant) << "the DNs where the generator's pipes run, as drawn and as meant";
         EXPECT_EQ(said, "");
         EXPECT_EQ(notHeld(before, after), std::vector<std::string>{});
         EXPECT_EQ(e2e::printedFacts(after, "shape"), e2e::printedFacts(before, "shape"));
@@ -873,10 +910,12 @@ void checkRedrawn(const std::vector<Redrawn>& rows, std::size_t sample = SIZE_MA
         for (const std::string& l : e2e::printedFacts(before, "layer"))
             EXPECT_NE(std::find(layersNow.begin(), layersNow.end(), l), layersNow.end()) << l;
     }
+    fs::remove(givenFile);
 }
 
 // A plan whose pipes and elements are drawn another way than the generator draws them, the network the same:
-// the same section, the same DNs where the generator's pipes run, nothing of the user's lost. Two pipes
+// the same section, the generator's DNs where its pipes run (a pipe drawn on through joints the largest of
+// them), nothing of the user's lost. Two pipes
 // between the same two points may be refused as a loop.
 TEST(DrenixSectionE2e, RedrawnPlansGiveTheSameSection) {
     checkRedrawn(
@@ -934,6 +973,17 @@ TEST(DrenixSectionE2e, RedrawnPlansGiveTheSameSection) {
             {"PipeLayerLocked", "doc.layers.get(P).lock()\n", true},
             {"CollectorPolylineWithARepeatedVertex",
              "gone(collector(1))\nlw([(0, y), (750, y), (750, y), (1500, y)])\n"},
+            // One polyline through joints carries the largest DN of the pipes it runs on, the collector's:
+            // the washbasin's branch on along the collector to the WC,
+            {"BranchAndCollectorInOnePolyline", "gone(collector(1), basin(1))\nline((0, y), (500, "
+                                                "y))\nlw([(500, y + 800), (500, y), (1500, y)])\n"},
+            // the shower's branch on to the WC,
+            {"ShowerBranchRunsOnToTheWc", "gone(collector(1), shower(1))\nline((0, y), (1000, y))\n"
+                                          "lw([(1000, y - 900), (1000, y - 500), (1000, y), (1500, y)])\n"},
+            // from the washbasin down the collector and on to the shower.
+            {"OnePolylineThroughTwoJoints",
+             "gone(collector(1), basin(1), shower(1))\nline((0, y), (500, y))\nline((1000, y), (1500, y))\n"
+             "lw([(500, y + 800), (500, y), (1000, y), (1000, y - 900)])\n"},
         },
         6);
 }
@@ -949,18 +999,6 @@ TEST(DrenixSectionE2e, DISABLED_RedrawnPlansLost) {
         // 3D POLYLINE at z 0: 2.NP WC, washbasin and shower left out (said unconnected).
         {"CollectorAsA3dPolyline",
          "gone(collector(1))\nmsp.add_polyline3d([(0, y, 0), (1500, y, 0)], dxfattribs={'layer': P})\n"},
-        // The washbasin's branch runs on along the collector to the WC in one polyline. The section is the
-        // generator's; the one polyline carries one DN, the branch's 50 where the collector has 110.
-        {"BranchAndCollectorInOnePolyline",
-         "gone(collector(1), basin(1))\nline((0, y), (500, y))\nlw([(500, y + 800), (500, y), (1500, y)])\n"},
-        // The section is the generator's; the one polyline carries one DN, 110 where the shower has 50.
-        {"ShowerBranchRunsOnToTheWc", "gone(collector(1), shower(1))\nline((0, y), (1000, y))\n"
-                                      "lw([(1000, y - 900), (1000, y - 500), (1000, y), (1500, y)])\n"},
-        // One polyline from the washbasin down the collector and on to the shower: through two joints.
-        // The section is the generator's; the one polyline carries one DN, 50 where the collector has 110.
-        {"OnePolylineThroughTwoJoints",
-         "gone(collector(1), basin(1), shower(1))\nline((0, y), (500, y))\nline((1000, y), (1500, y))\n"
-         "lw([(500, y + 800), (500, y), (1000, y), (1000, y - 900)])\n"},
         // heavy POLYLINE, extrusion (0,0,-1): 2.NP shower left out (said unconnected).
         {"ShowerHeavyPolylineSeenFromBelow",
          "gone(shower(1))\nheavy([(-1000, y), (-1000, y - 500), (-1000, y - 900)], extrusion=(0, 0, -1))\n"},
