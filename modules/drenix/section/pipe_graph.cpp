@@ -123,6 +123,11 @@ void cutPolylinesAtJoints(std::vector<std::unique_ptr<DrawnPipe>>& drawn, const 
     }
 }
 
+// The direction into the pipe from its start or end.
+bool inwardAt(const PCutPipe& p, int end, GcGeVector2d& v, const GcGeTol& tol) {
+    return end == PCutPipe::atStart ? p.startDirection(v, tol) : p.endDirection(v, tol);
+}
+
 } // namespace
 
 PipeList PipeGraph::ptrs() const {
@@ -483,6 +488,19 @@ bool PipeGraph::mergeContinuingPipes() {
                 for (PCutPipe* c : cand)
                     if (p->continuesAt(*c, tol))
                         cont.push_back(c);
+                // Pieces drawn apart that go straight on through a joint where
+                // every pipe ends are one run, as one line drawn through it
+                // would be: the run does not turn into a branch because it was
+                // drawn in two strokes.
+                const bool allEnd = std::all_of(links.begin(), links.end(),
+                                                [&](const PCutPipe* c) { return contains(cand, c); });
+                GcGeVector2d u, v;
+                if (cont.empty() && allEnd && inwardAt(*p, end, u, tol))
+                    for (PCutPipe* c : cand)
+                        if (inwardAt(*c, contains(c->startLinks, p) ? PCutPipe::atStart : PCutPipe::atEnd, v,
+                                     tol) &&
+                            u.dotProduct(v) < 0 && std::fabs(u.crossProduct(v)) < 1e-6)
+                            cont.push_back(c);
                 detach = 1;
                 const PCutElement* other = end == PCutPipe::atStart ? p->endElement : p->startElement;
                 if (cont.size() != 1 && other && other->type == 1) {
