@@ -274,6 +274,79 @@ const std::vector<Scenario>& scenarios() {
         v.back().staged = true;
         v.back().stageMark = "text=Prvn\xC3\xAD";
         v.back().stageStep = 5;
+        // The angle taken from two points picked in the drawing, then a text drawn at it.
+        v.push_back({"angle",
+                     "Ts2D270.vrx desc270",
+                     Start::registry,
+                     ts,
+                     ":Popis:VXUA::desc270:",
+                     {page("dialog 76\nclick 83\n"), prompt("point 0,-3000\n"), prompt("point 1000,-2423\n"),
+                      page("dialog 76\nset 208 \"\xDAhel\"\nclick 110\n"), prompt("point 100,-2000\n"),
+                      page("dialog 76\nok\n")},
+                     {0, 0, 0, 0},
+                     kAroundPlan});
+        // The title's height, style and angle matched from the drawing, then a text drawn in them.
+        v.push_back({"match-text",
+                     "Ts2D270.vrx desc270",
+                     Start::registry,
+                     ts,
+                     ":Popis:VXUA::desc270:",
+                     {page("dialog 76\nclick 86\n", true), pick("point 500,6500\nstring\n"),
+                      page("dialog 76\nset 208 \"Shodn\xFD\"\nclick 110\n"), prompt("point 100,-2000\n"),
+                      page("dialog 76\nok\n")},
+                     {200, 6200, 2800, 6900},
+                     kAroundPlan});
+        v.back().consumes = "TEXT";
+        // A text drawn, then the rows' spacing of the type's style taken as a distance between two points and
+        // a second text drawn.
+        v.push_back({"style-spacing",
+                     "Ts2D270.vrx desc270",
+                     Start::registry,
+                     ts,
+                     ":Popis:VXUA::desc270:",
+                     {page("dialog 76\nset 208 \"Prvn\xED\"\nclick 110\n"), prompt("point 100,-2000\n"),
+                      page("dialog 76\nclick 75\n"), page("dialog 88\ncheck 114 0\nclick 115\n"),
+                      prompt("point 0,-3000\n"), prompt("point 0,-2500\n"), page("dialog 88\nok\n"),
+                      page("dialog 76\nset 208 \"Rozestup\"\nclick 110\n"), prompt("point 100,-4000\n"),
+                      page("dialog 76\nok\n")},
+                     {0, 0, 0, 0},
+                     kAroundPlan});
+        v.back().staged = true;
+        v.back().stageMark = "text=Prvn\xC3\xAD";
+        v.back().stageStep = 3;
+        // The other types' style lengths taken as distances between two points, each type chosen first and
+        // its style kept by OK, nothing drawn. Each press is a block of the type's style dialog: the text
+        // line's length (type 1, by the user's length, without the attaching line), the bubble's diameter
+        // (types 3 and 4, a diameter), the attaching line's length (types 3 and 6) and the item's width and
+        // height (types 6 and 7, neither by the text).
+        const char* const attachingLine = "click 138\n";
+        const char* const diameter = "check 167 0\ncheck 168 1\nclick 171\n";
+        const char* const itemWidth = "check 179 0\nclick 180\n";
+        const char* const itemHeight = "check 183 0\nclick 185\n";
+        for (const auto& [name, choice, dialog, presses] :
+             std::vector<std::tuple<std::string, std::string, std::string, std::vector<std::string>>>{
+                 {"style-textline", "114", "104", {"check 136 0\ncheck 141 0\nclick 142\n"}},
+                 {"style-bubbles", "116", "111", {attachingLine, diameter}},
+                 {"style-bubble", "117", "122", {diameter}},
+                 {"style-item", "119", "112", {attachingLine, itemWidth, itemHeight}},
+                 {"style-items", "120", "123", {itemWidth, itemHeight}}}) {
+            v.push_back(
+                {name,
+                 "Ts2D270.vrx desc270",
+                 Start::registry,
+                 ts,
+                 ":Popis:VXUA::desc270:",
+                 {page("dialog 76\nclick 207\nclick 75\n"), page("dialog 77\nclick " + choice + "\n")},
+                 {0, 0, 0, 0},
+                 kAroundPlan});
+            for (const std::string& press : presses)
+                for (const Step& st : {page("dialog " + dialog + "\n" + press), prompt("point 0,-3000\n"),
+                                       prompt("point 400,-3300\n")})
+                    v.back().steps.push_back(st);
+            v.back().steps.push_back(page("dialog " + dialog + "\nok\n"));
+            v.back().steps.push_back(page("dialog 76\nok\n"));
+            v.back().draws = Scenario::nothing;
+        }
         // Chevrons: the band upwards from (4500,-500), 3 m wide; the walls at y 0 and 6000 picked as borders.
         const char* chevronSettings =
             "dialog 148\nset 1019 \"SIPKY\"\nfocus 1009\nset 1009 \"5\"\nfocus 1011\n";
@@ -348,6 +421,26 @@ const std::vector<Scenario>& scenarios() {
                      {pick("string _ALL\nstring\n"), prompt("point 40000,0\n"),
                       page("dialog \"\xD8"
                            "ez kanalizac\xED\"\nok\n")},
+                     {-3000, 16000, -1000, 18000},
+                     {-30000, -12000, -20000, -8000}});
+        v.back().drawing = "riser_stack.dxf";
+        v.back().setup = Scenario::buildingServices;
+        // The riser section whose rain page takes the roof's area from three corners (ended by an empty
+        // Enter); back in the sheet the user turns to the waste water again (rain water from a stack with
+        // fixtures is warned of) and confirms.
+        v.push_back({"riser-rain",
+                     "Drenix.vrx Drenix",
+                     Start::registry,
+                     drenix,
+                     ":\xD8"
+                     "ez kanalizac\xED:VXUA::Drenix:",
+                     {pick("string _ALL\nstring\n"), prompt("point 40000,0\n"),
+                      page("dialog \"\xD8"
+                           "ez kanalizac\xED\"\nchoose 12320 2\nclick 1043\nclick 1083\n"),
+                      prompt("point 0,0\n"), prompt("point 10000,0\n"), prompt("point 10000,6000\n"),
+                      prompt("enter\n"),
+                      page("dialog \"\xD8"
+                           "ez kanalizac\xED\"\nchoose 12320 2\nclick 1043\nok\n")},
                      {-3000, 16000, -1000, 18000},
                      {-30000, -12000, -20000, -8000}});
         v.back().drawing = "riser_stack.dxf";
@@ -1427,6 +1520,8 @@ const std::map<std::string, const char*>& knownLosses() {
         // silence (over only locked objects or only a hatch and a block a box says why).
         {"water 1:pick UselessEmpty", "unchanged: draws nothing and says nothing"},
         {"riser 1:pick UselessEmpty", "unchanged: draws nothing and says nothing"},
+        // The same for the riser whose sheet then asks for the roof's area.
+        {"riser-rain 1:pick UselessEmpty", "unchanged: draws nothing and says nothing"},
 
     };
     return losses;
