@@ -973,6 +973,18 @@ TEST(DrenixSectionE2e, RedrawnPlansGiveTheSameSection) {
             {"PipeLayerLocked", "doc.layers.get(P).lock()\n", true},
             {"CollectorPolylineWithARepeatedVertex",
              "gone(collector(1))\nlw([(0, y), (750, y), (750, y), (1500, y)])\n"},
+            // The collector drawn in strokes from joint to joint (lines or polylines, either way) is one run,
+            // as drawn in one line: the shower's branch stays a branch.
+            {"CollectorSplitAtTheShowerBranch",
+             "gone(collector(1))\nline((0, y), (1000, y))\nline((1000, y), (1500, y))\n"},
+            {"CollectorSplitAtTheBasinBranch",
+             "gone(collector(1))\nline((0, y), (500, y))\nline((500, y), (1500, y))\n"},
+            {"CollectorSplitAtBothBranches", "gone(collector(1))\nline((0, y), (500, y))\nline((500, y), "
+                                             "(1000, y))\nline((1000, y), (1500, y))\n"},
+            {"CollectorPiecesEndingAtTheShowerBranch",
+             "gone(collector(1))\nline((0, y), (1000, y))\nline((1500, y), (1000, y))\n"},
+            {"CollectorPolylinesSplitAtTheShowerBranch",
+             "gone(collector(1))\nlw([(0, y), (1000, y)])\nlw([(1000, y), (1500, y)])\n"},
             // One polyline through joints carries the largest DN of the pipes it runs on, the collector's:
             // the washbasin's branch on along the collector to the WC,
             {"BranchAndCollectorInOnePolyline", "gone(collector(1), basin(1))\nline((0, y), (500, "
