@@ -1912,7 +1912,9 @@ TEST(DrenixWaterE2e, DISABLED_HandDrawnNetworksLost) {
         // The 2.NP hot polyline passing through the cold tap's point (3000,10000) on its way to the mixer,
         // and the same turning there: the tap is fed by the hot pipe too, without a word. The hot pipe
         // written 20x2.8 (judged 16x2.2), the heater's arc and its cold feed 25x3.5 (20x2.8), the hot risers
-        // of 1.NP and 2.NP 25x3.5 (20x2.8, 16x2.2); the cold pipes as judged.
+        // of 1.NP and 2.NP 25x3.5 (20x2.8, 16x2.2); the cold pipes as judged. An item has no water kind of
+        // its own: a pipe drawn through its point feeds it, as a tap on a LINE's middle is fed, and the
+        // drawing does not say that this one only passes by.
         {"HotPolylinePassesThroughTheColdTapsPoint",
          kJointsKit + std::string("h = take((1300, 10300), (3000, 10300))\n"
                                   "pipe(h, [(1300, 10300), (2500, 10300), (2500, 9700), (3000, 9700), (3000, "
