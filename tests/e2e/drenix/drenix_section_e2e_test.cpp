@@ -1022,4 +1022,357 @@ TEST(DrenixSectionE2e, DISABLED_RedrawnPlansLost) {
     });
 }
 
+// A second take of the section over a plan the first already labelled and sized. The first run picks
+// everything and puts its section at 40000,0. Between the runs the user may work in the same CAD session
+// (`between`, typed there), or save and edit the drawing elsewhere (`edit`, Python over kRedraw and
+// `label(f)`, floor f's plan label) and take the second run in a new session. `planEdit` is what the
+// edits do to the plan itself, to draw the section it should give on a plan never labelled.
+struct SecondTake {
+    const char* name;
+    std::string pick; // the second run's answers to the selection
+    std::string base = "point 80000,0\n";
+    bool sameSession = true;
+    std::string between = {};  // typed in the CAD between the runs (same session)
+    std::string edit = {};     // Python over the saved first run (a new session)
+    std::string planEdit = {}; // Python over the generator's plan for the expected section
+    std::string sheet = {};    // the session's dialog script ("": defaults and OK)
+    bool drawn = true;         // false: the second run turned down
+};
+
+// Every object of the plan's window (the labels under the stand marks too), and the same by a crossing.
+const std::string kPlanWindow = "string _W\npoint -3000,-3000\npoint 3500,23000\nstring \n";
+const std::string kPlanCrossing = "string _C\npoint -3000,-3000\npoint 3500,23000\nstring \n";
+const std::string kAll = "string _ALL\nstring \n";
+
+// The user typing a DXFOUT of the whole drawing, to keep it as it stands at that moment (before the second
+// take: the U after the take still takes the take).
+std::string snapshot(const char* file) {
+    return std::string("type _DXFOUT\\n\"C:/") + file + "\"\\n16\\n\n";
+}
+
+std::string riserTake(const std::string& pick, const std::string& base) {
+    return "pick VXDRENIX\nwaitprompt\n" + pick + "waitprompt\n" + base +
+           "waitfor _.undo _end\nwaitgroups 0\n";
+}
+const char* const kUserPrelude = "waitlink\ntype _USERR1\\n1511.2002\\n_USERR5\\n1000\\n_USERI1\\n50\\n\n";
+
+// The drawing without the objects whose handles `handles` holds, saved to argv[3]; printed: how many of
+// those left stand beside the plan (x from 20000).
+constexpr const char* kNewOnly = R"(
+import ezdxf, sys
+doc = ezdxf.readfile(sys.argv[1])
+handles = set(open(sys.argv[2]).read().split())
+msp = doc.modelspace()
+def x(e):
+    for a in ('insert', 'start', 'center'):
+        if e.dxf.hasattr(a):
+            return e.dxf.get(a).x
+    if e.dxftype() == 'LWPOLYLINE':
+        return min(p[0] for p in e.get_points('xy'))
+    return 0
+for e in list(msp):
+    if e.dxf.handle in handles:
+        msp.delete_entity(e)
+print('beside', sum(1 for e in msp if x(e) >= 20000))
+doc.saveas(sys.argv[3])
+)";
+
+// Floor f's plan label (the one object with DRENIX data at its stand mark), for the edits.
+const char* const kLabelHelper = R"(
+def label(f):
+    found = [e for e in msp if e.has_xdata('DRENIX') and abs(e.dxf.insert.x) < 1 and
+             abs(e.dxf.insert.y - (10000 * f - 500)) < 1]
+    assert len(found) == 1, f
+    return found[0]
+)";
+
+// What a take is held to: the facts of the section it drew (the objects not under `handles`) read beside
+// the base point, the plan's labels and the DNs where the generator's pipes run, how many objects it drew
+// beside the plan.
+struct TakeFacts {
+    std::vector<std::string> section, labels, dns;
+    std::string beside;
+};
+
+TakeFacts takeFacts(const fs::path& drawing, const fs::path& handles, double baseX, double baseY) {
+    const fs::path kept = drawing.parent_path() / (drawing.stem().string() + "_new.dxf");
+    const std::string beside =
+        e2e::runPython({"-c", kNewOnly, drawing.string(), handles.string(), kept.string()});
+    char bx[32], by[32];
+    std::snprintf(bx, sizeof bx, "%.0f", baseX);
+    std::snprintf(by, sizeof by, "%.0f", baseY);
+    const std::string sec = e2e::runPython({"-c", kRead, kept.string(), bx, by});
+    const std::string whole = e2e::runPython({"-c", kRead, drawing.string(), bx, by});
+    const std::string dns = e2e::runPython({"-c", kPlanDns, drawing.string()});
+    TakeFacts out;
+    for (const char* kind : {"floor", "stack", "flow", "capacity"})
+        for (const std::string& f : e2e::printedFacts(sec, kind))
+            out.section.push_back(std::string(kind) + " " + f);
+    for (const char* kind : {"section-label", "section-fixture"}) {
+        std::vector<std::string> sorted = e2e::printedFacts(sec, kind);
+        std::sort(sorted.begin(), sorted.end());
+        for (const std::string& f : sorted)
+            out.section.push_back(std::string(kind) + " " + f);
+    }
+    out.labels = e2e::printedFacts(whole, "plan-label");
+    std::sort(out.labels.begin(), out.labels.end());
+    for (const char* kind : {"dn-at", "bare"})
+        for (const std::string& f : e2e::printedFacts(dns, kind))
+            out.dns.push_back(std::string(kind) + " " + f);
+    out.beside = beside;
+    return out;
+}
+
+std::string heldOf(const fs::path& drawing, const char* how) {
+    return e2e::runPython({"-c", kHeld, drawing.string(), how});
+}
+
+// The handles of a drawing's objects, a line each, into `to`.
+void writeHandles(const fs::path& drawing, const fs::path& to) {
+    std::string text;
+    for (const std::string& h : e2e::printedFacts(heldOf(drawing, "whole"), "held"))
+        text += h.substr(0, h.find(' ')) + "\n";
+    e2e::writeFile(to, text);
+}
+
+// The held lines of `a` missing from `b` and of `b` missing from `a`, each marked.
+std::vector<std::string> heldApart(const std::string& a, const std::string& b) {
+    std::vector<std::string> out;
+    for (const std::string& l : notHeld(a, b))
+        out.push_back("gone: " + l);
+    for (const std::string& l : notHeld(b, a))
+        out.push_back("came: " + l);
+    return out;
+}
+
+double basePointX(const std::string& base, double& y) {
+    const double x = std::atof(base.c_str() + 6);
+    y = std::atof(base.c_str() + base.find(',') + 1);
+    return x;
+}
+
+void checkSecondTakes(const std::vector<SecondTake>& rows, std::size_t sample = SIZE_MAX) {
+    SectionSession s;
+    ASSERT_NO_FATAL_FAILURE(s.install(
+        std::string(kUserPrelude) + riserTake(kAll, "point 40000,0\n") + "close\n", "riser_stack.dxf"));
+    const fs::path dir = s.root_.path() / "takes";
+    fs::create_directories(dir);
+    const fs::path pristine = dir / "pristine.dxf", once = dir / "once.dxf", none = dir / "none.txt";
+    fs::copy_file(s.drawing_, pristine);
+    e2e::writeFile(none, "");
+    auto runWith = [&](const fs::path& from, const std::string& user, const std::string& sheet) {
+        e2e::writeFile(s.root_.path() / "user.txt", user);
+        if (sheet.empty())
+            unsetenv("VORNEX_DIALOG_SCRIPT");
+        else
+            setenv("VORNEX_DIALOG_SCRIPT", e2e::writeFile(s.root_.path() / "dialogs.txt", sheet).c_str(), 1);
+        fs::copy_file(from, s.drawing_, fs::copy_options::overwrite_existing);
+        fs::remove(plat::messageBoxLogPath());
+        s.run();
+        EXPECT_EQ(e2e::journal(s.in_, "error"), std::vector<std::string>{}) << s.story();
+        std::vector<std::string> said;
+        for (const auto& b : plat::readMessageBoxRecords())
+            said.push_back(b.text);
+        EXPECT_EQ(said, std::vector<std::string>{}) << s.story();
+        unsetenv("VORNEX_DIALOG_SCRIPT");
+    };
+    auto edited = [&](const fs::path& from, const std::string& python, const fs::path& to) {
+        fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+        if (!python.empty())
+            e2e::runPython({"-c",
+                            std::string(kRedraw) + kLabelHelper + python + "\n" +
+                                e2e::content::kTableHandles + "doc.saveas(sys.argv[1])\n",
+                            to.string()});
+    };
+    // The first run alone: the section every take is held to where the plan is not edited.
+    ASSERT_NO_FATAL_FAILURE(
+        runWith(pristine, std::string(kUserPrelude) + riserTake(kAll, "point 40000,0\n") + "close\n", ""));
+    fs::copy_file(s.drawing_, once);
+    const TakeFacts first = takeFacts(once, none, 40000, 0);
+    ASSERT_FALSE(first.section.empty());
+    ASSERT_EQ(first.labels.size(), 3u);
+
+    std::vector<std::string> names;
+    for (const SecondTake& r : rows)
+        names.push_back(r.name);
+    for (std::size_t i : vxtest::sampledRows(names, sample)) {
+        const SecondTake& r = rows[i];
+        SCOPED_TRACE(r.name);
+        double baseY = 0;
+        const double baseX = r.drawn ? basePointX(r.base, baseY) : 0;
+        // What the second take should draw: a first run on the plan edited the same way.
+        TakeFacts expected = first;
+        if (!r.planEdit.empty()) {
+            const fs::path plan = dir / (std::string(r.name) + "_plan.dxf");
+            edited(pristine, r.planEdit, plan);
+            ASSERT_NO_FATAL_FAILURE(
+                runWith(plan, std::string(kUserPrelude) + riserTake(kAll, r.base) + "close\n", ""));
+            const fs::path got = dir / (std::string(r.name) + "_expected.dxf");
+            fs::copy_file(s.drawing_, got);
+            expected = takeFacts(got, none, baseX, baseY);
+        }
+        // The drawing before the second take (a), after it (b); before it in the session with the U (a2),
+        // after the U (c).
+        const fs::path a = dir / (std::string(r.name) + "_a.dxf"),
+                       a2 = dir / (std::string(r.name) + "_a2.dxf"),
+                       b = dir / (std::string(r.name) + "_b.dxf"), c = dir / (std::string(r.name) + "_c.dxf");
+        const std::string second = riserTake(r.pick, r.base), u = "type _U\\n\n";
+        if (r.sameSession) {
+            const std::string lead =
+                std::string(kUserPrelude) + riserTake(kAll, "point 40000,0\n") + r.between;
+            ASSERT_NO_FATAL_FAILURE(
+                runWith(pristine, lead + snapshot("before.dxf") + second + "close\n", r.sheet));
+            fs::copy_file(plat::fs::resolve("C:\\before.dxf"), a, fs::copy_options::overwrite_existing);
+            fs::copy_file(s.drawing_, b);
+            if (r.drawn) {
+                ASSERT_NO_FATAL_FAILURE(
+                    runWith(pristine, lead + snapshot("before.dxf") + second + u + "close\n", r.sheet));
+                fs::copy_file(plat::fs::resolve("C:\\before.dxf"), a2, fs::copy_options::overwrite_existing);
+                fs::copy_file(s.drawing_, c);
+            }
+        } else {
+            edited(once, r.edit, a);
+            fs::copy_file(a, a2);
+            ASSERT_NO_FATAL_FAILURE(runWith(a, std::string(kUserPrelude) + second + "close\n", r.sheet));
+            fs::copy_file(s.drawing_, b);
+            if (r.drawn) {
+                ASSERT_NO_FATAL_FAILURE(
+                    runWith(a, std::string(kUserPrelude) + second + u + "close\n", r.sheet));
+                fs::copy_file(s.drawing_, c);
+            }
+        }
+        if (!r.drawn) {
+            // Turned down: the drawing as the first run (and the user's edits) left it, every object.
+            EXPECT_EQ(heldApart(heldOf(a, "whole"), heldOf(b, "whole")), std::vector<std::string>{});
+            std::printf("[ %s ] turned down\n", r.name);
+            continue;
+        }
+        const fs::path before = dir / (std::string(r.name) + "_handles.txt");
+        writeHandles(a, before);
+        const TakeFacts got = takeFacts(b, before, baseX, baseY);
+        // The new section as a first run on that plan draws it, nothing of it twice.
+        EXPECT_EQ(got.section, expected.section);
+        EXPECT_EQ(got.beside, expected.beside) << "the objects drawn beside the plan";
+        // One label a stand mark, the old ones gone; the DNs where the pipes run.
+        EXPECT_EQ(got.labels, expected.labels);
+        EXPECT_EQ(got.dns, expected.dns);
+        // Every other object of the drawing before under its handle as it was (the plan's pipes by what they
+        // hold, their DN aside).
+        const std::string heldBefore = heldOf(a, "strip"), heldAfter = heldOf(b, "strip");
+        std::vector<std::string> lost;
+        for (const std::string& l : notHeld(heldBefore, heldAfter))
+            if (l.find(" DRENIX=") == std::string::npos)
+                lost.push_back(l);
+        EXPECT_EQ(lost, std::vector<std::string>{});
+        EXPECT_EQ(e2e::printedFacts(heldAfter, "shape").size(),
+                  e2e::printedFacts(heldBefore, "shape").size());
+        // One U: the drawing as it was before the second take, every object under its handle.
+        EXPECT_EQ(heldApart(heldOf(a2, "whole"), heldOf(c, "whole")), std::vector<std::string>{})
+            << "after the U";
+        std::printf("[ %s ] drawn, %zu labels\n", r.name, got.labels.size());
+    }
+}
+
+// The rows' windows: the plan's with its labels (x -250 to 1600, y -1000 to 20900), the first section's
+// (x 38700 to 50100, y -950 to 10800).
+const std::string kOverTheFirstSectionsStack = "string _W\npoint -3000,-3000\npoint 42000,23000\nstring \n";
+const std::string kCrossingIntoTheFirstSection = "string _C\npoint -3000,-3000\npoint 41500,23000\nstring \n";
+const std::string kOverTheWholeFirstSection = "string _W\npoint -3000,-3000\npoint 55000,23000\nstring \n";
+// Two windows: everything but the 1.NP label (y -750 to -250), then the 1.NP shower with its branch.
+const std::string kAllButTheFirstLabel =
+    "string _W\npoint -3000,-200\npoint 3500,23000\nstring _W\npoint 700,-1500\npoint 1300,150\nstring \n";
+const char* const kSheet = "dialog \"\xC5\x98"
+                           "ez kanalizac\xC3\xAD\"\n";
+const char* const kShowerGone = "gone(shower(2), element('Z-SPR', (1000, 19100)))\n";
+const char* const kBasinAlong = "b = basin(1)\nb.dxf.start, b.dxf.end = (300, y), (300, y + 800)\n"
+                                "element('Z-UMY', (500, y + 800)).dxf.insert = (300, y + 800)\n";
+const char* const kCollectorInTwo =
+    "c = collector(1)\nh = c.copy()\nh.dxf.end = (750, y)\nt = c.copy()\nt.dxf.start = (750, y)\n"
+    "msp.add_entity(h)\nmsp.add_entity(t)\ngone(c)\n";
+
+std::vector<SecondTake> secondTakes(bool broken) {
+    std::vector<SecondTake> held{
+        {.name = "SameWindowAgain", .pick = kPlanWindow},
+        {.name = "SameWindowSameBasePoint", .pick = kPlanWindow, .base = "point 40000,0\n"},
+        {.name = "WindowOverTheFirstSectionsStack", .pick = kOverTheFirstSectionsStack},
+        {.name = "CrossingOverThePlan", .pick = kPlanCrossing},
+        {.name = "CrossingIntoTheFirstSection", .pick = kCrossingIntoTheFirstSection},
+        {.name = "LabelErasedByHand",
+         .pick = kPlanWindow,
+         .between = "type _ERASE\\n_W\\n-400,9100\\n400,9850\\n\\n\n"},
+        {.name = "LabelMovedByHand",
+         .pick = kPlanWindow,
+         .between = "type _MOVE\\n_W\\n-400,9100\\n400,9850\\n\\n0,0\\n700,-400\\n\n"},
+        // Onto the 2.NP collector's middle, where the hand-over looks for the pipes it writes anew.
+        {.name = "LabelMovedOntoTheCollector",
+         .pick = kPlanWindow,
+         .between = "type _MOVE\\n_W\\n-400,9100\\n400,9850\\n\\n0,9500\\n750,10000\\n\n"},
+        {.name = "WashbasinAndBranchMovedAlongTheCollector",
+         .pick = kPlanWindow,
+         .between = "type _MOVE\\n_W\\n350,9950\\n650,11000\\n\\n0,0\\n-200,0\\n\n",
+         .planEdit = kBasinAlong},
+        {.name = "ShowerErasedByHand",
+         .pick = kPlanWindow,
+         .between = "type _ERASE\\n_W\\n850,18900\\n1150,20050\\n\\n\n",
+         .planEdit = kShowerGone},
+        {.name = "FirstSectionErasedByHand",
+         .pick = kPlanWindow,
+         .base = "point 40000,0\n",
+         .between = "type _ERASE\\n_W\\n30000,-5000\\n60000,15000\\n\\n\n"},
+        {.name = "CancelledAtTheBasePoint", .pick = kPlanWindow, .base = "cancel\n", .drawn = false},
+        {.name = "CancelledInTheSheet",
+         .pick = kPlanWindow,
+         .sheet = std::string(kSheet) + "ok\n" + kSheet + "cancel\n",
+         .drawn = false},
+        {.name = "NextSessionSameWindow", .pick = kPlanWindow, .sameSession = false},
+        {.name = "NextSessionOtherBasePoint",
+         .pick = kPlanWindow,
+         .base = "point 60000,-8000\n",
+         .sameSession = false},
+        {.name = "LabelTextEdited",
+         .pick = kPlanWindow,
+         .sameSession = false,
+         .edit = "for a in label(1).attribs:\n    a.dxf.text = 'S9'\n"},
+        {.name = "LabelCopiedBesideItself",
+         .pick = kPlanWindow,
+         .sameSession = false,
+         .edit = "c = label(1).copy()\nmsp.add_entity(c)\nc.translate(300, -300, 0)\n"},
+        {.name = "ShowerRemovedInAnotherSession",
+         .pick = kPlanWindow,
+         .sameSession = false,
+         .edit = kShowerGone,
+         .planEdit = kShowerGone},
+        {.name = "CollectorRedrawnInTwoPieces",
+         .pick = kPlanWindow,
+         .sameSession = false,
+         .edit = kCollectorInTwo,
+         .planEdit = kCollectorInTwo},
+        {.name = "NextSessionCancelledInTheSheet",
+         .pick = kPlanWindow,
+         .sameSession = false,
+         .sheet = std::string(kSheet) + "cancel\n",
+         .drawn = false},
+    };
+    std::vector<SecondTake> lost{
+        // The first section's WCs (their code too short to take the section's mark) are read as plan
+        // fixtures: the run says the three WCs of 1.NP to 3.NP are not drawn and to check their connection.
+        {.name = "EverythingAgainTheFirstSectionToo", .pick = kAll},
+        {.name = "WindowOverTheWholeFirstSection", .pick = kOverTheWholeFirstSection},
+        // The 1.NP label outside the pick stays beside the new one: two labels at 0,-500.
+        {.name = "FirstFloorsLabelLeftOutOfThePick", .pick = kAllButTheFirstLabel},
+    };
+    return broken ? lost : held;
+}
+
+// A plan labelled and sized by a first run taken again: the same section, a label a stand mark, the same
+// DNs, the rest as it was, and one U gives back the drawing before the second take.
+TEST(DrenixSectionE2e, SecondTakeGivesTheSameResult) {
+    checkSecondTakes(secondTakes(false), 5);
+}
+
+// Second takes that do not give the first result, each with what it loses.
+TEST(DrenixSectionE2e, DISABLED_SecondTakeLost) {
+    checkSecondTakes(secondTakes(true));
+}
+
 } // namespace
