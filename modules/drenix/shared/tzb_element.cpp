@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 namespace drenix {
 
@@ -941,11 +942,21 @@ int TzbElement::writeInsert(void** api) {
     if (!list)
         return elementNoGeometry;
     resbuf_16* extended = copyResbufList(xdata.get());
+    // The section's element: its code's 8th character is an i. A code of
+    // seven (a WC's) takes it on its end, or a later run over the section
+    // would read the element as a plan's.
     if (markCode)
         for (resbuf_16* item = extended; item; item = item->next)
-            if (isApp(item, "TZB_DATA") && item->next && item->next->code == 1000 && item->next->value.text &&
-                std::strlen(item->next->value.text) >= 8) {
-                item->next->value.text[7] = 'i';
+            if (isApp(item, "TZB_DATA") && item->next && item->next->code == 1000 && item->next->value.text) {
+                resbuf_16* code = item->next;
+                const size_t length = std::strlen(code->value.text);
+                if (length >= 8) {
+                    code->value.text[7] = 'i';
+                } else if (length == 7) {
+                    char* longer = dupText((std::string(code->value.text) + "i").c_str());
+                    freeIfSet(code->value.text);
+                    code->value.text = longer;
+                }
                 break;
             }
     *listTail(&list) = extended;

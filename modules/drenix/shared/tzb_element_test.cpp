@@ -114,6 +114,9 @@ TEST_F(Elements, ReadAndWrittenBackUnchanged) {
         {"mirrored", "Z-STO-01", 0, {{"OZ", "S3"}}, {}, -1, false},
         {"scaled and mirrored by -2", "Z-WC-01", 0, {{"PD", "1.PP"}}, {}, -2, false},
         {"marked code", "Z-STO-01", 0, {{"OZ", "S4"}}, {}, 0, true},
+        // A WC's code of seven takes its mark on the end: unmarked, a run over the section reads it as a
+        // plan's.
+        {"marked code of seven", "Z-WC-01", 0, {{"PD", "1.NP"}}, {}, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -150,8 +153,8 @@ TEST_F(Elements, ReadAndWrittenBackUnchanged) {
         std::sort(before.begin(), before.end());
         EXPECT_EQ(pairs, before);
         EXPECT_EQ(insptValues(again), insptValues(drawn));
-        EXPECT_EQ(code,
-                  c.markCode ? std::string(c.id).substr(0, 7) + "i" + std::string(c.id).substr(8) : c.id);
+        const std::string id = c.id;
+        EXPECT_EQ(code, c.markCode ? id.substr(0, 7) + "i" + (id.size() > 8 ? id.substr(8) : "") : id);
         EXPECT_STREQ(e.id(), c.id); // the element's own code stays
         EXPECT_NEAR(real(again, 41, 1), real(drawn, 41, 1), 1e-12);
         EXPECT_NEAR(real(again, 42, 1), real(drawn, 42, 1), 1e-12);

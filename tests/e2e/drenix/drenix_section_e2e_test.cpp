@@ -1352,13 +1352,13 @@ std::vector<SecondTake> secondTakes(bool broken) {
          .sameSession = false,
          .sheet = std::string(kSheet) + "cancel\n",
          .drawn = false},
-    };
-    std::vector<SecondTake> lost{
-        // The first section's WCs (their code too short to take the section's mark) are read as plan
-        // fixtures: the run says the three WCs of 1.NP to 3.NP are not drawn and to check their connection.
+        // The first section picked too: its elements, the WCs among them, are the section's, not the plan's.
         {.name = "EverythingAgainTheFirstSectionToo", .pick = kAll},
         {.name = "WindowOverTheWholeFirstSection", .pick = kOverTheWholeFirstSection},
-        // The 1.NP label outside the pick stays beside the new one: two labels at 0,-500.
+    };
+    std::vector<SecondTake> lost{
+        // The 1.NP label outside the pick stays beside the new one: two labels at 0,-500. Not a fault: the
+        // command reads and replaces only what the user picked.
         {.name = "FirstFloorsLabelLeftOutOfThePick", .pick = kAllButTheFirstLabel},
     };
     return broken ? lost : held;
