@@ -472,6 +472,43 @@ std::set<std::string> describePlain(const PipeGraph& g) {
     return out;
 }
 
+// The same with each pipe read from whichever end gives the smaller text, its start and end links swapped
+// with it: which way a stroke was drawn is no matter.
+std::string eitherWay(const PCutPipe& p, bool& reversed) {
+    const std::string forward = plainShape(p);
+    std::vector<std::string> pts;
+    std::istringstream in(forward);
+    for (std::string pt; std::getline(in, pt, '>');)
+        pts.push_back(pt);
+    std::string back;
+    for (size_t i = pts.size(); i-- > 0;)
+        back += pts[i] + (i ? ">" : "");
+    reversed = back < forward;
+    return reversed ? back : forward;
+}
+
+std::set<std::string> describeEitherWay(const PipeGraph& g) {
+    std::set<std::string> out;
+    for (const auto& p : g.pipes) {
+        bool reversed;
+        std::string d = eitherWay(*p, reversed);
+        const PipeList* s = reversed ? &p->endLinks : &p->startLinks;
+        const PipeList* e = reversed ? &p->startLinks : &p->endLinks;
+        for (auto [tag, list] : {std::pair{" s:", s}, {" e:", e}, {" a:", &p->alongLinks}}) {
+            std::set<std::string> names;
+            for (const PCutPipe* l : *list) {
+                bool unused;
+                names.insert(eitherWay(*l, unused));
+            }
+            d += tag;
+            for (const auto& n : names)
+                d += "[" + n + "]";
+        }
+        out.insert(d);
+    }
+    return out;
+}
+
 // One network drawn twice: as separate lines meeting end to end, and as
 // polylines and overlapping pieces. Both assemble into the same graph.
 struct Redrawn {
@@ -482,7 +519,8 @@ struct Redrawn {
 };
 
 class RedrawnGraph : public Graph {
-  protected:
+  public:
+    bool anyWay = false; // compare the pipes whichever way they were drawn
     struct Result {
         std::set<std::string> described;
         bool ring, loopFree;
@@ -499,7 +537,7 @@ class RedrawnGraph : public Graph {
         Result r;
         r.ring = graph.hasRing();
         const bool merged = graph.mergeContinuingPipes();
-        r.described = describePlain(graph);
+        r.described = anyWay ? describeEitherWay(graph) : describePlain(graph);
         int bad = -1;
         EXPECT_TRUE(graph.checkPipeLinks(bad)) << bad;
         LoopWalk walk;
@@ -621,6 +659,216 @@ TEST_F(RedrawnGraph, OverlapsLongerThanTenAreOneRun) {
 // "0,0>510,0>500,0>500,800", while only overlaps over 10 mm were trimmed.
 TEST_F(RedrawnGraph, OverlapsOfTenOrLessAreOneRun) {
     check(overlapping({10, 9.5, 5}));
+}
+
+// A collector from the stand mark to the WC with the washbasin's branch up from 500 and the shower's down
+// from 1000, as the generator draws it: one line, the branches ending on it.
+const std::vector<std::pair<char, GcGePoint2d>> tee = {
+    {'M', {0, 0}}, {'F', {1500, 0}}, {'F', {500, 800}}, {'F', {1000, -900}}};
+const std::vector<Points> teeAsDrawn = {
+    {{0, 0}, {1500, 0}}, {{500, 0}, {500, 800}}, {{1000, 0}, {1000, -900}}};
+
+TEST_F(RedrawnGraph, StrokesThroughJointsAssembleAsTheOneLine) {
+    anyWay = true;
+    check({
+        {"two branches on either side of a split, drawn last and towards it",
+         cross,
+         {{{0, 0}, {1000, 0}}, {{500, 0}, {500, 800}}, {{500, 0}, {500, -600}}},
+         {{{0, 0}, {500, 0}}, {{1000, 0}, {500, 0}}, {{500, 800}, {500, 0}}, {{500, -600}, {500, 0}}}},
+        {"a split where the branch arrives at 45 degrees",
+         {{'M', {0, 0}}, {'F', {1500, 0}}, {'F', {1400, -400}}},
+         {{{0, 0}, {1500, 0}}, {{1000, 0}, {1400, -400}}},
+         {{{0, 0}, {1000, 0}}, {{1400, -400}, {1000, 0}}, {{1500, 0}, {1000, 0}}}},
+        {"a split where the branch arrives at 150 degrees",
+         {{'M', {0, 0}}, {'F', {1500, 0}}, {'F', {1400, 231}}},
+         {{{0, 0}, {1500, 0}}, {{1000, 0}, {1400, 231}}},
+         {{{1000, 0}, {0, 0}}, {{1000, 0}, {1400, 231}}, {{1000, 0}, {1500, 0}}}},
+        {"a collector turning at the joint while the branch goes straight on",
+         {{'M', {0, 0}}, {'F', {1000, -900}}, {'F', {1500, 0}}},
+         {{{0, 0}, {1000, 0}, {1000, -900}}, {{1000, 0}, {1500, 0}}},
+         {{{0, 0}, {1000, 0}}, {{1000, -900}, {1000, 0}}, {{1500, 0}, {1000, 0}}}},
+        {"the collector split at both joints, every stroke drawn away from its joint",
+         tee,
+         teeAsDrawn,
+         {{{500, 0}, {0, 0}},
+          {{500, 0}, {1000, 0}},
+          {{1000, 0}, {1500, 0}},
+          {{500, 0}, {500, 800}},
+          {{1000, 0}, {1000, -500}, {1000, -900}}}},
+        {"the branches in strokes too",
+         tee,
+         teeAsDrawn,
+         {{{0, 0}, {1000, 0}},
+          {{1000, 0}, {1500, 0}},
+          {{500, 0}, {500, 300}},
+          {{500, 800}, {500, 300}},
+          {{1000, -900}, {1000, -500}},
+          {{1000, 0}, {1000, -500}}}},
+        {"pieces overlapping across a joint",
+         tee,
+         teeAsDrawn,
+         {{{0, 0}, {1100, 0}}, {{900, 0}, {1500, 0}}, {{500, 0}, {500, 800}}, {{1000, 0}, {1000, -900}}}},
+        {"pieces overlapping across both joints",
+         tee,
+         teeAsDrawn,
+         {{{0, 0}, {1100, 0}}, {{400, 0}, {1500, 0}}, {{500, 0}, {500, 800}}, {{1000, 0}, {1000, -900}}}},
+        {"a piece drawn twice at a split",
+         tee,
+         teeAsDrawn,
+         {{{0, 0}, {1000, 0}},
+          {{0, 0}, {1000, 0}},
+          {{1000, 0}, {1500, 0}},
+          {{500, 0}, {500, 800}},
+          {{1000, 0}, {1000, -900}}}},
+        {"a zero-length line at a split",
+         tee,
+         teeAsDrawn,
+         {{{0, 0}, {1000, 0}},
+          {{1000, 0}, {1000, 0}},
+          {{1000, 0}, {1500, 0}},
+          {{500, 0}, {500, 800}},
+          {{1000, 0}, {1000, -900}}}},
+        {"a polyline repeating its vertex at a split",
+         tee,
+         teeAsDrawn,
+         {{{0, 0}, {1000, 0}, {1000, 0}},
+          {{1000, 0}, {1500, 0}},
+          {{500, 0}, {500, 800}},
+          {{1000, 0}, {1000, -900}}}},
+        // Neither ends where the two lines cross: they stay apart, however they are split elsewhere.
+        {"two crossing runs each split away from the crossing",
+         cross,
+         {{{0, 0}, {1000, 0}}, {{500, -600}, {500, 800}}},
+         {{{0, 0}, {300, 0}}, {{300, 0}, {1000, 0}}, {{500, -600}, {500, 200}}, {{500, 800}, {500, 200}}}},
+    });
+}
+
+// Strokes through joints the graph does not assemble as the one line: the rows are the live test's.
+TEST_F(RedrawnGraph, DISABLED_StrokesThroughJointsLost) {
+    anyWay = true;
+    check({
+        // Seen: "0,0>1000,0" and "500,-600>500,800", neither linked: the branches joined into one run
+        // through the joint and the collector apart from it, as if they only crossed.
+        {"two branches on either side of a split, drawn first and towards it",
+         cross,
+         {{{0, 0}, {1000, 0}}, {{500, 0}, {500, 800}}, {{500, 0}, {500, -600}}},
+         {{{500, 800}, {500, 0}}, {{500, -600}, {500, 0}}, {{0, 0}, {500, 0}}, {{1000, 0}, {500, 0}}}},
+        // Seen: the same.
+        {"two branches on either side of a split, drawn first and away from it",
+         cross,
+         {{{0, 0}, {1000, 0}}, {{500, 0}, {500, 800}}, {{500, 0}, {500, -600}}},
+         {{{500, 0}, {500, 800}}, {{500, 0}, {500, -600}}, {{0, 0}, {500, 0}}, {{500, 0}, {1000, 0}}}},
+        // Seen: the same.
+        {"two branches on either side of a split, one drawn first",
+         cross,
+         {{{0, 0}, {1000, 0}}, {{500, 0}, {500, 800}}, {{500, 0}, {500, -600}}},
+         {{{500, 800}, {500, 0}}, {{0, 0}, {500, 0}}, {{1000, 0}, {500, 0}}, {{500, -600}, {500, 0}}}},
+        // Seen: "0,0>1000,0" and "100,-400>900,400", neither linked.
+        {"two branches on either side of a split, in one straight line at 45 degrees",
+         {{'M', {0, 0}}, {'F', {1000, 0}}, {'F', {900, 400}}, {'F', {100, -400}}},
+         {{{0, 0}, {1000, 0}}, {{500, 0}, {900, 400}}, {{500, 0}, {100, -400}}},
+         {{{900, 400}, {500, 0}}, {{100, -400}, {500, 0}}, {{500, 0}, {0, 0}}, {{500, 0}, {1000, 0}}}},
+        // Seen: a pipe "0,0>0,0" left at the stand mark, linked at the collector's start.
+        {"a zero-length line at the stand mark",
+         tee,
+         teeAsDrawn,
+         {{{0, 0}, {0, 0}}, {{0, 0}, {1500, 0}}, {{500, 0}, {500, 800}}, {{1000, 0}, {1000, -900}}}},
+        // Four strokes from one point, two straight pairs: two runs crossing, as the two lines drawn whole.
+        // Seen: the collector "0,0>1000,0" with both pieces of the other along it, a junction. These are
+        // the strokes of "two branches on either side of a split, drawn last": which reading a drawing
+        // gets turns on the order of its strokes (drawn first, the branches are read as this row means).
+        {"two crossing runs both split at the crossing",
+         cross,
+         {{{0, 0}, {1000, 0}}, {{500, -600}, {500, 800}}},
+         {{{0, 0}, {500, 0}}, {{500, 0}, {1000, 0}}, {{500, -600}, {500, 0}}, {{500, 800}, {500, 0}}}},
+    });
+}
+
+// Strokes a hand leaves slightly off: a joint or a run within the link tolerance of the generator's.
+// The expected graph written out: one run from the stand mark to the WC, the branches along it.
+// Seen for both rows: the run "0,0>1000,0>1000,-900" from the stand mark down to the shower, the WC's piece
+// "1000,0>1500,0.0872665" a branch along it.
+TEST_F(RedrawnGraph, DISABLED_StrokesKinkedAtAJoint) {
+    struct Row {
+        const char* name;
+        std::vector<Points> drawn;
+        std::set<std::string> expected;
+    };
+    const double kink = 500 * std::tan(0.01 * M_PI / 180); // 0.01 degrees over the last 500
+    std::ostringstream k;
+    k << 1500 << ',' << kink;
+    const std::string wcEnd = k.str();
+    const std::vector<Row> rows = {
+        {"a 0.01 degree kink at the shower's joint",
+         {{{0, 0}, {1000, 0}}, {{1000, 0}, {1500, kink}}, {{500, 0}, {500, 800}}, {{1000, 0}, {1000, -900}}},
+         {"0,0>1000,0>" + wcEnd + " s: e: a:[1000,0>1000,-900][500,0>500,800]",
+          "500,0>500,800 s:[0,0>1000,0>" + wcEnd + "] e: a:",
+          "1000,0>1000,-900 s:[0,0>1000,0>" + wcEnd + "] e: a:"}},
+        {"a 0.01 degree kink in a polyline at the shower's joint",
+         {{{0, 0}, {1000, 0}, {1500, kink}}, {{500, 0}, {500, 800}}, {{1000, 0}, {1000, -900}}},
+         {"0,0>1000,0>" + wcEnd + " s: e: a:[1000,0>1000,-900][500,0>500,800]",
+          "500,0>500,800 s:[0,0>1000,0>" + wcEnd + "] e: a:",
+          "1000,0>1000,-900 s:[0,0>1000,0>" + wcEnd + "] e: a:"}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const Result got = assemble(tee, r.drawn);
+        EXPECT_FALSE(got.ring);
+        EXPECT_EQ(got.described, r.expected);
+        EXPECT_TRUE(got.loopFree);
+    }
+}
+
+// Gaps and overlaps within the link tolerance at a joint: the collector one run from the stand mark to the
+// WC, the branches along it, by their links; where the pieces' ends sit is the drawing's.
+void expectOneRun(RedrawnGraph::Result got, const PCutDocument& doc, const PipeGraph& graph) {
+    EXPECT_FALSE(got.ring);
+    EXPECT_TRUE(got.loopFree);
+    ASSERT_EQ(graph.pipes.size(), 3u) << ::testing::PrintToString(got.described);
+    const PCutElement* mark = doc.elements[0].get();
+    const PCutElement* wc = doc.elements[1].get();
+    const PCutPipe* run = nullptr;
+    for (const auto& p : graph.pipes)
+        if ((p->startElement == mark && p->endElement == wc) ||
+            (p->startElement == wc && p->endElement == mark))
+            run = p.get();
+    ASSERT_TRUE(run) << ::testing::PrintToString(got.described);
+    EXPECT_EQ(run->alongLinks.size(), 2u) << ::testing::PrintToString(got.described);
+    EXPECT_TRUE(run->startLinks.empty() && run->endLinks.empty()) << ::testing::PrintToString(got.described);
+}
+
+TEST_F(RedrawnGraph, StrokesWithTinyGapsAtAJointAreOneRun) {
+    const std::vector<std::pair<const char*, std::vector<Points>>> rows = {
+        {"a gap of 0.09 along the run at the shower's joint",
+         {{{0, 0}, {999.95, 0}},
+          {{1000.04, 0}, {1500, 0}},
+          {{500, 0}, {500, 800}},
+          {{1000, 0}, {1000, -900}}}},
+        {"an overlap of 0.09 at the shower's joint",
+         {{{0, 0}, {1000.05, 0}},
+          {{999.96, 0}, {1500, 0}},
+          {{500, 0}, {500, 800}},
+          {{1000, 0}, {1000, -900}}}},
+        {"the branch ending 0.05 short of the split",
+         {{{0, 0}, {1000, 0}},
+          {{1000, 0}, {1500, 0}},
+          {{500, 0}, {500, 800}},
+          {{1000, -0.05}, {1000, -900}}}},
+    };
+    for (const auto& [name, drawn] : rows) {
+        SCOPED_TRACE(name);
+        expectOneRun(assemble(tee, drawn), doc, graph);
+    }
+}
+
+// Seen: "0,0>1000,0>1000,-900" from the stand mark down to the shower, the WC's piece "1000,0.05>1500,0" a
+// branch along it (the pieces, 0.0057 degrees apart, are not taken as going straight on).
+TEST_F(RedrawnGraph, DISABLED_StrokesWithAJointOffTheRun) {
+    expectOneRun(assemble(tee, {{{0, 0}, {1000, 0}},
+                                {{1000, 0.05}, {1500, 0}},
+                                {{500, 0}, {500, 800}},
+                                {{1000, 0}, {1000, -900}}}),
+                 doc, graph);
 }
 
 TEST_F(RedrawnGraph, ALongZigzagPolylineWithABranchAtEveryTurn) {

@@ -996,6 +996,37 @@ TEST(DrenixSectionE2e, RedrawnPlansGiveTheSameSection) {
             {"OnePolylineThroughTwoJoints",
              "gone(collector(1), basin(1), shower(1))\nline((0, y), (500, y))\nline((1000, y), (1500, y))\n"
              "lw([(500, y + 800), (500, y), (1000, y), (1000, y - 900)])\n"},
+            {"CollectorPiecesStartingAtTheShowerBranch",
+             "gone(collector(1))\nline((1000, y), (0, y))\nline((1000, y), (1500, y))\n"},
+            {"CollectorPiecesOverlappingAcrossTheShowerBranch",
+             "gone(collector(1))\nline((0, y), (1100, y))\nline((900, y), (1500, y))\n"},
+            {"CollectorPiecesOverlappingAcrossBothBranches",
+             "gone(collector(1))\nline((0, y), (1100, y))\nline((400, y), (1500, y))\n"},
+            {"CollectorSplitAtTheShowerBranchWithAGapOfNineHundredths",
+             "gone(collector(1))\nline((0, y), (999.95, y))\nline((1000.04, y), (1500, y))\n"},
+            {"CollectorPiecesOverlappingByNineHundredthsAtTheShowerBranch",
+             "gone(collector(1))\nline((0, y), (1000.05, y))\nline((999.96, y), (1500, y))\n"},
+            {"CollectorSplitAtTheStandMark",
+             "gone(collector(1))\nline((0, y), (0.05, y))\nline((0.05, y), (1500, y))\n"},
+            {"CollectorPieceDrawnTwiceAtTheShowerBranch",
+             "gone(collector(1))\nline((0, y), (1000, y))\nline((0, y), (1000, y))\nline((1000, y), (1500, "
+             "y))\n",
+             true},
+            {"CollectorPieceDrawnTwiceBackwardsAtTheShowerBranch",
+             "gone(collector(1))\nline((0, y), (1000, y))\nline((1000, y), (0, y))\nline((1000, y), (1500, "
+             "y))\n",
+             true},
+            {"ShowerBranchInTwoLinesMeetingAtItsBend",
+             "gone(shower(1))\nline((1000, y), (1000, y - 500))\nline((1000, y - 900), (1000, y - 500))\n"},
+            {"BasinBranchInTwoStrokesAtACollectorSplit",
+             "gone(collector(1), basin(1))\nline((0, y), (500, y))\nlw([(500, y), (1500, y)])\n"
+             "line((500, y + 800), (500, y + 300))\nline((500, y), (500, y + 300))\n"},
+            {"EveryFloorsCollectorSplitAtBothBranchesEveryWhichWay", "for f in range(3):\n"
+                                                                     "    y = 10000 * f\n"
+                                                                     "    gone(collector(f))\n"
+                                                                     "    line((500, y), (0, y))\n"
+                                                                     "    lw([(500, y), (1000, y)])\n"
+                                                                     "    line((1500, y), (1000, y))\n"},
         },
         6);
 }
@@ -1019,6 +1050,20 @@ TEST(DrenixSectionE2e, DISABLED_RedrawnPlansLost) {
                                    "800)\nu.dxf.extrusion = (0, 0, -1)\n"},
         // ends 0.1 mm short of the collector: 2.NP washbasin left out (said unconnected).
         {"BranchATenthShortOfTheCollector", "basin(1).dxf.start = (500, y + 0.1)\n"},
+        // 0.01 degree kink at the joint: the section as drawn, but 2.NP's shower polyline written DN 110 at
+        // 1000,9875 .. 1000,9200 where 50 is meant (the collector read as running on down to the shower).
+        {"CollectorKinkedAHundredthOfADegreeAtTheShowerBranch",
+         "gone(collector(1))\nline((0, y), (1000, y))\nline((1000, y), (1500, y + 0.0873))\n"},
+        // the same in one polyline: the same DNs.
+        {"CollectorPolylineKinkedAHundredthOfADegreeAtTheShowerBranch",
+         "gone(collector(1))\nlw([(0, y), (1000, y), (1500, y + 0.0873)])\n"},
+        // a zero-length line at a split: the section as drawn, the line left without a DN ("bare 48 LINE").
+        {"ZeroLengthLineAtTheShowerBranchSplit",
+         "gone(collector(1))\nline((0, y), (1000, y))\nline((1000, y), (1000, y))\nline((1000, y), "
+         "(1500, y))\n"},
+        // a zero-length line at the stand mark: the section as drawn, the line left without a DN ("bare 47
+        // LINE").
+        {"ZeroLengthLineAtTheStandMark", "line((0, y), (0, y))\n"},
     });
 }
 
