@@ -82,6 +82,13 @@ void trimOverlaps(std::vector<std::unique_ptr<DrawnPipe>>& drawn, const GcGeTol&
     });
 }
 
+// Whether two pipes leaving a point in the directions `u` and `v` (unit
+// vectors) go straight on through it, within a hand's drawing (a thousandth
+// of a radian: 0.5 mm off over half a metre).
+bool goStraightOn(const GcGeVector2d& u, const GcGeVector2d& v) {
+    return u.dotProduct(v) < 0 && std::fabs(u.crossProduct(v)) < 1e-3;
+}
+
 // A polyline's vertex where it turns and another drawn pipe meets it is a
 // joint as if the polyline were separate lines: its segments there stop
 // continuing each other as one drawn run.
@@ -90,9 +97,8 @@ void cutPolylinesAtJoints(std::vector<std::unique_ptr<DrawnPipe>>& drawn, const 
     std::map<const std::vector<const GcGeLineSeg2d*>*, std::set<size_t>> cuts;
     // A polyline going straight on through the vertex runs through the joint as one line would.
     auto straightOn = [](const GcGeLineSeg2d& a, const GcGeLineSeg2d& b) {
-        const GcGeVector2d u = a.endPoint() - a.startPoint(), v = b.endPoint() - b.startPoint();
-        return !u.isZeroLength() && !v.isZeroLength() && u.dotProduct(v) > 0 &&
-               std::fabs(u.normal().crossProduct(v.normal())) < 1e-6;
+        const GcGeVector2d u = a.startPoint() - a.endPoint(), v = b.endPoint() - b.startPoint();
+        return !u.isZeroLength() && !v.isZeroLength() && goStraightOn(u.normal(), v.normal());
     };
     auto meetAt = [&](const DrawnPipe& poly, const DrawnPipe& other) {
         const auto& sib = *poly.siblings;
@@ -491,16 +497,33 @@ bool PipeGraph::mergeContinuingPipes() {
                 // Pieces drawn apart that go straight on through a joint where
                 // every pipe ends are one run, as one line drawn through it
                 // would be: the run does not turn into a branch because it was
-                // drawn in two strokes.
+                // drawn in two strokes. Where the joint has two such pairs (a
+                // cross of four ends), the run is the pair that comes from the
+                // stand mark; of the other pair neither is.
                 const bool allEnd = std::all_of(links.begin(), links.end(),
                                                 [&](const PCutPipe* c) { return contains(cand, c); });
-                GcGeVector2d u, v;
-                if (cont.empty() && allEnd && inwardAt(*p, end, u, tol))
+                if (cont.empty() && allEnd) {
+                    std::vector<std::pair<PCutPipe*, GcGeVector2d>> at;
+                    GcGeVector2d u;
+                    if (inwardAt(*p, end, u, tol))
+                        at.emplace_back(p, u);
                     for (PCutPipe* c : cand)
-                        if (inwardAt(*c, contains(c->startLinks, p) ? PCutPipe::atStart : PCutPipe::atEnd, v,
-                                     tol) &&
-                            u.dotProduct(v) < 0 && std::fabs(u.crossProduct(v)) < 1e-6)
-                            cont.push_back(c);
+                        if (inwardAt(*c, contains(c->startLinks, p) ? PCutPipe::atStart : PCutPipe::atEnd, u,
+                                     tol))
+                            at.emplace_back(c, u);
+                    int pairs = 0;
+                    PCutPipe* partner = nullptr;
+                    for (size_t a = 0; a < at.size(); ++a)
+                        for (size_t b = a + 1; b < at.size(); ++b)
+                            if (goStraightOn(at[a].second, at[b].second)) {
+                                ++pairs;
+                                if (at[a].first == p)
+                                    partner = at[b].first;
+                            }
+                    const PCutElement* from = end == PCutPipe::atStart ? p->endElement : p->startElement;
+                    if (partner && (pairs == 1 || (from && from->type == 1)))
+                        cont.push_back(partner);
+                }
                 detach = 1;
                 const PCutElement* other = end == PCutPipe::atStart ? p->endElement : p->startElement;
                 if (cont.size() != 1 && other && other->type == 1) {

@@ -740,6 +740,23 @@ TEST_F(RedrawnGraph, StrokesThroughJointsAssembleAsTheOneLine) {
          cross,
          {{{0, 0}, {1000, 0}}, {{500, -600}, {500, 800}}},
          {{{0, 0}, {300, 0}}, {{300, 0}, {1000, 0}}, {{500, -600}, {500, 200}}, {{500, 800}, {500, 200}}}},
+        // Drawn in any order, the two branches stay branches of the collector split between them.
+        {"two branches on either side of a split, drawn first and towards it",
+         cross,
+         {{{0, 0}, {1000, 0}}, {{500, 0}, {500, 800}}, {{500, 0}, {500, -600}}},
+         {{{500, 800}, {500, 0}}, {{500, -600}, {500, 0}}, {{0, 0}, {500, 0}}, {{1000, 0}, {500, 0}}}},
+        {"two branches on either side of a split, drawn first and away from it",
+         cross,
+         {{{0, 0}, {1000, 0}}, {{500, 0}, {500, 800}}, {{500, 0}, {500, -600}}},
+         {{{500, 0}, {500, 800}}, {{500, 0}, {500, -600}}, {{0, 0}, {500, 0}}, {{500, 0}, {1000, 0}}}},
+        {"two branches on either side of a split, one drawn first",
+         cross,
+         {{{0, 0}, {1000, 0}}, {{500, 0}, {500, 800}}, {{500, 0}, {500, -600}}},
+         {{{500, 800}, {500, 0}}, {{0, 0}, {500, 0}}, {{1000, 0}, {500, 0}}, {{500, -600}, {500, 0}}}},
+        {"two branches on either side of a split, in one straight line at 45 degrees",
+         {{'M', {0, 0}}, {'F', {1000, 0}}, {'F', {900, 400}}, {'F', {100, -400}}},
+         {{{0, 0}, {1000, 0}}, {{500, 0}, {900, 400}}, {{500, 0}, {100, -400}}},
+         {{{900, 400}, {500, 0}}, {{100, -400}, {500, 0}}, {{500, 0}, {0, 0}}, {{500, 0}, {1000, 0}}}},
     });
 }
 
@@ -747,36 +764,15 @@ TEST_F(RedrawnGraph, StrokesThroughJointsAssembleAsTheOneLine) {
 TEST_F(RedrawnGraph, DISABLED_StrokesThroughJointsLost) {
     anyWay = true;
     check({
-        // Seen: "0,0>1000,0" and "500,-600>500,800", neither linked: the branches joined into one run
-        // through the joint and the collector apart from it, as if they only crossed.
-        {"two branches on either side of a split, drawn first and towards it",
-         cross,
-         {{{0, 0}, {1000, 0}}, {{500, 0}, {500, 800}}, {{500, 0}, {500, -600}}},
-         {{{500, 800}, {500, 0}}, {{500, -600}, {500, 0}}, {{0, 0}, {500, 0}}, {{1000, 0}, {500, 0}}}},
-        // Seen: the same.
-        {"two branches on either side of a split, drawn first and away from it",
-         cross,
-         {{{0, 0}, {1000, 0}}, {{500, 0}, {500, 800}}, {{500, 0}, {500, -600}}},
-         {{{500, 0}, {500, 800}}, {{500, 0}, {500, -600}}, {{0, 0}, {500, 0}}, {{500, 0}, {1000, 0}}}},
-        // Seen: the same.
-        {"two branches on either side of a split, one drawn first",
-         cross,
-         {{{0, 0}, {1000, 0}}, {{500, 0}, {500, 800}}, {{500, 0}, {500, -600}}},
-         {{{500, 800}, {500, 0}}, {{0, 0}, {500, 0}}, {{1000, 0}, {500, 0}}, {{500, -600}, {500, 0}}}},
-        // Seen: "0,0>1000,0" and "100,-400>900,400", neither linked.
-        {"two branches on either side of a split, in one straight line at 45 degrees",
-         {{'M', {0, 0}}, {'F', {1000, 0}}, {'F', {900, 400}}, {'F', {100, -400}}},
-         {{{0, 0}, {1000, 0}}, {{500, 0}, {900, 400}}, {{500, 0}, {100, -400}}},
-         {{{900, 400}, {500, 0}}, {{100, -400}, {500, 0}}, {{500, 0}, {0, 0}}, {{500, 0}, {1000, 0}}}},
         // Seen: a pipe "0,0>0,0" left at the stand mark, linked at the collector's start.
         {"a zero-length line at the stand mark",
          tee,
          teeAsDrawn,
          {{{0, 0}, {0, 0}}, {{0, 0}, {1500, 0}}, {{500, 0}, {500, 800}}, {{1000, 0}, {1000, -900}}}},
-        // Four strokes from one point, two straight pairs: two runs crossing, as the two lines drawn whole.
-        // Seen: the collector "0,0>1000,0" with both pieces of the other along it, a junction. These are
-        // the strokes of "two branches on either side of a split, drawn last": which reading a drawing
-        // gets turns on the order of its strokes (drawn first, the branches are read as this row means).
+        // Four strokes from one point, two straight pairs, meant as two runs crossing as the two lines drawn
+        // whole. Seen: the collector "0,0>1000,0" with both pieces of the other along it, a junction, in
+        // whichever order the strokes come. Strokes that all end at one point are a joint as drawn; the
+        // drawing does not say that these only cross.
         {"two crossing runs both split at the crossing",
          cross,
          {{{0, 0}, {1000, 0}}, {{500, -600}, {500, 800}}},
@@ -786,9 +782,7 @@ TEST_F(RedrawnGraph, DISABLED_StrokesThroughJointsLost) {
 
 // Strokes a hand leaves slightly off: a joint or a run within the link tolerance of the generator's.
 // The expected graph written out: one run from the stand mark to the WC, the branches along it.
-// Seen for both rows: the run "0,0>1000,0>1000,-900" from the stand mark down to the shower, the WC's piece
-// "1000,0>1500,0.0872665" a branch along it.
-TEST_F(RedrawnGraph, DISABLED_StrokesKinkedAtAJoint) {
+TEST_F(RedrawnGraph, StrokesKinkedAtAJointAreOneRun) {
     struct Row {
         const char* name;
         std::vector<Points> drawn;
@@ -854,21 +848,13 @@ TEST_F(RedrawnGraph, StrokesWithTinyGapsAtAJointAreOneRun) {
           {{1000, 0}, {1500, 0}},
           {{500, 0}, {500, 800}},
           {{1000, -0.05}, {1000, -900}}}},
+        {"the WC's piece starting 0.05 off the run",
+         {{{0, 0}, {1000, 0}}, {{1000, 0.05}, {1500, 0}}, {{500, 0}, {500, 800}}, {{1000, 0}, {1000, -900}}}},
     };
     for (const auto& [name, drawn] : rows) {
         SCOPED_TRACE(name);
         expectOneRun(assemble(tee, drawn), doc, graph);
     }
-}
-
-// Seen: "0,0>1000,0>1000,-900" from the stand mark down to the shower, the WC's piece "1000,0.05>1500,0" a
-// branch along it (the pieces, 0.0057 degrees apart, are not taken as going straight on).
-TEST_F(RedrawnGraph, DISABLED_StrokesWithAJointOffTheRun) {
-    expectOneRun(assemble(tee, {{{0, 0}, {1000, 0}},
-                                {{1000, 0.05}, {1500, 0}},
-                                {{500, 0}, {500, 800}},
-                                {{1000, 0}, {1000, -900}}}),
-                 doc, graph);
 }
 
 TEST_F(RedrawnGraph, ALongZigzagPolylineWithABranchAtEveryTurn) {

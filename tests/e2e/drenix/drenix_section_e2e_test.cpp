@@ -983,6 +983,11 @@ TEST(DrenixSectionE2e, RedrawnPlansGiveTheSameSection) {
                                              "(1000, y))\nline((1000, y), (1500, y))\n"},
             {"CollectorPiecesEndingAtTheShowerBranch",
              "gone(collector(1))\nline((0, y), (1000, y))\nline((1500, y), (1000, y))\n"},
+            // A hand's 0.01 degree kink at the joint, in lines or in one polyline: still one run.
+            {"CollectorKinkedAHundredthOfADegreeAtTheShowerBranch",
+             "gone(collector(1))\nline((0, y), (1000, y))\nline((1000, y), (1500, y + 0.0873))\n"},
+            {"CollectorPolylineKinkedAHundredthOfADegreeAtTheShowerBranch",
+             "gone(collector(1))\nlw([(0, y), (1000, y), (1500, y + 0.0873)])\n"},
             {"CollectorPolylinesSplitAtTheShowerBranch",
              "gone(collector(1))\nlw([(0, y), (1000, y)])\nlw([(1000, y), (1500, y)])\n"},
             // One polyline through joints carries the largest DN of the pipes it runs on, the collector's:
@@ -1050,14 +1055,8 @@ TEST(DrenixSectionE2e, DISABLED_RedrawnPlansLost) {
                                    "800)\nu.dxf.extrusion = (0, 0, -1)\n"},
         // ends 0.1 mm short of the collector: 2.NP washbasin left out (said unconnected).
         {"BranchATenthShortOfTheCollector", "basin(1).dxf.start = (500, y + 0.1)\n"},
-        // 0.01 degree kink at the joint: the section as drawn, but 2.NP's shower polyline written DN 110 at
-        // 1000,9875 .. 1000,9200 where 50 is meant (the collector read as running on down to the shower).
-        {"CollectorKinkedAHundredthOfADegreeAtTheShowerBranch",
-         "gone(collector(1))\nline((0, y), (1000, y))\nline((1000, y), (1500, y + 0.0873))\n"},
-        // the same in one polyline: the same DNs.
-        {"CollectorPolylineKinkedAHundredthOfADegreeAtTheShowerBranch",
-         "gone(collector(1))\nlw([(0, y), (1000, y), (1500, y + 0.0873)])\n"},
-        // a zero-length line at a split: the section as drawn, the line left without a DN ("bare 48 LINE").
+        // A zero-length line carries no stretch, so it is written no DN; its data stays as it was (judged
+        // not a fault). At a split: the section as drawn, the line left without a DN ("bare 48 LINE").
         {"ZeroLengthLineAtTheShowerBranchSplit",
          "gone(collector(1))\nline((0, y), (1000, y))\nline((1000, y), (1000, y))\nline((1000, y), "
          "(1500, y))\n"},
