@@ -168,9 +168,10 @@ DrawnPipe* PipeGraph::findDrawnPipe(const std::vector<const GcGeLineSeg2d*>& cur
 }
 
 std::vector<const GcGeLineSeg2d*> PipeGraph::segmentsOfDrawn(const GcGeLineSeg2d* first) const {
-    for (const auto& d : drawnPipes)
-        if (first && d->curve.get() == first)
-            return *d->siblings;
+    // From the back: the entity just taken in is there, so a whole pick costs no search.
+    for (auto d = drawnPipes.rbegin(); first && d != drawnPipes.rend(); ++d)
+        if ((*d)->curve.get() == first)
+            return *(*d)->siblings;
     return {};
 }
 
