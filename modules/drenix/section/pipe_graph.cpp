@@ -501,6 +501,7 @@ bool PipeGraph::mergeContinuingPipes() {
                 // drawn in two strokes. Where the joint has two such pairs (a
                 // cross of four ends), the run is the pair that comes from the
                 // stand mark; of the other pair neither is.
+                const PCutElement* other = end == PCutPipe::atStart ? p->endElement : p->startElement;
                 const bool allEnd = std::all_of(links.begin(), links.end(),
                                                 [&](const PCutPipe* c) { return contains(cand, c); });
                 if (cont.empty() && allEnd) {
@@ -521,12 +522,10 @@ bool PipeGraph::mergeContinuingPipes() {
                                 if (at[a].first == p)
                                     partner = at[b].first;
                             }
-                    const PCutElement* from = end == PCutPipe::atStart ? p->endElement : p->startElement;
-                    if (partner && (pairs == 1 || (from && from->type == 1)))
+                    if (partner && (pairs == 1 || (other && other->type == 1)))
                         cont.push_back(partner);
                 }
                 detach = 1;
-                const PCutElement* other = end == PCutPipe::atStart ? p->endElement : p->startElement;
                 if (cont.size() != 1 && other && other->type == 1) {
                     const bool opts = stablePasses != 0;
                     PipeList path;
