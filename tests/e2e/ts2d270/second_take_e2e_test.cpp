@@ -5,7 +5,9 @@
 // second take runs on the drawing it saved; a clean session runs the same
 // take on the plain plan. By what the references show in world coordinates
 // (ezdxf), the second take must draw what the clean one draws, and every
-// object the drawing held before must look as it did.
+// object the drawing held before must look as it did. A user's block of the
+// section's own name is drawn in the section's place: those rows are the
+// DISABLED_ twin.
 
 #include "platform/text/cp1250.h"
 #include "tests/e2e/drawing_content_testing.h"
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,10 +42,28 @@ struct Row {
     Differs differs;
 };
 
-std::string rowName(const testing::TestParamInfo<Row>& info) {
+// The section's block is the section's by name: a user's block of IPE 200's
+// name shows in its place (the reference names the drawing's block), and the
+// module cannot tell it from the section's own without reading the drawing.
+bool lost(const Row& r) {
+    return r.earlier == Earlier::usersSection && r.differs != Differs::size && r.differs != Differs::family;
+}
+
+std::string name(const Row& r) {
     static const char* earlier[] = {"Placed", "TurnedDown", "UsersWrapper", "UsersSection"};
     static const char* differs[] = {"Same", "OtherSize", "OtherFamily", "OtherUnits", "OtherAxes"};
-    return std::string(earlier[int(info.param.earlier)]) + "_" + differs[int(info.param.differs)];
+    return std::string(earlier[int(r.earlier)]) + "_" + differs[int(r.differs)];
+}
+
+// Listed with what a lost row loses.
+void PrintTo(const Row& r, std::ostream* os) {
+    *os << name(r);
+    if (lost(r))
+        *os << " (loses: the user's block of IPE 200's name is drawn in the section's place)";
+}
+
+std::string rowName(const testing::TestParamInfo<Row>& info) {
+    return name(info.param);
 }
 
 // The browser's answer for one take: the tree's item and the two axes boxes.
@@ -217,13 +238,6 @@ TEST_P(SecondTake, DrawsWhatAPlainDrawingGetsAndKeepsWhatWasThere) {
         << "the second take against the clean one";
     EXPECT_EQ(e2e::content::difference(starting(looks(before, before), "kept "), starting(seen, "kept ")), "")
         << "what the drawing held before";
-}
-
-// The section's block is the section's by name: a user's block of IPE 200's
-// name shows in its place (the reference names the drawing's block), and the
-// module cannot tell it from the section's own without reading the drawing.
-bool lost(const Row& r) {
-    return r.earlier == Earlier::usersSection && r.differs != Differs::size && r.differs != Differs::family;
 }
 
 std::vector<Row> rows(bool lostOnes) {
