@@ -10,6 +10,7 @@
 #include "platform/msgbox/msgbox.h"
 #include "platform/text/number.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +20,18 @@ using ts2d270::service;
 
 namespace {
 
-constexpr const char* wrapperBlock = "VX_S_TEMPORARY";
+// The wrapper's name, new for each take: the CAD keeps a block the drawing
+// already has under the inserted file's name (one an earlier take left, or a
+// user's), and the section would come out of that one.
+std::string wrapperName() {
+    static unsigned takes = 0;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::system_clock::now().time_since_epoch())
+                        .count();
+    char name[64];
+    std::snprintf(name, sizeof name, "VX_S_TEMPORARY_%llX_%u", static_cast<unsigned long long>(ms), ++takes);
+    return name;
+}
 constexpr int promptPoint = 150, promptTurn = 151, promptEnd = 152;
 
 // Commits the open output exchange; false when the host could not write it (the user is told).
@@ -112,7 +124,8 @@ int TsSDocument::InsertProfileBlock() {
         if (g->kinds[i] == lineOutline)
             addToBlock(curveList(b, g->curves[i]));
     endBlock(blockName.c_str());
-    beginBlock(wrapperBlock);
+    const std::string wrapperBlock = wrapperName();
+    beginBlock(wrapperBlock.c_str());
     b.layer = profileLayerKeys[keySections];
     resbuf_16* xdata = item->MakeXData();
     b.xdataHead = xdata;
@@ -132,9 +145,9 @@ int TsSDocument::InsertProfileBlock() {
         for (const ProfileLineEntry& e : axes)
             addToBlock(lineList(b, {e.value * s, y0 - over}, {e.value * s, y1 + over}));
     }
-    endBlock(wrapperBlock);
+    endBlock(wrapperBlock.c_str());
     b.reset();
-    make(b.insert({0, 0}, wrapperBlock, GcGeScale3d(1), 0.0, nullptr, false));
+    make(b.insert({0, 0}, wrapperBlock.c_str(), GcGeScale3d(1), 0.0, nullptr, false));
     if (!commitOutput())
         return resultError;
     const GcGePoint2d base = basePoint(insertPoint, x0, y0, x1, y1);
@@ -143,12 +156,16 @@ int TsSDocument::InsertProfileBlock() {
         toUcs(point, 0);
     const std::string movePrompt = "\n" + ts2d270::moduleText(promptPoint);
     const std::string turnPrompt = "\n" + ts2d270::moduleText(promptTurn);
-    if (!moveRotate(point, movePrompt.c_str(), turnPrompt.c_str(), &cutAngle))
+    const std::string purge = "_-PURGE\n_B\n" + wrapperBlock + "\n_N\n";
+    auto send = service<export2d::slotSendCommand>();
+    // A declined drag erased the insert; its definition goes too.
+    if (!moveRotate(point, movePrompt.c_str(), turnPrompt.c_str(), &cutAngle)) {
+        if (send)
+            send(purge.c_str());
         return resultCancel;
-    // The wrapper goes with the explode: left defined, the next section's
-    // wrapper of the same name would be taken for it by the CAD.
-    if (auto send = service<export2d::slotSendCommand>())
-        send(("_EXPLODE\n_LAST\n\n_-PURGE\n_B\n" + std::string(wrapperBlock) + "\n_N\n").c_str());
+    }
+    if (send)
+        send(("_EXPLODE\n_LAST\n\n" + purge).c_str());
     return resultOk;
 }
 

@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <set>
+#include <string>
 
 using namespace profiles_testing;
 namespace fake_host = ts2d270::fake_host;
@@ -125,7 +127,9 @@ TEST(ProfileInsert, SectionBlockWrapperAndDrag) {
         EXPECT_EQ(layer(l), "0");
     }
     EXPECT_EQ(arcs, 4);
-    EXPECT_EQ(s.blocks[1].name, "VX_S_TEMPORARY");
+    // The wrapper's name is the take's own: a drawing's block of that name would be kept by the CAD.
+    const std::string wrapper = s.blocks[1].name;
+    EXPECT_EQ(wrapper.rfind("VX_S_TEMPORARY_", 0), 0u) << wrapper;
     ASSERT_EQ(s.blocks[1].lists.size(), 3u);
     const resbuf_16* insert = s.blocks[1].lists[0];
     EXPECT_EQ(type(insert), "INSERT");
@@ -141,15 +145,17 @@ TEST(ProfileInsert, SectionBlockWrapperAndDrag) {
     EXPECT_TRUE(near(point(s.blocks[1].lists[2], 10), {0, -110}));
     EXPECT_TRUE(near(point(s.blocks[1].lists[2], 11), {0, 110}));
     ASSERT_EQ(s.lists.size(), 1u);
-    EXPECT_EQ(findGroup(s.lists[0], 2)->value.text, std::string("VX_S_TEMPORARY"));
+    EXPECT_EQ(findGroup(s.lists[0], 2)->value.text, wrapper);
     EXPECT_EQ(layer(s.lists[0]), "0");
     ASSERT_EQ(drags.size(), 1u);
     EXPECT_EQ(drags[0].move, "\n" + ts2d270::moduleText(150));
     EXPECT_EQ(drags[0].turn, "\n" + ts2d270::moduleText(151));
     EXPECT_EQ(drags[0].angle, 0.5);
-    EXPECT_EQ(commands, std::vector<std::string>{"_EXPLODE\n_LAST\n\n_-PURGE\n_B\nVX_S_TEMPORARY\n_N\n"});
+    EXPECT_EQ(commands, std::vector<std::string>{"_EXPLODE\n_LAST\n\n_-PURGE\n_B\n" + wrapper + "\n_N\n"});
 
-    // The base point by insertion point; a declined drag ends with a cancel and no explode.
+    // The base point by insertion point; a declined drag ends with a cancel, no explode and
+    // its wrapper purged; every take has a wrapper of another name.
+    std::set<std::string> wrappers = {wrapper};
     struct Case {
         int insertPoint;
         GcGePoint2d base;
@@ -162,10 +168,15 @@ TEST(ProfileInsert, SectionBlockWrapperAndDrag) {
         drags.clear();
         commands.clear();
         d.doc.insertPoint = c.insertPoint;
+        fake_host::clearMade();
         EXPECT_EQ(d.doc.InsertProfileBlock(), resultCancel);
         ASSERT_EQ(drags.size(), 1u);
         EXPECT_TRUE(near({drags[0].base[0], drags[0].base[1]}, c.base));
-        EXPECT_TRUE(commands.empty());
+        ASSERT_EQ(fake_host::sessions.size(), 1u);
+        ASSERT_EQ(fake_host::sessions[0].blocks.size(), 2u);
+        const std::string name = fake_host::sessions[0].blocks[1].name;
+        EXPECT_TRUE(wrappers.insert(name).second) << name;
+        EXPECT_EQ(commands, std::vector<std::string>{"_-PURGE\n_B\n" + name + "\n_N\n"});
     }
 }
 

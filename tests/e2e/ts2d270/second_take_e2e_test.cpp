@@ -1,0 +1,256 @@
+// The steel-profile browser's section on a drawing that already holds a block
+// of a name the section writes: the outline's block and the wrapper the
+// section comes in. One session leaves the earlier block (a section placed,
+// a section turned down at its point, a user's block of either name), then a
+// second take runs on the drawing it saved; a clean session runs the same
+// take on the plain plan. By what the references show in world coordinates
+// (ezdxf), the second take must draw what the clean one draws, and every
+// object the drawing held before must look as it did. A user's block of the
+// section's own name is drawn in the section's place: those rows are the
+// DISABLED_ twin.
+
+#include "platform/text/cp1250.h"
+#include "tests/e2e/drawing_content_testing.h"
+#include "tests/e2e/ts2d270/profile_catalogue_testing.h"
+#include "tests/outside_host/outside_host_session_testing.h"
+#include "tests/support/row_sample.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Where the drawing held the block before the second take.
+enum class Earlier {
+    placed,       // a section of IPE 200 placed by the browser
+    turnedDown,   // a section of IPE 200 turned down by Esc at its point
+    usersWrapper, // the user's block of the wrapper's name, referenced
+    usersSection, // the user's block of IPE 200's own name, referenced
+};
+
+// What the second take does otherwise than the earlier one.
+enum class Differs { nothing, size, family, units, axes };
+
+struct Row {
+    Earlier earlier;
+    Differs differs;
+};
+
+// The section's block is the section's by name: a user's block of IPE 200's
+// name shows in its place (the reference names the drawing's block), and the
+// module cannot tell it from the section's own without reading the drawing.
+bool lost(const Row& r) {
+    return r.earlier == Earlier::usersSection && r.differs != Differs::size && r.differs != Differs::family;
+}
+
+std::string name(const Row& r) {
+    static const char* earlier[] = {"Placed", "TurnedDown", "UsersWrapper", "UsersSection"};
+    static const char* differs[] = {"Same", "OtherSize", "OtherFamily", "OtherUnits", "OtherAxes"};
+    return std::string(earlier[int(r.earlier)]) + "_" + differs[int(r.differs)];
+}
+
+// Listed with what a lost row loses.
+void PrintTo(const Row& r, std::ostream* os) {
+    *os << name(r);
+    if (lost(r))
+        *os << " (loses: the user's block of IPE 200's name is drawn in the section's place)";
+}
+
+std::string rowName(const testing::TestParamInfo<Row>& info) {
+    return name(info.param);
+}
+
+// The browser's answer for one take: the tree's item and the two axes boxes.
+std::string dialog(const char* item, bool axes) {
+    const char* on = axes ? "1" : "0";
+    return plat::text::cp1250ToUtf8("dialog 158\nchoose 59648/59648/59648 \"") +
+           plat::text::cp1250ToUtf8(item) + "\"\ncheck 236 " + on + "\ncheck 237 " + on + "\nok\n";
+}
+
+const char* ipe200 = "Nosníky IPE/IPE 200/Řez";
+
+// One session of the browser on `drawing` (empty: the plan), its calls after
+// the module's; gives the drawing it saved, copied to `keep`.
+fs::path session(const fs::path& drawing, const std::string& dialogs, const std::vector<std::string>& calls,
+                 const std::string& user, const fs::path& keep, std::vector<std::string>* results) {
+    vxtest::TempRuntimeRoot root;
+    const fs::path script = root.path() / "browser.txt";
+    e2e::writeFile(script, dialogs);
+    outside::Options o;
+    o.drawing = drawing;
+    o.modules = {"Ts2D270.vrx", "Ts2D270.vxr"};
+    o.before = [] {
+        e2e::profiles::prepare({{"CUR_PROF", "EXT_IPE"},
+                                {"CUR_ITEM", "IPE 200"},
+                                {"CUR_VIEW", "0"},
+                                {"AXIS_CUT_HOR", "1"},
+                                {"AXIS_CUT_VERT", "1"},
+                                {"REPEAT_DLG", "0"}});
+    };
+    o.environment = {"VORNEX_DIALOG_SCRIPT=" + script.string()};
+    std::vector<std::string> all = {"module Ts2D270.vrx"};
+    all.insert(all.end(), calls.begin(), calls.end());
+    auto run = outside::run(all, user, o);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.journal("error"), std::vector<std::string>{}) << run.output;
+    *results = run.results;
+    fs::copy_file(run.drawing, keep, fs::copy_options::overwrite_existing);
+    return keep;
+}
+
+// The plan with a user's block of `name` (a circle and a line) and its reference.
+fs::path withUsersBlock(const std::string& name, const fs::path& to) {
+    fs::copy_file(vxtest::sourceDir() / "data" / "drawings" / "plan.dxf", to,
+                  fs::copy_options::overwrite_existing);
+    const std::string py = std::string("import ezdxf, sys\ndoc = ezdxf.readfile(sys.argv[1])\n") +
+                           e2e::content::kTableHandles + R"(
+b = doc.blocks.new(sys.argv[2])
+b.add_circle((0, 0), 400)
+b.add_line((-400, 0), (400, 0))
+doc.modelspace().add_blockref(sys.argv[2], (25000, 5000), dxfattribs={'layer': 'STENY'})
+doc.saveas(sys.argv[1])
+)";
+    std::string out;
+    EXPECT_EQ(vxtest::runProgram({"/usr/bin/python3", "-c", py, to.string(), name}, &out), 0) << out;
+    return to;
+}
+
+// What a drawing shows against the drawing `before` by handle: "kept <handle>"
+// lines for every model-space object of `before` (as this drawing has it),
+// then "new" lines for every object it has and `before` lacks. A reference
+// shows its block's entities, exploded into world coordinates through every
+// level, on the reference's layer where they are on layer 0; lines by their
+// ends, arcs by centre, radius and ends, other curves as points; reals to 0.01.
+std::vector<std::string> looks(const fs::path& drawing, const fs::path& before) {
+    const std::string py = R"(
+import ezdxf, sys
+from ezdxf import path as ep
+def num(v):
+    return f'{round(v, 2) + 0.0:.2f}'
+def pt(p):
+    return '(' + num(p[0]) + ',' + num(p[1]) + ')'
+def shows(e, layer=None):
+    lay = e.dxf.get('layer', '0')
+    if layer is not None and lay == '0':
+        lay = layer
+    t = e.dxftype()
+    if t == 'INSERT':
+        try:
+            parts = list(e.virtual_entities())
+        except ezdxf.DXFStructureError:
+            return [f'INSERT {lay} of a missing block {e.dxf.name}']
+        out = []
+        for v in parts + list(e.attribs):
+            out += shows(v, lay)
+        return out
+    if t in ('TEXT', 'ATTRIB', 'MTEXT'):
+        text = e.text if t == 'MTEXT' else e.dxf.get('text', '')
+        return [f'{t} {lay} {text} {pt(e.dxf.insert)}']
+    if t == 'LINE':
+        return [f'{t} {lay} ' + ' '.join(sorted((pt(e.dxf.start), pt(e.dxf.end))))]
+    if t in ('CIRCLE', 'ARC'):
+        out = f'{t} {lay} {pt(e.dxf.center)} {num(e.dxf.radius)}'
+        if t == 'ARC':
+            out += ' ' + ' '.join(pt(p) for p in (e.start_point, e.end_point))
+        return [out]
+    try:
+        points = list(ep.make_path(e).flattening(0.1))
+    except TypeError:
+        return [f'{t} {lay}']
+    return [f'{t} {lay} ' + ' '.join(pt(p) for p in points)]
+def own(file):
+    doc = ezdxf.readfile(file)
+    return {e.dxf.handle: e for e in doc.modelspace()}
+now, was = own(sys.argv[1]), own(sys.argv[2])
+for h in sorted(was):
+    print('kept', h, ' | '.join(sorted(shows(now[h]))) if h in now else 'missing')
+new = []
+for h, e in now.items():
+    if h not in was:
+        new += shows(e)
+for line in sorted(new):
+    print('new', line)
+)";
+    std::string out;
+    vxtest::runProgram({"/usr/bin/python3", "-c", py, drawing.string(), before.string()}, &out);
+    return e2e::content::lines(out);
+}
+
+std::vector<std::string> starting(const std::vector<std::string>& lines, const std::string& head) {
+    std::vector<std::string> out;
+    for (const std::string& l : lines)
+        if (l.rfind(head, 0) == 0)
+            out.push_back(l);
+    return out;
+}
+
+class SecondTake : public testing::TestWithParam<Row> {};
+
+TEST_P(SecondTake, DrawsWhatAPlainDrawingGetsAndKeepsWhatWasThere) {
+    const Row row = GetParam();
+    vxtest::TempRuntimeRoot outer;
+    const fs::path plan = vxtest::sourceDir() / "data" / "drawings" / "plan.dxf";
+    std::vector<std::string> results;
+
+    // The drawing with the earlier block.
+    fs::path before;
+    switch (row.earlier) {
+    case Earlier::placed:
+    case Earlier::turnedDown:
+        before = session(plan, dialog(ipe200, true), {"call insertS"},
+                         row.earlier == Earlier::placed ? "point 20000,0\npoint 21000,0\n"
+                                                        : "waitprompt\ncancel\n",
+                         outer.path() / "before.dxf", &results);
+        // Turned down, the command ends as a declined choice does.
+        EXPECT_EQ(results, (std::vector<std::string>{"insertS 0", "done"}));
+        break;
+    case Earlier::usersWrapper:
+        before = withUsersBlock("VX_S_TEMPORARY", outer.path() / "before.dxf");
+        break;
+    case Earlier::usersSection:
+        before = withUsersBlock("VX_S_EXT_IPEIPE 200", outer.path() / "before.dxf");
+        break;
+    }
+
+    // The second take, turned by 90 degrees at its point.
+    const char* item = row.differs == Differs::size     ? "Nosníky IPE/IPE 300/Řez"
+                       : row.differs == Differs::family ? "Široké nosníky HEB /HEB 300/Řez"
+                                                        : ipe200;
+    const std::string dialogs = dialog(item, row.differs != Differs::axes);
+    const std::vector<std::string> calls = {row.differs == Differs::units ? "units 100 50" : "units 1000 50",
+                                            "call insertS"};
+    const std::string user = "point 30000,0\npoint 30000,1000\n";
+    const fs::path after = session(before, dialogs, calls, user, outer.path() / "after.dxf", &results);
+    ASSERT_EQ(results, (std::vector<std::string>{"insertS 0", "done"}));
+    const fs::path clean = session(plan, dialogs, calls, user, outer.path() / "clean.dxf", &results);
+    ASSERT_EQ(results, (std::vector<std::string>{"insertS 0", "done"}));
+
+    const std::vector<std::string> seen = looks(after, before);
+    const std::vector<std::string> wanted = looks(clean, plan);
+    EXPECT_FALSE(starting(wanted, "new ").empty());
+    EXPECT_EQ(e2e::content::difference(starting(wanted, "new "), starting(seen, "new ")), "")
+        << "the second take against the clean one";
+    EXPECT_EQ(e2e::content::difference(starting(looks(before, before), "kept "), starting(seen, "kept ")), "")
+        << "what the drawing held before";
+}
+
+std::vector<Row> rows(bool lostOnes) {
+    std::vector<Row> out;
+    for (Earlier e : {Earlier::placed, Earlier::turnedDown, Earlier::usersWrapper, Earlier::usersSection})
+        for (Differs d : {Differs::nothing, Differs::size, Differs::family, Differs::units, Differs::axes})
+            if (lost({e, d}) == lostOnes)
+                out.push_back({e, d});
+    return out;
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(ProfileSecondTake, SecondTake, testing::ValuesIn(rows(false)), rowName);
+VXTEST_SAMPLED_ROWS(ProfileSecondTake, SecondTake, 3);
+INSTANTIATE_TEST_SUITE_P(DISABLED_ProfileSecondTakeLost, SecondTake, testing::ValuesIn(rows(true)), rowName);
