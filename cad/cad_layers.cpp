@@ -485,10 +485,29 @@ int mergeBlocks(dxfDBase& drawing, dxfDBase& source, Journal& journal,
     return added;
 }
 
+namespace {
+
+// Whether an INSERT or DIMENSION of the section shows the block.
+bool showsBlock(const sectionDxf* section, const std::string& name) {
+    for (int64_t i = 0; section && i < section->count(); ++i) {
+        const resbuf_16* r = section->recordAt(i);
+        const char* type = recordType(r);
+        if ((equalsNoCase(type, "INSERT") || equalsNoCase(type, "DIMENSION")) &&
+            equalsNoCase(groupText(r, 2), name.c_str()))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool purgeBlock(dxfDBase& drawing, const std::string& name) {
     sectionDxf* blocks = drawing.section("BLOCKS", false);
     int64_t at = blocks ? blocks->findBlock(name.c_str()) : -1;
     if (at < 0)
+        return false;
+    // As a CAD does, a block still referenced is not purged.
+    if (showsBlock(drawing.section("ENTITIES", false), name) || showsBlock(blocks, name))
         return false;
     while (at < blocks->count()) {
         const bool end = equalsNoCase(recordType(blocks->recordAt(at)), "ENDBLK");

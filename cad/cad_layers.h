@@ -41,7 +41,8 @@ int mergeTableRecords(dxfDBase& drawing, dxfDBase& source, Journal& journal);
 int mergeBlocks(dxfDBase& drawing, dxfDBase& source, Journal& journal,
                 std::map<std::string, std::string>* recordHandles = nullptr);
 // -PURGE of block definitions: the named block (and its BLOCK_RECORD) goes;
-// false when the drawing has no such block.
+// false when the drawing has no such block or an INSERT or DIMENSION (of the
+// drawing or of a block) still shows it.
 bool purgeBlock(dxfDBase& drawing, const std::string& name);
 // Tokens -PURGE still needs (type, names, verify): 0 when complete.
 int purgeCommandNeeds(const std::vector<std::string>& args);

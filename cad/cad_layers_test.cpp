@@ -186,6 +186,14 @@ TEST(CadLayers, InsertedBlocksAndPurge) {
     resbuf_16* list = nullptr;
     ASSERT_TRUE(readLayerKeysGroups(&drawing.db, &list));
     freeResbufList(list);
+    // Referenced from the drawing or from another block, it stays.
+    for (const char* section : {"ENTITIES", "BLOCKS"}) {
+        sectionDxf* s = drawing.db.section(section, true);
+        ASSERT_NE(s, nullptr);
+        const int64_t at = s->append(s->buildList(0, "INSERT", 8, "0", 2, "Vornex_Layer_Keys", LIST_END));
+        EXPECT_FALSE(vxcad::purgeBlock(drawing.db, "vornex_layer_keys")) << section;
+        s->removeAt(at, !s->isArena());
+    }
     EXPECT_TRUE(vxcad::purgeBlock(drawing.db, "vornex_layer_keys"));
     EXPECT_FALSE(readLayerKeysGroups(&drawing.db, &list));
     EXPECT_FALSE(vxcad::purgeBlock(drawing.db, "VORNEX_LAYER_KEYS"));
