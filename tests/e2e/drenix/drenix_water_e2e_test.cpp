@@ -2655,14 +2655,6 @@ std::vector<WaterSecondTake> waterSecondTakes(bool broken) {
          .judged = false,
          .lowest = -6000,
          .highest = 5000},
-        // The floors above without the supply, whose pipe names the material: the first take wrote it on
-        // every pipe, the plan has it on none of these, so both takes have it chosen in the sheet.
-        {.name = "OnlyTheFloorsAbovePicked",
-         .pick = "string _W\nstring -5000,5000\nstring 6000,25000\nstring \n",
-         .sheet = routeScript({"", 1, 3, "1.5", true}),
-         .judged = false,
-         .lowest = 5000,
-         .highest = 25000},
     };
     std::vector<WaterSecondTake> lost{
         // The 3.NP cold riser relabelled off the stack: the cut-off pipe is written without a size, but the
@@ -2672,6 +2664,15 @@ std::vector<WaterSecondTake> waterSecondTakes(bool broken) {
          .edit = "set_value(item(1000, 20000), 'OZ', '2')\n",
          .answers = "YES\n",
          .judged = false},
+        // The floors above without the supply, the material chosen in the sheet (the plan names it on a pipe
+        // left out). The hot network, its heater left out, is written without sizes on its pipes, but its
+        // risers and mixers keep the first take's 16x2.2.
+        {.name = "OnlyTheFloorsAbovePicked",
+         .pick = "string _W\nstring -5000,5000\nstring 6000,25000\nstring \n",
+         .sheet = routeScript({"", 1, 3, "1.5", true}),
+         .judged = false,
+         .lowest = 5000,
+         .highest = 25000},
     };
     return broken ? lost : held;
 }
