@@ -17,6 +17,7 @@
 #include "platform/msgbox/msgbox.h"
 #include "platform/os/os.h"
 #include "platform/text/cp1250.h"
+#include "tests/e2e/drawing_content_testing.h"
 #include "tests/e2e/drenix_session_testing.h"
 #include "tests/support/picture_text.h"
 #include "tests/support/row_sample.h"
@@ -2371,6 +2372,321 @@ TEST(DrenixWaterE2e, PolylinesThroughJointsBreakerRows) {
              false},
         },
         6);
+}
+
+// The second take: a house the first take sized (everything picked, the sheet's defaults), taken again as
+// users take it.
+struct WaterSecondTake {
+    const char* name;
+    std::string pick = "string _ALL\nstring \n"; // the second take's answers to the selection
+    bool sameSession = false;                    // both takes in one CAD session
+    std::string between = {};                    // typed in the CAD between the takes (same session)
+    std::string edit = {};     // Python over the drawing between the takes (the CAD closed and reopened)
+    std::string planEdit = {}; // Python over the plan for the fresh run; empty: `edit`
+    std::string sheet = {};    // the second take's sheet ("": its defaults and OK)
+    RouteSettings route = {"", 1, 3, "1.5", true}; // what the sheet is set to, for the judge
+    std::string answers = {};                      // to the message boxes of the second take
+    bool drawn = true;                             // false: turned down
+    bool judged = true;                            // the judge reads the pick whole
+    std::vector<std::string> unjudged = {};        // items (as itemMap names them) no pipe brings flow to
+    double lowest = -1e18, highest = 1e18;         // the y the pick reaches
+};
+
+// Finders for the rows' edits: an item by its insertion point, a LINE pipe by its ends.
+const char* const kTakeKit = R"(
+def item(x, y):
+    found = [e for e in msp.query('INSERT') if e.has_xdata('TZB_DATA') and e.dxf.insert.isclose((x, y, 0))]
+    assert len(found) == 1, (x, y)
+    return found[0]
+def pipe(a, b):
+    found = [e for e in msp.query('LINE') if e.has_xdata('TZB_DATA') and e.dxf.start.isclose(a + (0,)) and
+             e.dxf.end.isclose(b + (0,))]
+    assert len(found) == 1, (a, b)
+    return found[0]
+def set_value(e, key, value):
+    data = [v for c, v in e.get_xdata('TZB_DATA')]
+    data[data.index(key, 3) + 1] = value
+    e.set_xdata('TZB_DATA', [(1000, v) for v in data])
+)";
+
+// Every object of the drawing by what it holds, handles aside (as the content reader has it), "IN " for
+// those whose points all lie between y argv[2] and argv[3], "OUT " for the others; "HANDLE h type" for
+// every object.
+std::string contentByReach(const fs::path& drawing, double lowest, double highest) {
+    std::string reader = e2e::content::kContent;
+    reader.erase(reader.rfind("for line in sorted("));
+    reader += R"(
+def ys(e):
+    if e.dxftype() == 'INSERT':
+        return [e.dxf.insert.y]
+    if e.dxftype() == 'LINE':
+        return [e.dxf.start.y, e.dxf.end.y]
+    if e.dxftype() == 'LWPOLYLINE':
+        return [p[1] for p in e.get_points('xy')]
+    return []
+lo, hi = float(sys.argv[2]), float(sys.argv[3])
+for line in sorted(('IN ' if all(lo <= y <= hi for y in ys(e)) else 'OUT ') + content(e) for e in doc.modelspace()):
+    print(line)
+for e in doc.modelspace():
+    print('HANDLE', e.dxf.handle, e.dxftype())
+)";
+    char lo[64], hi[64];
+    std::snprintf(lo, sizeof lo, "%.3f", lowest);
+    std::snprintf(hi, sizeof hi, "%.3f", highest);
+    return e2e::runPython({"-c", reader, drawing.string(), lo, hi});
+}
+
+std::vector<std::string> sortedLines(const std::string& text, const char* head) {
+    std::vector<std::string> out = lines(text, head);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void checkSecondWaterTakes(const std::vector<WaterSecondTake>& rows, std::size_t sample = SIZE_MAX) {
+    WaterSession s;
+    ASSERT_NO_FATAL_FAILURE(s.install(kPickWater));
+    const fs::path dir = s.root_.path() / "takes";
+    fs::create_directories(dir);
+    const fs::path pristine = dir / "pristine.dxf", once = dir / "once.dxf";
+    fs::copy_file(s.drawing_, pristine);
+    const std::string prelude = "waitlink\ntype _USERR1\\n1511.2002\\n_USERR5\\n1000\\n_USERI1\\n50\\n\n";
+    auto take = [](const std::string& pick) {
+        return "pick VXVODA\nwaitprompt\n" + pick + "waitfor _.undo _end\nwaitgroups 0\n";
+    };
+    const std::string all = "string _ALL\nstring \n";
+    // The sheet keeps the last velocity: every run starts from the settings the first take left.
+    const fs::path settings = plat::fs::resolve(WaterSession::profileFolder() + "\\DAT\\TzbPlumbingCalc.DAT"),
+                   firstSettings = dir / "settings.dat";
+    // A session from `from` by the user's script; the boxes it showed.
+    auto runFrom = [&](const fs::path& from, const std::string& code, const std::string& user,
+                       const std::string& sheet, const std::string& answers) {
+        fs::copy_file(from, s.drawing_, fs::copy_options::overwrite_existing);
+        if (!code.empty())
+            s.edit(kTakeKit + code + e2e::content::kTableHandles);
+        e2e::writeFile(s.root_.path() / "user.txt", user);
+        if (fs::exists(firstSettings))
+            fs::copy_file(firstSettings, settings, fs::copy_options::overwrite_existing);
+        fs::remove(plat::messageBoxLogPath());
+        s.runWith(sheet, answers);
+        std::vector<std::string> said;
+        for (const auto& b : plat::readMessageBoxRecords())
+            said.push_back(b.text);
+        return said;
+    };
+    ASSERT_EQ(runFrom(pristine, "", prelude + take(all) + "close\n", "dialog 110\nok\n", ""),
+              std::vector<std::string>{});
+    fs::copy_file(s.drawing_, once);
+    fs::copy_file(settings, firstSettings);
+    const PipeMap firstSizes = s.pipes();
+    fs::copy_file(pristine, s.drawing_, fs::copy_options::overwrite_existing);
+    ASSERT_EQ(firstSizes, s.judged(1, "1.5", 3));
+
+    std::vector<std::string> names;
+    for (const WaterSecondTake& r : rows)
+        names.push_back(r.name);
+    for (std::size_t i : vxtest::sampledRows(names, sample)) {
+        const WaterSecondTake& r = rows[i];
+        SCOPED_TRACE(r.name);
+        const std::string name = r.name;
+        const fs::path a = dir / (name + "_a.dxf"), b = dir / (name + "_b.dxf"), c = dir / (name + "_c.dxf"),
+                       fresh = dir / (name + "_fresh.dxf");
+        const std::string sheet = r.sheet.empty() ? "dialog 110\nok\n" : r.sheet;
+        // One run over the plan edited the same way, without the first take's writes.
+        std::vector<std::string> freshSaid;
+        PipeMap judgedPipes;
+        std::map<std::string, std::string> judgedItems;
+        if (r.drawn) {
+            freshSaid = runFrom(pristine, r.planEdit.empty() ? r.edit : r.planEdit,
+                                prelude + take(r.pick) + "close\n", sheet, r.answers);
+            fs::copy_file(s.drawing_, fresh);
+            if (r.judged) {
+                fs::copy_file(pristine, s.drawing_, fs::copy_options::overwrite_existing);
+                s.edit(kTakeKit + (r.planEdit.empty() ? r.edit : r.planEdit) + e2e::content::kTableHandles);
+                judgedPipes = s.judged(r.route.method, r.route.velocity, r.route.material);
+                judgedItems = itemMap(s.judge(r.route.method, r.route.velocity, r.route.material));
+                // The supply takes its first section's size.
+                judgedItems.erase("ITEM ZZC0000-0024 1.NP");
+                for (const std::string& item : r.unjudged)
+                    judgedItems.erase(item);
+            }
+        }
+        // The second take (b) and the same with a U right after it (c), over the drawing before it (a).
+        std::vector<std::string> said;
+        const std::string u = "type _U\\n\nwaitgroups 0\n";
+        if (r.sameSession) {
+            const std::string lead =
+                prelude + take(all) + r.between + "type _DXFOUT\\n\"C:/before.dxf\"\\n16\\n\n";
+            const std::string sheets = "dialog 110\nok\n" + sheet;
+            said = runFrom(pristine, "", lead + take(r.pick) + "close\n", sheets, r.answers);
+            fs::copy_file(s.drawing_, b);
+            fs::copy_file(plat::fs::resolve("C:\\before.dxf"), a, fs::copy_options::overwrite_existing);
+            if (r.drawn) {
+                runFrom(pristine, "", lead + take(r.pick) + u + "close\n", sheets, r.answers);
+                fs::copy_file(s.drawing_, c);
+            }
+        } else {
+            fs::copy_file(once, s.drawing_, fs::copy_options::overwrite_existing);
+            if (!r.edit.empty())
+                s.edit(kTakeKit + r.edit + e2e::content::kTableHandles);
+            fs::copy_file(s.drawing_, a);
+            said = runFrom(a, "", prelude + take(r.pick) + "close\n", sheet, r.answers);
+            fs::copy_file(s.drawing_, b);
+            if (r.drawn) {
+                runFrom(a, "", prelude + take(r.pick) + u + "close\n", sheet, r.answers);
+                fs::copy_file(s.drawing_, c);
+            }
+        }
+        const std::string before = contentByReach(a, r.lowest, r.highest);
+        const std::string after = contentByReach(b, r.lowest, r.highest);
+        if (!r.drawn) {
+            // Turned down: the drawing as it was, every object under its handle, nothing said but the
+            // question the user said no to.
+            EXPECT_EQ(sortedLines(after, ""), sortedLines(before, "")) << after;
+            if (r.answers.empty())
+                EXPECT_EQ(said, std::vector<std::string>{});
+            else
+                EXPECT_TRUE(askedAboutProblems());
+            std::printf("[ %s ] turned down\n", r.name);
+            continue;
+        }
+        // What the pick reaches as one run over the edited plan writes it, nothing of it twice; what it
+        // does not reach as it was; the same said.
+        const std::string expected = contentByReach(fresh, r.lowest, r.highest);
+        EXPECT_EQ(sortedLines(after, "IN "), sortedLines(expected, "IN "))
+            << e2e::content::difference(sortedLines(expected, "IN "), sortedLines(after, "IN "));
+        EXPECT_EQ(sortedLines(after, "OUT "), sortedLines(before, "OUT "))
+            << e2e::content::difference(sortedLines(before, "OUT "), sortedLines(after, "OUT "));
+        EXPECT_EQ(said, freshSaid);
+        if (r.judged) {
+            fs::copy_file(b, s.drawing_, fs::copy_options::overwrite_existing);
+            EXPECT_EQ(s.pipes(), judgedPipes);
+            std::map<std::string, std::string> items = s.items();
+            items.erase("ITEM ZZC0000-0024 1.NP");
+            for (const std::string& item : r.unjudged)
+                items.erase(item);
+            EXPECT_EQ(items, judgedItems);
+        }
+        // One U: the drawing before the second take, every object under its handle.
+        const std::string undone = contentByReach(c, r.lowest, r.highest);
+        EXPECT_EQ(sortedLines(undone, ""), sortedLines(before, ""))
+            << e2e::content::difference(sortedLines(before, ""), sortedLines(undone, ""));
+        std::printf("[ %s ] drawn, %zu boxes\n", r.name, said.size());
+    }
+}
+
+// The 3.NP tap and its pipe erased in the CAD by a crossing that leaves the riser.
+const char* const kTopTapErased = "gone = [item(3000, 20000), pipe((1000, 20000), (3000, 20000))]\n"
+                                  "for e in gone:\n    msp.delete_entity(e)\n";
+
+std::vector<WaterSecondTake> waterSecondTakes(bool broken) {
+    std::vector<WaterSecondTake> held{
+        {.name = "SamePickAgain", .sameSession = true},
+        {.name = "WindowReachingFurther",
+         .pick = "string _W\nstring -60000,-60000\nstring 60000,60000\nstring \n",
+         .sameSession = true},
+        {.name = "EscAtThePick", .pick = "cancel\n", .sameSession = true, .drawn = false},
+        {.name = "CancelledInTheSheet", .sameSession = true, .sheet = "dialog 110\ncancel\n", .drawn = false},
+        {.name = "TopTapAndItsPipeErasedInTheCad",
+         .sameSession = true,
+         .between = "type _ERASE\\n_C\\n1100,19900\\n3100,20100\\n\\n\n",
+         .planEdit = kTopTapErased,
+         .unjudged = {"RISER S 3.NP"}},
+        {.name = "TwoNpPipeErasedInTheCad",
+         .sameSession = true,
+         .between = "type _ERASE\\n_C\\n1100,9950\\n2900,10050\\n\\n\n",
+         .planEdit = "msp.delete_entity(pipe((1000, 10000), (3000, 10000)))\n",
+         .unjudged = {"ITEM ZVY0000-0001 2.NP"}},
+        // A third take: the second one's output taken again.
+        {.name = "ThirdTake",
+         .sameSession = true,
+         .between = "pick VXVODA\nwaitprompt\nstring _ALL\nstring \n"
+                    "waitfor _.undo _end\nwaitgroups 0\n"},
+        {.name = "TopTapErasedNoToTheQuestion",
+         .sameSession = true,
+         .between = "type _ERASE\\n_C\\n1100,19900\\n3100,20100\\n\\n\n",
+         .answers = "NO\n",
+         .drawn = false},
+        {.name = "NextSessionSamePick"},
+        {.name = "NextSessionCancelledInTheSheet", .sheet = "dialog 110\ncancel\n", .drawn = false},
+        {.name = "TapMovedAlongItsPipe",
+         .edit = "item(3000, 10000).dxf.insert = (2000, 10000)\npipe((1000, 10000), (3000, 10000)).dxf.end = "
+                 "(2000, 10000)\n"},
+        {.name = "PipeLengthenedToTheTapMovedOn",
+         .edit = "item(3000, 10000).dxf.insert = (4000, 10000)\npipe((1000, 10000), (3000, 10000)).dxf.end = "
+                 "(4000, 10000)\n"},
+        {.name = "TapAddedOnABranch",
+         .edit = twoNpTapCopiedTo("(2000, 9000)") +
+                 "e = msp.add_line((2000, 10000), (2000, 9000), dxfattribs={'layer': 'ZTI_VODOVOD'})\n"
+                 "e.set_xdata('TZB_DATA', [(1000, 'ZPS000000001')])\n"},
+        {.name = "TopTapAndItsPipeErased", .edit = kTopTapErased, .unjudged = {"RISER S 3.NP"}},
+        {.name = "UsersObjectsAddedOnASizedPipe", .edit = kUsersNearPipe},
+        {.name = "WholeHouseMoved", .edit = "for e in msp:\n    e.translate(50000, -20000, 0)\n"},
+        // A sized pipe copied over itself: one of them is written (the judge would read a ring).
+        {.name = "SizedPipeCopiedOverItself",
+         .edit = "p = pipe((1000, 10000), (3000, 10000))\nmsp.add_entity(p.copy())\n",
+         .judged = false},
+        // A tap's flow no number, or flow and factor 0: the audit asks, yes writes the rest.
+        {.name = "TapFlowMadeNoNumber",
+         .edit = "set_value(item(3000, 10000), 'Qa', 'x')\n",
+         .answers = "YES\n",
+         .judged = false},
+        {.name = "TapFlowAndFactorMadeZero",
+         .edit = "set_value(item(3000, 10000), 'Qa', '0')\nset_value(item(3000, 10000), 'Fi', '0')\n",
+         .answers = "YES\n",
+         .judged = false},
+        // The judge cuts no pipe at a tap: a run of one fresh take is what it is held to.
+        {.name = "PipeRunsOnPastTheTap",
+         .edit = "pipe((1000, 10000), (3000, 10000)).dxf.end = (3500, 10000)\n",
+         .judged = false},
+        {.name = "PipeRedrawnInTwoPieces",
+         .edit = kTwoNpPipe + std::string("q = p.copy()\np.dxf.end = (2000, 10000)\nq.dxf.start = (2000, "
+                                          "10000)\nmsp.add_entity(q)\n")},
+        {.name = "TapFlowEdited", .edit = "set_value(item(3000, 20000), 'Qa', '1.0')\n"},
+        {.name = "MethodAndMaterialChanged",
+         .sheet = routeScript({"", 2, 2, "1.0", true}),
+         .route = {"", 2, 2, "1.0", true}},
+        {.name = "FactorEditedAndMethod3",
+         .edit = "set_value(item(3000, 20000), 'Fi', '0.07')\n",
+         .sheet = routeScript({"", 3, 0, "0,8", true}),
+         .route = {"", 3, 0, "0,8", true}},
+        // A window over the first floor alone: the floors above keep the first take's sizes.
+        {.name = "OnlyTheFirstFloorPicked",
+         .pick = "string _W\nstring -5000,-6000\nstring 6000,5000\nstring \n",
+         .judged = false,
+         .lowest = -6000,
+         .highest = 5000},
+    };
+    std::vector<WaterSecondTake> lost{
+        // The 3.NP cold riser relabelled off the stack: the cut-off pipe is written without a size, but the
+        // riser and the tap at its ends keep the first take's 20x2.8 (one take over the plan leaves them
+        // without one).
+        {.name = "RiserRelabelledOffTheStack",
+         .edit = "set_value(item(1000, 20000), 'OZ', '2')\n",
+         .answers = "YES\n",
+         .judged = false},
+        // The floors above without the supply, the material chosen in the sheet (the plan names it on a pipe
+        // left out). The hot network, its heater left out, is written without sizes on its pipes, but its
+        // risers and mixers keep the first take's 16x2.2.
+        {.name = "OnlyTheFloorsAbovePicked",
+         .pick = "string _W\nstring -5000,5000\nstring 6000,25000\nstring \n",
+         .sheet = routeScript({"", 1, 3, "1.5", true}),
+         .judged = false,
+         .lowest = 5000,
+         .highest = 25000},
+    };
+    return broken ? lost : held;
+}
+
+// A house the first take sized, taken again: what it writes is what one take over the plan edited the same
+// way writes, nothing twice, the rest as it was; one U gives back the drawing before it; a turn-down leaves
+// it.
+TEST(DrenixWaterE2e, SecondTakeGivesTheSameResult) {
+    checkSecondWaterTakes(waterSecondTakes(false), 4);
+}
+
+// Second takes that do not give the first result, each with what it loses.
+TEST(DrenixWaterE2e, DISABLED_SecondTakeLost) {
+    checkSecondWaterTakes(waterSecondTakes(true));
 }
 
 } // namespace drenixWaterE2e
