@@ -78,6 +78,22 @@ std::string dialog(const char* item, bool axes) {
 
 const char* ipe200 = "Nosníky IPE/IPE 200/Řez";
 
+// The second take as the row changes it: the browser's answers and the
+// host's calls; the user turns it by 90 degrees at its point.
+struct Take {
+    std::string dialogs;
+    std::vector<std::string> calls;
+    std::string user = "point 30000,0\npoint 30000,1000\n";
+};
+
+Take secondTake(Differs d) {
+    const char* item = d == Differs::size     ? "Nosníky IPE/IPE 300/Řez"
+                       : d == Differs::family ? "Široké nosníky HEB /HEB 300/Řez"
+                                              : ipe200;
+    return {dialog(item, d != Differs::axes),
+            {d == Differs::units ? "units 100 50" : "units 1000 50", "call insertS"}};
+}
+
 // One session of the browser on `drawing` (empty: the plan), its calls after
 // the module's, the CAD's ini given `cad`; gives the drawing it saved, copied
 // to `keep`, and the CAD's journal entries of `kind` in `entries`.
@@ -227,17 +243,12 @@ TEST_P(SecondTake, DrawsWhatAPlainDrawingGetsAndKeepsWhatWasThere) {
         break;
     }
 
-    // The second take, turned by 90 degrees at its point.
-    const char* item = row.differs == Differs::size     ? "Nosníky IPE/IPE 300/Řez"
-                       : row.differs == Differs::family ? "Široké nosníky HEB /HEB 300/Řez"
-                                                        : ipe200;
-    const std::string dialogs = dialog(item, row.differs != Differs::axes);
-    const std::vector<std::string> calls = {row.differs == Differs::units ? "units 100 50" : "units 1000 50",
-                                            "call insertS"};
-    const std::string user = "point 30000,0\npoint 30000,1000\n";
-    const fs::path after = session(before, dialogs, calls, user, outer.path() / "after.dxf", &results);
+    const Take take = secondTake(row.differs);
+    const fs::path after =
+        session(before, take.dialogs, take.calls, take.user, outer.path() / "after.dxf", &results);
     ASSERT_EQ(results, (std::vector<std::string>{"insertS 0", "done"}));
-    const fs::path clean = session(plan, dialogs, calls, user, outer.path() / "clean.dxf", &results);
+    const fs::path clean =
+        session(plan, take.dialogs, take.calls, take.user, outer.path() / "clean.dxf", &results);
     ASSERT_EQ(results, (std::vector<std::string>{"insertS 0", "done"}));
 
     const std::vector<std::string> seen = looks(after, before);
@@ -338,11 +349,10 @@ struct OutsideRun {
     explicit OutsideRun(const OutsideRow& row) : row(row) {
         if (row.older)
             cad.push_back({"OlderCad", "1"});
-        const char* item = row.differs == Differs::size     ? "Nosníky IPE/IPE 300/Řez"
-                           : row.differs == Differs::family ? "Široké nosníky HEB /HEB 300/Řez"
-                                                            : ipe200;
-        dialogs = dialog(item, row.differs != Differs::axes);
-        calls = {row.differs == Differs::units ? "units 100 50" : "units 1000 50", "call insertS"};
+        const Take take = secondTake(row.differs);
+        dialogs = take.dialogs;
+        calls = take.calls;
+        user = take.user;
     }
 
     fs::path place(const fs::path& on, const fs::path& keep, const std::string& user) {
@@ -442,7 +452,7 @@ for e in list(msp.query('INSERT')):
     const std::string first = dialog(ipe200, true);
     std::string dialogs;
     std::vector<std::string> calls;
-    const std::string user = "point 30000,0\npoint 30000,1000\n";
+    std::string user;
 };
 
 class SecondTakeOutside : public testing::TestWithParam<OutsideRow> {};
